@@ -1,0 +1,3 @@
+#include "driver/driver_state.h"
+
+Zerin_RK27_Series::Zerin_RK27_Series() = default;

@@ -1,0 +1,19 @@
+#include "driver/setup.h"
+
+namespace rk27 {
+
+void SetComInfo(Zerin_RK27_Series& driver, ComInfo* info) {
+  driver.settings = info;
+  if (!info) return;
+  info->resetOnAttach1 = 0;
+  info->resetOnAttach2 = 0;
+}
+
+void RegistCallBackFuncIntf(Zerin_RK27_Series& driver, CallBackFunc callback, int tag) {
+  driver.callback = callback;
+  driver.callbackTag = tag;
+}
+
+int QueryFinishFlag() { return 1; }
+
+}  // namespace rk27

@@ -1,0 +1,15 @@
+// Set-up calls: the host hands over its settings record and its callback.
+#ifndef ZERIN_RK27_SETUP_H
+#define ZERIN_RK27_SETUP_H
+
+#include "driver/driver_state.h"
+
+namespace rk27 {
+
+void SetComInfo(Zerin_RK27_Series& driver, ComInfo* info);
+void RegistCallBackFuncIntf(Zerin_RK27_Series& driver, CallBackFunc callback, int tag);
+int QueryFinishFlag();
+
+}  // namespace rk27
+
+#endif

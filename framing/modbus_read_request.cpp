@@ -1,0 +1,4 @@
+#include "framing/framing.h"
+namespace rk27 {
+void BuildModbusReadRequest(Zerin_RK27_Series&, const VarInfo&) {}  // STUB
+}  // namespace rk27

@@ -1,0 +1,23 @@
+// Variable lists and read planning: address conversion, the request lists and the rebuild of
+// the cyclic read list.
+#ifndef ZERIN_RK27_PLANNING_H
+#define ZERIN_RK27_PLANNING_H
+
+#include "driver/driver_state.h"
+
+namespace rk27 {
+
+// Index of the first unit within the area, or a negative value for an invalid address.
+int AddressToIndex(unsigned int areaType, const QString& addrText);
+
+int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
+int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
+int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
+
+int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);
+void SortByAddress(QList<VarInfo>& list);
+void SplitIntoBlocks(int total, int size, VarInfo& var, QList<VarInfo>& list);
+
+}  // namespace rk27
+
+#endif
