@@ -18,6 +18,9 @@ enum OutcomeKind {
   kForeignBadLength = 7
 };
 
+// Result codes that carry no offset; the failure codes come from MakeResultCode.
+enum ResultCode { kCodeRetrying = 0, kCodeAccepted = 1, kCodeAcceptedForeign = 100 };
+
 // The pending frame, or the next request built into FrameList; null when there is nothing to send.
 FrameInfo* ComCommunication(Zerin_RK27_Series& driver);
 

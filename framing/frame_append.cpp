@@ -1,4 +1,9 @@
 #include "framing/framing.h"
+
 namespace rk27 {
-void AppendFrame(Zerin_RK27_Series&, const FrameInfo&) {}  // STUB
+
+void AppendFrame(Zerin_RK27_Series& driver, const FrameInfo& frame) {
+  driver.FrameList.append(frame);
+}
+
 }  // namespace rk27

@@ -1,4 +1,63 @@
-#include "framing/framing.h"
+#include <QLatin1String>
+
+#include "framing/frame_parts.h"
+#include "mirror/register_areas.h"
+
 namespace rk27 {
-void BuildModbusReadRequest(Zerin_RK27_Series&, const VarInfo&) {}  // STUB
+namespace {
+
+constexpr int kReadCoils = 1;
+constexpr int kReadHoldingRegisters = 3;
+
+// The eight-byte read request; `dataLen` is the number of value bytes its reply carries.
+void BuildReadFrame(Zerin_RK27_Series& driver, const VarInfo& var, int function, int start,
+                    int64_t quantity, int64_t dataLen) {
+  QByteArray bytes;
+  bytes.reserve(8);
+  AppendModbusHead(bytes, var, function, start);
+  AppendBigEndian(bytes, quantity, 2);
+  AppendModbusCrc(bytes);
+  CommitFrame(driver, bytes, var, ReadReply(dataLen));
+}
+
+// `count` is a number of bytes of eight coils.
+void BuildBitReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
+  BuildReadFrame(driver, var, kReadCoils, BitAreaStartAddress(var.areaType, var.address),
+                 8 * int64_t{var.count}, var.count);
+}
+
+void BuildWordReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
+  BuildReadFrame(driver, var, kReadHoldingRegisters,
+                 WordAreaStartAddress(var.areaType, var.address), var.count,
+                 2 * int64_t{var.count});
+}
+
+// Asks for count - 1 counters of two registers each.
+void BuildCv32ReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
+  const int64_t registers = 2 * (int64_t{var.count} - 1);
+  BuildReadFrame(driver, var, kReadHoldingRegisters, ModbusStartAddress(kAreaCV32, var.address),
+                 registers, 2 * registers);
+}
+
+// The area whose name is exactly `name` (case counts), or -1.
+int AreaNamed(const QString& name) {
+  for (int area = 0; area < kAreaCount; ++area)
+    if (name == QLatin1String(kAreas[area].name)) return area;
+  return -1;
+}
+
+}  // namespace
+
+void BuildModbusReadRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
+  // The form follows the name; the start address follows var.areaType, even where they differ.
+  const int named = AreaNamed(var.areaName);
+  if (IsBitArea(named)) {
+    BuildBitReadFrame(driver, var);
+  } else if (IsWordArea(named)) {
+    BuildWordReadFrame(driver, var);
+  } else if (named == kAreaCV32) {
+    BuildCv32ReadFrame(driver, var);
+  }
+}
+
 }  // namespace rk27

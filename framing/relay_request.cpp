@@ -1,6 +1,66 @@
-#include "framing/framing.h"
+#include <algorithm>
+
+#include "framing/frame_parts.h"
+#include "mirror/mirror.h"
+#include "mirror/register_areas.h"
+
 namespace rk27 {
-uint32_t ByteSum(const uint8_t*, uint16_t) { return 0; }  // STUB
-void BuildRelayReadRequest(Zerin_RK27_Series&, const VarInfo&) {}  // STUB
-void BuildRelayWriteRequest(Zerin_RK27_Series&, const VarInfo&) {}  // STUB
+namespace {
+
+// Length byte, ownerId, kind, linkId, station, areaType, address, count, param1, param2.
+constexpr int kRelayHeadBytes = 21;
+
+// The check byte: low 8 bits of the sum of every byte before it, in 16-bit-length pieces so that
+// a payload beyond 64 KiB is still covered in full.
+char RelayCheck(const QByteArray& frame) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frame.constData());
+  uint32_t sum = 0;
+  for (int left = frame.size(); left > 0;) {
+    const auto piece = static_cast<uint16_t>(std::min(left, 0xFFFF));
+    sum += ByteSum(bytes, piece);
+    bytes += piece;
+    left -= piece;
+  }
+  return static_cast<char>(sum & 0xFF);
+}
+
+// The request in the driver's own terms, then `payload`, then the check byte.
+QByteArray RelayFrame(const VarInfo& var, const QByteArray& payload) {
+  const int length = kRelayHeadBytes + payload.size() + 1;
+  QByteArray bytes;
+  bytes.reserve(length);
+  AppendBigEndian(bytes, length, 1);
+  AppendBigEndian(bytes, var.ownerId, 1);
+  AppendBigEndian(bytes, var.kind, 1);
+  AppendBigEndian(bytes, var.linkId, 1);
+  AppendBigEndian(bytes, var.station, 1);
+  AppendBigEndian(bytes, var.areaType, 2);
+  AppendBigEndian(bytes, var.address, 4);
+  AppendBigEndian(bytes, var.count, 2);
+  AppendBigEndian(bytes, var.param1, 4);
+  AppendBigEndian(bytes, var.param2, 4);
+  bytes.append(payload);
+  bytes.append(RelayCheck(bytes));
+  return bytes;
+}
+
+// The reply comes back in Modbus read form; CV32 is sized like the word areas here.
+ExpectedReply RelayReadReply(const VarInfo& var) {
+  if (IsBitArea(var.areaType)) return ReadReply(var.count);
+  if (IsArea(var.areaType)) return ReadReply(2 * int64_t{var.count});
+  return kNoReply;
+}
+
+}  // namespace
+
+void BuildRelayReadRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
+  CommitFrame(driver, RelayFrame(var, QByteArray()), var, RelayReadReply(var));
+}
+
+void BuildRelayWriteRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
+  // Unlike every other builder, a relay write leaves framesExpected and framesAnswered alone.
+  CommitFrame(driver, RelayFrame(var, var.data), var, kWriteReply, FrameCounters::kKeep);
+  WriteThrough(driver, var);
+}
+
 }  // namespace rk27

@@ -31,16 +31,20 @@ struct AreaInfo {
 
 // Indexed by area number.
 inline constexpr AreaInfo kAreas[kAreaCount] = {
-    {"X", UnitKind::kBit, 256, 32},          {"Y", UnitKind::kBit, 256, 32},
-    {"M", UnitKind::kBit, 8000, 1000},       {"SM", UnitKind::kBit, 512, 64},
-    {"S", UnitKind::kBit, 4096, 512},        {"T", UnitKind::kBit, 512, 64},
-    {"C", UnitKind::kBit, 256, 32},          {"D", UnitKind::kWord, 8000, 16000},
-    {"SD", UnitKind::kWord, 512, 1024},      {"TV", UnitKind::kWord, 512, 1024},
-    {"CV", UnitKind::kWord, 200, 400},       {"CV32", UnitKind::kDoubleWord, 56, 224},
+    {"X", UnitKind::kBit, 256, 32},     {"Y", UnitKind::kBit, 256, 32},
+    {"M", UnitKind::kBit, 8000, 1000},  {"SM", UnitKind::kBit, 512, 64},
+    {"S", UnitKind::kBit, 4096, 512},   {"T", UnitKind::kBit, 512, 64},
+    {"C", UnitKind::kBit, 256, 32},     {"D", UnitKind::kWord, 8000, 16000},
+    {"SD", UnitKind::kWord, 512, 1024}, {"TV", UnitKind::kWord, 512, 1024},
+    {"CV", UnitKind::kWord, 200, 400},  {"CV32", UnitKind::kDoubleWord, 56, 224},
 };
 
-inline constexpr bool IsArea(long long areaType) { return areaType >= 0 && areaType < kAreaCount; }
-inline constexpr bool IsBitArea(long long areaType) { return areaType >= kAreaX && areaType <= kAreaC; }
+inline constexpr bool IsArea(long long areaType) {
+  return areaType >= 0 && areaType < kAreaCount;
+}
+inline constexpr bool IsBitArea(long long areaType) {
+  return areaType >= kAreaX && areaType <= kAreaC;
+}
 inline constexpr bool IsWordArea(long long areaType) {
   return areaType >= kAreaD && areaType <= kAreaCV;
 }

@@ -1,6 +1,94 @@
+#include "driver/mutex_guard.h"
 #include "planning/planning.h"
+#include "planning/range_cut.h"
+
 namespace rk27 {
-int AddListReadVar(Zerin_RK27_Series&, const VarInfo*) { return 0; }  // STUB
-int AddListWriteVar(Zerin_RK27_Series&, const VarInfo*, int) { return 0; }  // STUB
-int AddListOnceReadVar(Zerin_RK27_Series&, VarInfo*, int) { return 0; }  // STUB
+
+namespace {
+
+// OnceReadVarList takes new pieces only below this length.
+constexpr int kOnceReadListBound = 1024;
+// A new unforced write is queued only while OnceReadVarList is shorter than this: a long
+// one-shot backlog means the link is saturated.
+constexpr int kWriteBacklogBound = 255;
+
+bool SameRange(const VarInfo& a, const VarInfo& b) {
+  return a.station == b.station && a.areaType == b.areaType && a.address == b.address &&
+         a.count == b.count;
+}
+
+bool SameOnceRead(const VarInfo& a, const VarInfo& b) {
+  return a.ownerId == b.ownerId && a.itemId == b.itemId && SameRange(a, b);
+}
+
+// Index of the first pending write on var's range, leaving out the head, which the exchange may
+// be serving; -1 when none.
+int FindPendingWrite(const QList<VarInfo>& writes, const VarInfo& var) {
+  for (int i = 1; i < writes.size(); ++i)
+    if (SameRange(writes[i], var)) return i;
+  return -1;
+}
+
+bool IsQueuedOnceRead(const QList<VarInfo>& list, int entries, const VarInfo& piece) {
+  for (int i = 0; i < entries; ++i)
+    if (SameOnceRead(list[i], piece)) return true;
+  return false;
+}
+
+}  // namespace
+
+int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var) {
+  if (var) driver.ReadVarList.append(*var);
+  return driver.ReadVarList.size();
+}
+
+int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
+  MutexGuard lock(driver.listMutex);
+  QList<VarInfo>& writes = driver.WriteVarList;
+  if (!var) return writes.size();
+  if (force == 1 || writes.isEmpty()) {
+    writes.append(*var);
+    return writes.size();
+  }
+  const int pending = FindPendingWrite(writes, *var);
+  if (pending >= 0)
+    writes[pending] = *var;  // the latest value wins and keeps the queued write's place
+  else if (driver.OnceReadVarList.size() < kWriteBacklogBound)
+    writes.append(*var);
+  return writes.size();
+}
+
+int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct) {
+  if (!var || direct == 1) {
+    MutexGuard lock(driver.listMutex);
+    if (var) driver.OnceReadVarList.append(*var);
+    return driver.OnceReadVarList.size();
+  }
+  const int index = AddressToIndex(static_cast<unsigned int>(var->areaType), var->addrText);
+  const ComInfo* info = driver.settings;
+  if (index < 0 || !info || info->blockSize <= 0) return 0;
+
+  var->param1 = 0;
+  var->param2 = 0;
+  if (info->perVarStation == 0) var->station = info->defaultStation;
+  // Outside the twelve areas the caller's own address is taken as it stands.
+  const int64_t first = IsArea(var->areaType) ? index : var->address;
+  const RangeCut cut = CutRange(var->areaType, first, var->count, info->blockSize);
+  var->address = Low32(cut.start);
+  var->count = Low32(cut.units);
+
+  MutexGuard lock(driver.listMutex);
+  QList<VarInfo>& list = driver.OnceReadVarList;
+  // The pieces of one call lie at different addresses, so each needs testing only against the
+  // entries queued before the call. Once the list is full the remaining pieces would be dropped.
+  const int queuedBefore = list.size();
+  const int64_t pieces = cut.Pieces();
+  for (int64_t i = 0; i < pieces && list.size() < kOnceReadListBound; ++i) {
+    cut.ApplyPiece(i, *var);
+    if (!IsQueuedOnceRead(list, queuedBefore, *var)) list.append(*var);
+  }
+  if (pieces > 0) cut.ApplyPiece(pieces - 1, *var);  // the caller's record ends on the last piece
+  return list.size();
+}
+
 }  // namespace rk27

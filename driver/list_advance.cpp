@@ -1,0 +1,67 @@
+#include "driver/list_advance.h"
+
+namespace rk27 {
+namespace {
+
+// Every field but the payload, which the record that reports an exchange never carries.
+void CopyRequestFields(const VarInfo& from, VarInfo& to) {
+  to.ownerId = from.ownerId;
+  to.itemId = from.itemId;
+  to.kind = from.kind;
+  to.relayFlag = from.relayFlag;
+  to.linkId = from.linkId;
+  to.result = from.result;
+  to.areaName = from.areaName;
+  to.addrText = from.addrText;
+  to.areaType = from.areaType;
+  to.address = from.address;
+  to.station = from.station;
+  to.count = from.count;
+  to.param1 = from.param1;
+  to.param2 = from.param2;
+  to.data.clear();
+}
+
+void ReportHead(const QList<VarInfo>& list, VarInfo* ended) {
+  if (ended) CopyRequestFields(list.at(0), *ended);
+}
+
+void LeaveList(QList<VarInfo>& list, VarInfo* ended) {
+  if (list.isEmpty()) return;
+  ReportHead(list, ended);
+  list.removeFirst();
+}
+
+// The requester hears of its one-shot read only when no later entry of it is still queued.
+void NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, int status) {
+  if (!driver.callback) return;
+  const QList<VarInfo>& list = driver.OnceReadVarList;
+  const VarInfo& head = list.at(0);
+  for (int i = 1; i < list.size(); ++i)
+    if (list.at(i).ownerId == head.ownerId && list.at(i).itemId == head.itemId) return;
+  driver.callback(driver.settings->notifyTag, head.ownerId, head.itemId, status);
+}
+
+}  // namespace
+
+void AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
+                     VarInfo* ended) {
+  switch (source) {
+    case kFromWriteList:
+      LeaveList(driver.WriteVarList, ended);
+      return;
+    case kFromOnceReadList:
+      if (notify && !driver.OnceReadVarList.isEmpty()) NotifyIfLastOfRequester(driver, status);
+      LeaveList(driver.OnceReadVarList, ended);
+      return;
+    case kFromReadList:
+      if (driver.ReadVarList.isEmpty()) return;
+      ReportHead(driver.ReadVarList, ended);
+      driver.ReadVarList.move(0, driver.ReadVarList.size() - 1);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace rk27

@@ -1,0 +1,89 @@
+// DataCom: the reply to the pending frame moves the exchange cycle on (retry, give up, or advance
+// the request's list) and is reported as a result code in ResultInfo.
+#include "driver/exchange.h"
+#include "driver/list_advance.h"
+#include "driver/mutex_guard.h"
+
+namespace rk27 {
+namespace {
+
+void RemoveStation(QList<VarInfo>& list, int station) {
+  for (int i = 0; i < list.size();) {
+    if (list.at(i).station == station)
+      list.removeAt(i);
+    else
+      ++i;
+  }
+}
+
+// A station that failed for good would only fail again: its queued writes and one-shot reads go
+// (all of them when every request shares one station). Cyclic reads stay. listMutex held.
+void DropQueuedWork(Zerin_RK27_Series& driver, int station) {
+  if (driver.settings->perVarStation == 0) {
+    driver.OnceReadVarList.clear();
+    driver.WriteVarList.clear();
+    return;
+  }
+  RemoveStation(driver.OnceReadVarList, station);
+  RemoveStation(driver.WriteVarList, station);
+}
+
+// Counts a completed own-link request toward a full pass over ReadVarList. listMutex held.
+void CountTowardCycle(Zerin_RK27_Series& driver) {
+  ComInfo& info = *driver.settings;
+  if (info.cycleDone != 0) return;
+  if (++driver.cyclicProgress > driver.ReadVarList.size()) {
+    driver.cyclicProgress = 0;
+    info.cycleDone = 1;
+  }
+}
+
+}  // namespace
+
+VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length) {
+  VarInfo& result = driver.ResultInfo;
+  result.result = kCodeAccepted;
+  ComInfo* const info = driver.settings;
+  if (!info || driver.FrameList.isEmpty()) return &result;
+
+  const QByteArray none;
+  const QByteArray& received = reply ? *reply : none;
+  const VarInfo& sent = driver.FrameList.at(0).var;
+  const bool ownLink = sent.linkId == info->linkId;
+  const int station = sent.station;
+  const int code = MakeResultCode(ownLink ? HandleLocalReply(driver, received, length)
+                                          : HandleForeignReply(driver, received, length),
+                                  sent.ownerId);
+  const bool failed = code != kCodeAccepted && code != kCodeAcceptedForeign;
+  driver.exchangeFailed = failed;
+
+  // Whether the request is over: all its frames answered, or its retries used up.
+  bool ended;
+  if (failed) {
+    ended = ++info->retryCount > info->retryLimit;
+    if (ended) {
+      info->retryCount = 0;
+      driver.FrameList.clear();
+    }
+  } else {
+    driver.FrameList.removeFirst();
+    ended = ++info->framesAnswered >= info->framesExpected;
+  }
+
+  MutexGuard lock(driver.listMutex);
+  if (failed) {
+    driver.cyclicProgress = 0;
+    info->cycleDone = 0;
+  } else if (ended && ownLink) {
+    CountTowardCycle(driver);
+  }
+  if (ended) {
+    AdvancePastHead(driver, driver.queueSource, ownLink, failed ? kStatusFailed : kStatusDone,
+                    &result);
+    if (failed) DropQueuedWork(driver, station);
+  }
+  result.result = failed && !ended ? kCodeRetrying : code;
+  return &result;
+}
+
+}  // namespace rk27

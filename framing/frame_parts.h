@@ -1,0 +1,72 @@
+// Pieces that every frame builder shares: field writes, the Modbus head and CRC trailer, and the
+// common bookkeeping that turns finished bytes into a FrameInfo on FrameList.
+#ifndef ZERIN_RK27_FRAME_PARTS_H
+#define ZERIN_RK27_FRAME_PARTS_H
+
+#include <QByteArray>
+#include <cstdint>
+
+#include "driver/driver_state.h"
+#include "framing/framing.h"
+
+namespace rk27 {
+
+// Low 32 bits of a value computed in wider arithmetic, as a record's int field holds it.
+inline int LowBits32(int64_t value) {
+  return static_cast<int>(static_cast<uint32_t>(value));
+}
+
+// Appends the low `width` bytes of `value`, most significant first.
+inline void AppendBigEndian(QByteArray& frame, int64_t value, int width) {
+  const auto bits = static_cast<uint64_t>(value);
+  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
+    frame.append(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+// Station, function code and start address: the first four bytes of every Modbus request.
+inline void AppendModbusHead(QByteArray& frame, const VarInfo& var, int function, int start) {
+  AppendBigEndian(frame, var.station, 1);
+  AppendBigEndian(frame, function, 1);
+  AppendBigEndian(frame, start, 2);
+}
+
+// Appends the CRC of every byte so far, low byte first.
+inline void AppendModbusCrc(QByteArray& frame) {
+  const uint16_t crc = ModbusCrc16(reinterpret_cast<const uint8_t*>(frame.constData()),
+                                   static_cast<uint16_t>(frame.size()));
+  frame.append(static_cast<char>(crc & 0xFF));
+  frame.append(static_cast<char>(crc >> 8));
+}
+
+// Start address within the coil rows of the map (areas 0-6); 0 for any other area.
+int BitAreaStartAddress(int areaType, int address);
+// Start address within the register rows of the map (areas 7-11); 0 for any other area.
+int WordAreaStartAddress(int areaType, int address);
+
+// The reply a frame expects from a station other than 0.
+struct ExpectedReply {
+  int length;
+  int dataOffset;
+  int dataLen;
+};
+
+// A read reply: station, function code, byte count, `dataLen` value bytes, CRC.
+inline ExpectedReply ReadReply(int64_t dataLen) {
+  return {LowBits32(dataLen + 5), 3, LowBits32(dataLen)};
+}
+
+// A write reply: station, function code, start address, value or quantity, CRC.
+inline constexpr ExpectedReply kWriteReply{8, 0, 0};
+
+inline constexpr ExpectedReply kNoReply{0, 0, 0};
+
+enum class FrameCounters { kReset, kKeep };
+
+// Records `bytes` with its expected reply (none for station 0) and a copy of `var`, appends it
+// to FrameList and, unless told to keep them, marks the request as one unanswered frame.
+void CommitFrame(Zerin_RK27_Series& driver, const QByteArray& bytes, const VarInfo& var,
+                 const ExpectedReply& reply, FrameCounters counters = FrameCounters::kReset);
+
+}  // namespace rk27
+
+#endif

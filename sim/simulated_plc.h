@@ -1,0 +1,74 @@
+// A simulated RK27 PLC on a serial line: Modbus RTU through libmodbus, or relay frames.
+#ifndef RK27SIM_SIMULATED_PLC_H
+#define RK27SIM_SIMULATED_PLC_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rk27sim {
+
+// Faults injected into replies, each with its own probability (0 to 1), drawn from one seeded
+// generator so that a run can be repeated.
+struct FaultSettings {
+  double drop = 0;       // no reply at all
+  double delay = 0;      // reply sent after delayMs, beyond the master's timeout
+  double truncate = 0;   // reply cut short
+  double corrupt = 0;    // one bit flipped
+  double duplicate = 0;  // reply sent twice
+  double exception = 0;  // Modbus exception reply instead of the data
+  int delayMs = 1500;
+  unsigned seed = 1;
+};
+
+struct SimSettings {
+  std::string device;  // serial device or pseudo-terminal path to open
+  int fd = -1;         // or an open descriptor to serve instead, such as a pseudo-terminal master
+  int baud = 115200;
+  char parity = 'N';  // 'N', 'E' or 'O'
+  int stopBits = 1;
+  std::vector<int> stations = {1};  // each answers with its own image
+  bool relay = false;               // accept relay frames instead of Modbus RTU
+  bool live = true;                 // let some values change over time
+  FaultSettings faults;
+};
+
+struct SimCounters {
+  uint64_t requests = 0;  // frames addressed to one of our stations
+  uint64_t replies = 0;
+  uint64_t dropped = 0, delayed = 0, truncated = 0, corrupted = 0, duplicated = 0, exceptions = 0;
+  uint64_t rejected = 0;  // frames with a bad CRC or byte sum
+};
+
+class SimulatedPlc {
+ public:
+  explicit SimulatedPlc(SimSettings settings);
+  ~SimulatedPlc();  // stops serving
+  SimulatedPlc(const SimulatedPlc&) = delete;
+  SimulatedPlc& operator=(const SimulatedPlc&) = delete;
+
+  // Opens the device and serves it on a thread of its own until Stop or destruction.
+  bool Start(std::string* error);
+  void Stop();
+
+  // One station's image, by Modbus address: coils and holding registers.
+  bool Coil(int station, int address) const;
+  uint16_t Register(int station, int address) const;
+  void SetCoil(int station, int address, bool on);
+  void SetRegister(int station, int address, uint16_t value);
+
+  SimCounters Counters() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens a pseudo-terminal pair in raw mode; returns the master's descriptor (or -1) and the
+// path of the slave side, which SimSettings::device or a serial client may open.
+int OpenPseudoTerminal(std::string* slavePath, std::string* error);
+
+}  // namespace rk27sim
+
+#endif

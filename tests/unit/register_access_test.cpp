@@ -1,0 +1,318 @@
+// The host's reads and writes of register values: GetRegisterData and SetRegisterData.
+#include "unit/mirror_test_support.h"
+
+namespace rk27::test {
+namespace {
+
+constexpr int kDeviceLink = 2;
+
+// Calls the two exports' internals with texts instead of pointers.
+class RegisterAccess : public DriverTest {
+ protected:
+  int Get(unsigned int areaType, const char* text, QByteArray& out, int count, int station = 1) {
+    const QString address = QString::fromLatin1(text);
+    return GetRegisterData(driver, areaType, &address, station, &out, count);
+  }
+  QByteArray Read(unsigned int areaType, const char* text, int count, int station = 1) {
+    QByteArray out;
+    EXPECT_EQ(Get(areaType, text, out, count, station), 1);
+    return out;
+  }
+  int Set(int areaType, const char* text, const QByteArray& data, int count, int station = 1) {
+    const QString name = QString::fromLatin1(IsArea(areaType) ? kAreas[areaType].name : "");
+    const QString address = QString::fromLatin1(text);
+    return SetRegisterData(driver, &name, areaType, &address, station, &data, count, 21, 22);
+  }
+  const VarInfo& Queued(int i) { return driver.WriteVarList.at(i); }
+};
+
+class RegisterAccessItems : public RegisterAccess {
+ protected:
+  RegisterAccessItems() { info.perVarStation = 1; }
+};
+
+// --- GetRegisterData ------------------------------------------------------------------------
+
+TEST_F(RegisterAccess, ReadsValuesLeastSignificantByteFirst) {
+  SetMirrorValue(driver, kAreaD, 100, 0x1234);
+  SetMirrorValue(driver, kAreaD, 101, 0x5678);
+  EXPECT_EQ(Hex(Read(kAreaD, "100", 2)), "34 12 78 56");
+  EXPECT_EQ(Hex(Read(kAreaSD, "8511", 1)), "00 00") << "everything reads 0 before any reply";
+}
+
+TEST_F(RegisterAccess, TheOutputArrayGrowsButNeverShrinks) {
+  SetMirrorValue(driver, kAreaTV, 0, 0xA1A2);
+  QByteArray out(10, '\x77');
+  ASSERT_EQ(Get(kAreaTV, "0", out, 2), 1);
+  EXPECT_EQ(Hex(out), "A2 A1 00 00 77 77 77 77 77 77");
+
+  QByteArray bits;
+  ASSERT_EQ(Get(kAreaS, "0", bits, 5), 1);
+  EXPECT_EQ(bits.size(), 5);
+}
+
+TEST_F(RegisterAccess, Cv32CountsHalves) {
+  SetMirrorValue(driver, kAreaCV32, 0, 0x04030201);
+  EXPECT_EQ(Hex(Read(kAreaCV32, "200", 1)), "");
+  EXPECT_EQ(Hex(Read(kAreaCV32, "200", 2)), "01 02 03 04");
+  EXPECT_EQ(Hex(Read(kAreaCV32, "200", 3)), "01 02 03 04");
+  EXPECT_EQ(Hex(Read(kAreaCV, "199", 1)), "00 00") << "CV is numbered apart from CV32";
+}
+
+TEST_F(RegisterAccess, BitsAreOneOutputBytePerBit) {
+  driver.mirror.bytes[AreaStart(kAreaY) + 1] = 0x80;  // Y17 (octal)
+  driver.mirror.bytes[AreaStart(kAreaY) + 2] = 0x02;  // Y21
+  EXPECT_EQ(Hex(Read(kAreaY, "17", 3)), "01 00 01");
+}
+
+TEST_F(RegisterAccess, InvalidAddressesAndUnknownAreas) {
+  QByteArray out = Bytes({9, 9});
+  EXPECT_EQ(Get(kAreaSM, "7999", out, 1), 0);
+  EXPECT_EQ(Get(kAreaD, "-5", out, 1), 0);
+  EXPECT_EQ(Get(12, "5", out, 4), 1);
+  EXPECT_EQ(Get(0xFFFFFFFFu, "5", out, 4), 1);
+  EXPECT_EQ(Get(kAreaD, "0", out, 0), 1);
+  EXPECT_EQ(Get(kAreaD, "0", out, -3), 1);
+  EXPECT_EQ(Hex(out), "09 09");
+}
+
+TEST_F(RegisterAccess, TheMirrorIgnoresTheStation) {
+  SetMirrorValue(driver, kAreaD, 5, 0x0102);
+  EXPECT_EQ(Read(kAreaD, "5", 1, 1), Read(kAreaD, "5", 1, 9));
+  EXPECT_TRUE(driver.DataItemList.isEmpty());
+}
+
+TEST_F(RegisterAccess, NullArgumentsAndMissingSettings) {
+  SetMirrorValue(driver, kAreaD, 0, 0x0102);
+  QByteArray out;
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 1) << "null text reads as empty";
+  EXPECT_EQ(Hex(out), "02 01");
+  const QString address = QString::fromLatin1("0");
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, nullptr, 1), 1);
+  EXPECT_EQ(GetRegisterData(driver, kAreaCV32, nullptr, 1, nullptr, 2), 0);
+
+  driver.settings = nullptr;
+  QByteArray untouched = Bytes({5});
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, &untouched, 1), 0);
+  EXPECT_EQ(Hex(untouched), "05");
+}
+
+TEST_F(RegisterAccessItems, ReadingCreatesTheItemsOfUnseenUnits) {
+  EXPECT_EQ(Hex(Read(kAreaD, "50", 1, 2)), "00 00");
+  EXPECT_EQ(driver.DataItemList.size(), 1);
+  EXPECT_TRUE(ItemValue(driver, 2, kAreaD, 50));
+  Read(kAreaD, "50", 1, 2);
+  EXPECT_EQ(driver.DataItemList.size(), 1);
+
+  // Eight bits share one group item.
+  driver.DataItemList[FindOrCreateItem(driver, 2, kAreaT, 8)].value = Bytes({0x81});
+  EXPECT_EQ(Hex(Read(kAreaT, "7", 10, 2)), "00 01 00 00 00 00 00 00 01 00");
+  EXPECT_EQ(driver.DataItemList.size(), 4);
+}
+
+TEST_F(RegisterAccessItems, ShortItemValuesReadAsZero) {
+  driver.DataItemList[FindOrCreateItem(driver, 1, kAreaD, 0)].value = Bytes({0x11});
+  driver.DataItemList[FindOrCreateItem(driver, 1, kAreaCV32, 0)].value = Bytes({1, 2, 3});
+  driver.DataItemList[FindOrCreateItem(driver, 1, kAreaM, 0)].value.clear();
+  EXPECT_EQ(Hex(Read(kAreaD, "0", 1)), "00 00");
+  EXPECT_EQ(Hex(Read(kAreaCV32, "200", 2)), "00 00 00 00");
+  EXPECT_EQ(Hex(Read(kAreaM, "0", 1)), "00");
+}
+
+TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherSetNorGrowTheArray) {
+  SetMirrorValue(driver, kAreaD, 7999, 0x0102);
+  SetMirrorValue(driver, kAreaSD, 0, 0xFFFF);
+  EXPECT_EQ(Hex(Read(kAreaD, "7999", 5)), "02 01");
+  EXPECT_EQ(Read(kAreaD, "0", 2000000000).size(), 16000);
+  EXPECT_EQ(Read(kAreaCV32, "254", 2000000000).size(), 8);
+  EXPECT_EQ(Read(kAreaM, "9000", 5).size(), 0);
+  EXPECT_EQ(Read(kAreaC, "250", 100).size(), 6);
+}
+
+TEST_F(RegisterAccessItems, UnitsBeyondTheAreaCreateNoItem) {
+  Read(kAreaD, "7999", 5);
+  Read(kAreaX, "370", 2000000000);  // octal 370 = 248, the last group of X
+  EXPECT_EQ(driver.DataItemList.size(), 2);
+}
+
+// --- SetRegisterData, mirror-only path ------------------------------------------------------
+
+TEST_F(RegisterAccess, MirrorPathWritesAtOnceAndQueuesNothing) {
+  EXPECT_EQ(Set(kAreaD, "100", Bytes({0x34, 0x12, 0x78, 0x56}), 2), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 100), 0x1234u);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 101), 0x5678u);
+
+  EXPECT_EQ(Set(kAreaCV32, "200", Bytes({1, 0, 2, 0}), 2), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 0), 0x00020001u);
+
+  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
+  EXPECT_TRUE(MirrorBit(driver, kAreaX, 0));
+  EXPECT_EQ(Set(kAreaX, "0", Bytes({0xFF}), 1), 1);
+  EXPECT_FALSE(MirrorBit(driver, kAreaX, 0)) << "only 1 sets a bit";
+
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+}
+
+TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
+  EXPECT_EQ(Set(kAreaSM, "7999", Bytes({1}), 1), 0);
+  EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
+  info.linkMode = kDeviceLink;
+  EXPECT_EQ(Set(kAreaCV32, "199", Bytes({1, 1}), 1), 0);
+  EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
+  EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), -1), 1);
+  EXPECT_EQ(Set(12, "0", Bytes({1, 1}), 1), 1);
+  driver.settings = nullptr;
+  EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 1), 0);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_TRUE(MirrorIsZero(driver));
+}
+
+TEST_F(RegisterAccess, NullArgumentsReadAsEmpty) {
+  SetMirrorValue(driver, kAreaD, 0, 0x0102);
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x0102u) << "no data: the unit keeps its value";
+
+  info.linkMode = kDeviceLink;
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  ASSERT_EQ(driver.WriteVarList.size(), 1);
+  EXPECT_EQ(Hex(Queued(0).data), "00 00");
+  EXPECT_TRUE(Queued(0).areaName.isEmpty());
+}
+
+TEST_F(RegisterAccessItems, MirrorPathWritesTheStationsItems) {
+  EXPECT_EQ(Set(kAreaM, "5", Bytes({1}), 1, 2), 1);
+  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 0)), "20");
+  EXPECT_EQ(Hex(Read(kAreaM, "5", 1, 2)), "01");
+  EXPECT_EQ(Hex(Read(kAreaM, "5", 1, 3)), "00");
+  EXPECT_TRUE(MirrorIsZero(driver));
+}
+
+// --- SetRegisterData, device path -----------------------------------------------------------
+
+class DevicePath : public RegisterAccess {
+ protected:
+  DevicePath() {
+    info.linkMode = kDeviceLink;
+    info.relayMode = 3;
+    info.linkId = 4;
+    info.defaultStation = 6;
+  }
+};
+
+TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
+  QByteArray data;
+  for (int i = 0; i < 100; ++i) data.append(static_cast<char>(i + 1));
+  EXPECT_EQ(Set(kAreaD, "0", data, 70, 9), 1);
+  ASSERT_EQ(driver.WriteVarList.size(), 3);
+
+  const int addresses[] = {0, 32, 64};
+  const int counts[] = {32, 32, 6};
+  for (int b = 0; b < 3; ++b) {
+    const VarInfo& var = Queued(b);
+    EXPECT_EQ(var.address, addresses[b]);
+    EXPECT_EQ(var.count, counts[b]);
+    EXPECT_EQ(var.data, (data + QByteArray(128, '\0')).mid(64 * b, 2 * counts[b])) << "block " << b;
+    EXPECT_EQ(var.kind, 1);
+    EXPECT_EQ(var.ownerId, 21);
+    EXPECT_EQ(var.itemId, 22);
+    EXPECT_EQ(var.relayFlag, 3);
+    EXPECT_EQ(var.linkId, 4);
+    EXPECT_EQ(var.station, 6) << "perVarStation 0: the default station";
+    EXPECT_EQ(var.areaType, kAreaD);
+    EXPECT_EQ(var.areaName, QString::fromLatin1("D"));
+    EXPECT_EQ(var.addrText, QString::fromLatin1("0"));
+    EXPECT_EQ(var.param1 | var.param2, 0);
+  }
+  EXPECT_EQ(Hex(Queued(2).data), "00 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_TRUE(MirrorIsZero(driver));
+}
+
+TEST_F(DevicePath, BitWritesGoOneByOneWithMissingBytesAsZero) {
+  info.perVarStation = 1;
+  EXPECT_EQ(Set(kAreaM, "10", Bytes({1, 0}), 3, 9), 1);
+  ASSERT_EQ(driver.WriteVarList.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Queued(i).address, 10 + i);
+    EXPECT_EQ(Queued(i).count, 1);
+    EXPECT_EQ(Queued(i).station, 9);
+  }
+  EXPECT_EQ(Hex(Queued(0).data), "01");
+  EXPECT_EQ(Hex(Queued(1).data), "00");
+  EXPECT_EQ(Hex(Queued(2).data), "00");
+  EXPECT_TRUE(driver.DataItemList.isEmpty());
+}
+
+TEST_F(DevicePath, XIsNeitherQueuedNorWritten) {
+  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
+  driver.exchangeFailed = true;
+  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_TRUE(MirrorIsZero(driver));
+}
+
+TEST_F(DevicePath, WritesThroughOnlyWhileExchangesFail) {
+  Set(kAreaD, "7", Bytes({0x34, 0x12}), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 7), 0u) << "it arrives when its frame is built";
+  driver.exchangeFailed = true;
+  Set(kAreaD, "8", Bytes({0x78, 0x56}), 1);
+  Set(kAreaY, "1", Bytes({1}), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 8), 0x5678u);
+  EXPECT_TRUE(MirrorBit(driver, kAreaY, 1));
+  EXPECT_EQ(driver.WriteVarList.size(), 3);
+}
+
+TEST_F(DevicePath, Cv32BlocksAdvanceTheAddressByTheBlockSize) {
+  info.blockSize = 4;
+  driver.exchangeFailed = true;
+  Set(kAreaCV32, "200", Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), 6);
+  ASSERT_EQ(driver.WriteVarList.size(), 2);
+  EXPECT_EQ(Queued(0).address, 0);
+  EXPECT_EQ(Queued(0).count, 4);
+  EXPECT_EQ(Hex(Queued(0).data), "01 00 00 00 02 00 00 00");
+  EXPECT_EQ(Queued(1).address, 4);
+  EXPECT_EQ(Queued(1).count, 2);
+  EXPECT_EQ(Hex(Queued(1).data), "03 00 00 00");
+  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 1), 2u);
+  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 4), 3u);
+  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 2), 0u);
+}
+
+TEST_F(DevicePath, ABlockSizeOfZeroRefusesValueWrites) {
+  for (int blockSize : {0, -1}) {
+    info.blockSize = blockSize;
+    EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 0}), 1), 0);
+    EXPECT_EQ(Set(kAreaCV32, "200", Bytes({1, 0, 0, 0}), 2), 0);
+    EXPECT_EQ(Set(kAreaM, "0", Bytes({1}), 1), 1) << "bits are not cut into blocks";
+  }
+  EXPECT_EQ(driver.WriteVarList.size(), 2);
+}
+
+TEST_F(DevicePath, UnitsBeyondTheAreaAreNotQueued) {
+  Set(kAreaD, "7990", QByteArray(40, '\x11'), 20);
+  ASSERT_EQ(driver.WriteVarList.size(), 1);
+  EXPECT_EQ(Queued(0).count, 10);
+  EXPECT_EQ(Queued(0).data.size(), 20);
+
+  driver.WriteVarList.clear();
+  Set(kAreaM, "7998", Bytes({1, 1, 1}), 5);
+  EXPECT_EQ(driver.WriteVarList.size(), 2);
+
+  driver.WriteVarList.clear();
+  Set(kAreaCV32, "254", QByteArray(), 2000000000);
+  ASSERT_EQ(driver.WriteVarList.size(), 1);
+  EXPECT_EQ(Queued(0).count, 4) << "two values, four halves";
+
+  driver.WriteVarList.clear();
+  Set(kAreaD, "0", QByteArray(), 2000000000);
+  EXPECT_EQ(driver.WriteVarList.size(), 8000 / 32);
+  EXPECT_EQ(Queued(8000 / 32 - 1).address, 7968);
+
+  driver.WriteVarList.clear();
+  driver.exchangeFailed = true;
+  Set(kAreaD, "7999", QByteArray(10, '\x22'), 5);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 7999), 0x2222u);
+  EXPECT_EQ(MirrorValue(driver, kAreaSD, 0), 0u);
+}
+
+}  // namespace
+}  // namespace rk27::test

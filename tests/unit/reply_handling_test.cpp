@@ -1,0 +1,403 @@
+// Processing replies: result codes, retries, list advance, notifications, purges and the cycle
+// flag.
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "driver/setup.h"
+#include "mirror/register_areas.h"
+#include "support/exchange_fixture.h"
+
+namespace rk27::test {
+namespace {
+
+using Notification = std::tuple<int, int, int, int>;
+std::vector<Notification> notifications;
+
+void RecordNotification(int tag, int ownerId, int itemId, int status) {
+  notifications.emplace_back(tag, ownerId, itemId, status);
+}
+
+// D100, count 10: a 25-byte reply is expected.
+VarInfo ReadD100(int ownerId = 0, int station = 1) {
+  VarInfo var = MakeVar("D", 7, 100, 10, station);
+  var.ownerId = ownerId;
+  return var;
+}
+
+VarInfo OnceRead(int ownerId, int itemId, int address) {
+  VarInfo var = MakeVar("D", 7, address, 1);
+  var.ownerId = ownerId;
+  var.itemId = itemId;
+  return var;
+}
+
+class ReplyHandlingTest : public ExchangeTest {
+ protected:
+  ReplyHandlingTest() {
+    notifications.clear();
+    info.notifyTag = 77;
+  }
+
+  uint16_t D(int index) {
+    const uint8_t* unit = driver.mirror.UnitBytes(kAreaD, index);
+    return static_cast<uint16_t>(unit[0] | unit[1] << 8);
+  }
+
+  // The pending frame answered by nothing.
+  int Silence() { return DataCom(driver, nullptr, 0)->result; }
+};
+
+TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
+  driver.ResultInfo.ownerId = 9;
+  driver.ResultInfo.station = 4;
+  driver.ResultInfo.result = 55;
+  driver.ReadVarList.append(ReadD100());
+  driver.WriteVarList.append(MakeVar("D", 7, 0, 1, 1, 1));
+  const ComInfo before = info;
+
+  const QByteArray junk = Bytes({1, 2, 3});
+  EXPECT_EQ(DataCom(driver, &junk, 3), &driver.ResultInfo);
+  EXPECT_EQ(driver.ResultInfo.result, kCodeAccepted);
+  EXPECT_EQ(driver.ResultInfo.ownerId, 9);
+  EXPECT_EQ(driver.ResultInfo.station, 4);
+  EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
+  EXPECT_EQ(driver.ReadVarList.size(), 1);
+  EXPECT_EQ(driver.WriteVarList.size(), 1);
+  EXPECT_EQ(driver.queueSource, kFromNone);
+}
+
+TEST_F(ReplyHandlingTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame) {
+  driver.ReadVarList.append(ReadD100());
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  const QByteArray reply = ReplyTo(driver.FrameList.at(0));
+  driver.settings = nullptr;
+  EXPECT_EQ(Reply(reply), kCodeAccepted);
+  EXPECT_EQ(driver.FrameList.size(), 1);
+  EXPECT_FALSE(driver.exchangeFailed);
+  EXPECT_EQ(driver.cyclicProgress, 0);
+}
+
+TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
+  driver.ReadVarList.append(MakeVar("D", 7, 100, 2));
+  driver.ReadVarList.append(ReadD100());
+  driver.exchangeFailed = true;
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kCodeAccepted);
+  EXPECT_EQ(D(100), 0x1234);
+  EXPECT_EQ(D(101), 0x5678);
+  EXPECT_FALSE(driver.exchangeFailed);
+  EXPECT_TRUE(driver.FrameList.isEmpty());
+  EXPECT_EQ(driver.ReadVarList.at(1).count, 2);
+}
+
+TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
+  VarInfo foreign = MakeVar("D", 7, 100, 2);
+  foreign.linkId = 2;
+  driver.ReadVarList.append(foreign);
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kCodeAcceptedForeign);
+  EXPECT_EQ(D(100), 0);
+  EXPECT_TRUE(driver.FrameList.isEmpty());
+}
+
+TEST(ResultCodes, EveryKindWithItsOffset) {
+  const int ownerIds[] = {0, 5, 12, -1};
+  const struct {
+    int kind;
+    int codes[4];  // for the ownerIds above
+  } table[] = {
+      {kOwnAccepted, {1, 1, 1, 1}},
+      {kOwnInvalid, {11, 16, 11, 11}},
+      {kOwnNoReply, {41, 46, 41, 41}},
+      {kOwnBadLength, {71, 76, 71, 71}},
+      {kForeignAccepted, {100, 100, 100, 100}},
+      {kForeignInvalid, {111, 116, 111, 111}},
+      {kForeignNoReply, {141, 146, 141, 141}},
+      {kForeignBadLength, {171, 176, 171, 171}},
+  };
+  for (const auto& row : table)
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(MakeResultCode(row.kind, ownerIds[i]), row.codes[i])
+          << "kind " << row.kind << ", ownerId " << ownerIds[i];
+  EXPECT_EQ(MakeResultCode(11, 0), 11);  // an unknown kind is no success
+}
+
+TEST_F(ReplyHandlingTest, FinalFailureCodesCarryTheRequestersOffset) {
+  enum Fault { kCorrupt, kNothing, kShort };
+  const int ownerIds[] = {0, 5, 12, -1};
+  const struct {
+    int linkId;
+    Fault fault;
+    int codes[4];  // for the ownerIds above
+  } table[] = {
+      {1, kCorrupt, {11, 16, 11, 11}},     {1, kNothing, {41, 46, 41, 41}},
+      {1, kShort, {71, 76, 71, 71}},       {2, kCorrupt, {111, 116, 111, 111}},
+      {2, kNothing, {141, 146, 141, 141}}, {2, kShort, {171, 176, 171, 171}},
+  };
+  info.retryLimit = 0;
+  driver.ReadVarList.append(ReadD100());
+  for (const auto& row : table) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "link " << row.linkId << ", fault " << row.fault
+                                      << ", ownerId " << ownerIds[i]);
+      driver.ReadVarList[0].linkId = row.linkId;
+      driver.ReadVarList[0].ownerId = ownerIds[i];
+      ASSERT_NE(ComCommunication(driver), nullptr);
+      const QByteArray good = ReplyTo(driver.FrameList.at(0));
+      ASSERT_EQ(good.size(), 25);
+      const int code = row.fault == kCorrupt   ? AnswerCorrupt()
+                       : row.fault == kNothing ? Silence()
+                                               : Reply(good.left(24));
+      EXPECT_EQ(code, row.codes[i]);
+      EXPECT_EQ(driver.ResultInfo.ownerId, ownerIds[i]);
+      EXPECT_TRUE(driver.FrameList.isEmpty());
+    }
+  }
+}
+
+TEST_F(ReplyHandlingTest, RetryLimitCountsTheResendsBeforeGivingUp) {
+  const struct {
+    int retryLimit;
+    std::vector<int> codes;
+  } table[] = {{0, {41}}, {2, {0, 0, 41}}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.retryLimit);
+    info.retryLimit = row.retryLimit;
+    driver.ReadVarList.clear();
+    driver.ReadVarList.append(ReadD100());
+    driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+    const FrameInfo* frame = ComCommunication(driver);
+    ASSERT_NE(frame, nullptr);
+    for (size_t i = 0; i < row.codes.size(); ++i) {
+      EXPECT_EQ(ComCommunication(driver), frame);
+      EXPECT_EQ(Silence(), row.codes[i]);
+      EXPECT_TRUE(driver.exchangeFailed);
+      EXPECT_EQ(info.retryCount, i + 1 < row.codes.size() ? static_cast<int>(i) + 1 : 0);
+    }
+    EXPECT_TRUE(driver.FrameList.isEmpty());
+    EXPECT_EQ(driver.ReadVarList.at(0).address, 200);
+  }
+}
+
+TEST_F(ReplyHandlingTest, RetriesUsedByEarlierRequestsCarryOver) {
+  info.retryLimit = 2;
+  driver.ReadVarList.append(ReadD100());
+  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  EXPECT_EQ(Silence(), kCodeRetrying);
+  EXPECT_EQ(Answer(), kCodeAccepted);
+  EXPECT_EQ(info.retryCount, 1);
+
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  EXPECT_EQ(Silence(), kCodeRetrying);
+  EXPECT_EQ(Silence(), 41);
+  EXPECT_EQ(info.retryCount, 0);
+}
+
+TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
+  info.retryLimit = 0;
+  VarInfo first = ReadD100(3, 6);
+  first.itemId = 4;
+  first.addrText = QString::fromLatin1("100");
+  first.data = Bytes({9, 9});
+  driver.ReadVarList.append(first);
+  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  EXPECT_EQ(Silence(), 44);
+
+  ASSERT_EQ(driver.ReadVarList.size(), 2);
+  EXPECT_EQ(driver.ReadVarList.at(0).address, 200);
+  EXPECT_EQ(driver.ReadVarList.at(1).address, 100);
+  const VarInfo& reported = driver.ResultInfo;
+  EXPECT_EQ(reported.ownerId, 3);
+  EXPECT_EQ(reported.itemId, 4);
+  EXPECT_EQ(reported.station, 6);
+  EXPECT_EQ(reported.address, 100);
+  EXPECT_EQ(reported.count, 10);
+  EXPECT_EQ(reported.areaName, QString::fromLatin1("D"));
+  EXPECT_EQ(reported.addrText, QString::fromLatin1("100"));
+  EXPECT_TRUE(reported.data.isEmpty());
+}
+
+TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData) {
+  VarInfo write = MakeVar("D", 7, 5, 1, 1, 1);
+  write.data = Bytes({0x34, 0x12});
+  driver.WriteVarList.append(write);
+  driver.ResultInfo.data = Bytes({1});
+  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_EQ(driver.ResultInfo.address, 5);
+  EXPECT_EQ(driver.ResultInfo.kind, 1);
+  EXPECT_TRUE(driver.ResultInfo.data.isEmpty());
+}
+
+TEST_F(ReplyHandlingTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
+  driver.ReadVarList.append(ReadD100());
+  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  info.framesExpected = 2;
+  EXPECT_EQ(Answer(), kCodeAccepted);
+  EXPECT_TRUE(driver.FrameList.isEmpty());
+  EXPECT_EQ(driver.ReadVarList.at(0).address, 100);
+  EXPECT_EQ(driver.cyclicProgress, 0);
+}
+
+// One-shot notifications.
+
+TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
+  const struct {
+    bool lastFails;
+    int status;
+  } table[] = {{false, 1}, {true, 2}};
+  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  info.retryLimit = 0;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.status);
+    notifications.clear();
+    driver.onceBurst = 0;  // each row starts a fresh burst of one-shot reads
+    for (int a = 0; a < 3; ++a) driver.OnceReadVarList.append(OnceRead(5, 7, a));
+    EXPECT_EQ(Exchange(), kCodeAccepted);
+    EXPECT_EQ(Exchange(), kCodeAccepted);
+    EXPECT_TRUE(notifications.empty());
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    EXPECT_EQ(row.lastFails ? AnswerCorrupt() : Answer(), row.lastFails ? 16 : 1);
+    EXPECT_EQ(notifications, (std::vector<Notification>{{77, 5, 7, row.status}}));
+    EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
+  }
+}
+
+TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
+  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  driver.OnceReadVarList.append(OnceRead(1, 1, 0));
+  driver.OnceReadVarList.append(OnceRead(2, 2, 1));
+  driver.OnceReadVarList.append(OnceRead(1, 2, 2));
+  driver.OnceReadVarList.append(OnceRead(1, 1, 3));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(notifications,
+            (std::vector<Notification>{{77, 2, 2, 1}, {77, 1, 2, 1}, {77, 1, 1, 1}}));
+}
+
+TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
+  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  VarInfo foreign = OnceRead(5, 7, 0);
+  foreign.linkId = 2;
+  driver.OnceReadVarList.append(foreign);
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34})), kCodeAcceptedForeign);
+  EXPECT_TRUE(notifications.empty());
+  EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
+  EXPECT_EQ(D(0), 0);
+}
+
+TEST_F(ReplyHandlingTest, WithoutACallbackOneShotReadsStillComplete) {
+  driver.OnceReadVarList.append(OnceRead(5, 7, 0));
+  driver.OnceReadVarList.append(OnceRead(5, 7, 1));
+  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
+  EXPECT_EQ(driver.ResultInfo.address, 1);
+}
+
+// Purges after a request is given up.
+
+TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
+  const struct {
+    int perVarStation;
+    int remaining;  // entries left in each of the two lists
+  } table[] = {{1, 1}, {0, 0}};
+  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  info.retryLimit = 0;
+  driver.ReadVarList.append(ReadD100(0, 3));
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.perVarStation);
+    info.perVarStation = row.perVarStation;
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    // Queued by screens while the read is in flight.
+    driver.OnceReadVarList.append(MakeVar("D", 7, 0, 1, 3));
+    driver.OnceReadVarList.append(MakeVar("D", 7, 1, 1, 4));
+    driver.OnceReadVarList.append(MakeVar("D", 7, 2, 1, 3));
+    driver.WriteVarList.append(MakeVar("D", 7, 3, 1, 4, 1));
+    driver.WriteVarList.append(MakeVar("D", 7, 4, 1, 3, 1));
+
+    EXPECT_EQ(Silence(), 41);
+    ASSERT_EQ(driver.OnceReadVarList.size(), row.remaining);
+    ASSERT_EQ(driver.WriteVarList.size(), row.remaining);
+    if (row.remaining) {
+      EXPECT_EQ(driver.OnceReadVarList.at(0).station, 4);
+      EXPECT_EQ(driver.WriteVarList.at(0).station, 4);
+    }
+    EXPECT_EQ(driver.ReadVarList.size(), 1);
+    EXPECT_TRUE(notifications.empty());
+    driver.OnceReadVarList.clear();
+    driver.WriteVarList.clear();
+  }
+}
+
+// The cycle flag and broadcasts.
+
+TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
+  for (int a = 0; a < 3; ++a) driver.ReadVarList.append(MakeVar("D", 7, a, 1));
+  driver.WriteVarList.append(MakeVar("D", 7, 9, 1, 1, 1));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(info.cycleDone, 0);
+  EXPECT_EQ(driver.cyclicProgress, 3);
+  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(info.cycleDone, 1);
+  EXPECT_EQ(driver.cyclicProgress, 0);
+
+  // A failed exchange starts the count again.
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  EXPECT_EQ(Silence(), kCodeRetrying);
+  EXPECT_EQ(info.cycleDone, 0);
+  EXPECT_EQ(driver.cyclicProgress, 0);
+  EXPECT_EQ(Answer(), kCodeAccepted);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(info.cycleDone, 0);
+  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(info.cycleDone, 1);
+}
+
+TEST_F(ReplyHandlingTest, BroadcastWithoutReplyIsAccepted) {
+  driver.ReadVarList.append(ReadD100(0, 0));
+  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  driver.WriteVarList.append(MakeVar("D", 7, 0, 1, 0, 1));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  ASSERT_EQ(driver.FrameList.at(0).replyLength, 0);
+  EXPECT_EQ(Reply(QByteArray(), 0), kCodeAccepted);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  ASSERT_EQ(driver.FrameList.at(0).replyLength, 0);
+  EXPECT_EQ(Silence(), kCodeAccepted);
+  EXPECT_EQ(driver.ReadVarList.at(0).address, 200);
+  EXPECT_EQ(driver.ResultInfo.station, 0);
+}
+
+// Lengths that leave no room for a CRC, and a missing reply array.
+TEST_F(ReplyHandlingTest, UnusableReplyLengthsAreRejectedNotRead) {
+  const QByteArray one = Bytes({0x01});
+  const struct {
+    int replyLength;  // of the pending frame
+    const QByteArray* reply;
+    int length;
+    int code;
+  } table[] = {
+      {-1, &one, 1, 11},    {-1, &one, -3, 11},    {-1, nullptr, 25, 11}, {-1, nullptr, 1, 11},
+      {-1, nullptr, 0, 41}, {25, nullptr, 25, 11}, {25, &one, -1, 71},    {25, nullptr, 0, 41},
+  };
+  info.retryLimit = 0;
+  driver.ReadVarList.append(ReadD100());
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << row.replyLength << " " << row.length);
+    FrameInfo* frame = ComCommunication(driver);
+    ASSERT_NE(frame, nullptr);
+    frame->replyLength = row.replyLength;
+    EXPECT_EQ(DataCom(driver, row.reply, row.length)->result, row.code);
+  }
+  FrameInfo* frame = ComCommunication(driver);
+  ASSERT_NE(frame, nullptr);
+  const QByteArray good = ReplyTo(*frame);
+  frame->replyLength = -1;
+  EXPECT_EQ(Reply(good), kCodeAccepted);
+}
+
+}  // namespace
+}  // namespace rk27::test
