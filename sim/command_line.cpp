@@ -1,0 +1,201 @@
+#include "sim/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace rk27sim {
+namespace {
+
+bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && *value >= low && *value <= high;
+}
+
+bool ParseProbability(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && *value >= 0 && *value <= 1;
+}
+
+bool ParsePreset(const std::string& text, Preset* preset) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) return false;
+  const std::optional<DeviceAddress> address = ParseDeviceAddress(text.substr(0, equals));
+  if (!address) return false;
+  const AreaKind kind = AreaByNumber(address->areaType)->kind;
+  const long long low = kind == AreaKind::kBits ? 0 : kind == AreaKind::kWords ? -32768 : INT32_MIN;
+  const long long high = kind == AreaKind::kBits    ? 1
+                         : kind == AreaKind::kWords ? 65535
+                                                    : UINT32_MAX;
+  long long value = 0;
+  if (!ParseInteger(text.substr(equals + 1), low, high, &value)) return false;
+  *preset = Preset{*address, value};
+  return true;
+}
+
+using ValueOption = std::function<bool(const std::string& value, CommandLine& line)>;
+
+ValueOption Integer(long long low, long long high,
+                    std::function<void(CommandLine&, long long)> store) {
+  return [=](const std::string& text, CommandLine& line) {
+    long long value = 0;
+    if (!ParseInteger(text, low, high, &value)) return false;
+    store(line, value);
+    return true;
+  };
+}
+
+ValueOption Probability(double FaultSettings::*field) {
+  return [=](const std::string& text, CommandLine& line) {
+    return ParseProbability(text, &(line.settings.faults.*field));
+  };
+}
+
+bool ParseParity(const std::string& text, CommandLine& line) {
+  static const std::map<std::string, char> parities = {{"none", 'N'}, {"even", 'E'}, {"odd", 'O'}};
+  const auto found = parities.find(text);
+  if (found == parities.end()) return false;
+  line.settings.parity = found->second;
+  return true;
+}
+
+bool AddPreset(const std::string& text, CommandLine& line) {
+  Preset preset{};
+  if (!ParsePreset(text, &preset)) return false;
+  line.presets.push_back(preset);
+  return true;
+}
+
+// Options that take a value; each parser reports whether the value is acceptable.
+const std::map<std::string, ValueOption>& ValueOptions() {
+  static const std::map<std::string, ValueOption> options = {
+      {"--baud",
+       Integer(1, 4000000,
+               [](CommandLine& l, long long v) { l.settings.baud = static_cast<int>(v); })},
+      {"--parity", ParseParity},
+      {"--stop",
+       Integer(1, 2,
+               [](CommandLine& l, long long v) { l.settings.stopBits = static_cast<int>(v); })},
+      {"--station", Integer(1, 247,
+                            [](CommandLine& l, long long v) {
+                              l.settings.stations.push_back(static_cast<int>(v));
+                            })},
+      {"--preset", AddPreset},
+      {"--drop", Probability(&FaultSettings::drop)},
+      {"--delay", Probability(&FaultSettings::delay)},
+      {"--truncate", Probability(&FaultSettings::truncate)},
+      {"--corrupt", Probability(&FaultSettings::corrupt)},
+      {"--duplicate", Probability(&FaultSettings::duplicate)},
+      {"--exception", Probability(&FaultSettings::exception)},
+      {"--delay-ms", Integer(0, 600000,
+                             [](CommandLine& l, long long v) {
+                               l.settings.faults.delayMs = static_cast<int>(v);
+                             })},
+      {"--seed", Integer(0, UINT32_MAX,
+                         [](CommandLine& l, long long v) {
+                           l.settings.faults.seed = static_cast<unsigned>(v);
+                         })},
+  };
+  return options;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
+                      std::string* error) {
+  *line = CommandLine{};
+  line->settings.stations.clear();  // the default station applies only when none is named
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto option = ValueOptions().find(argument);
+    if (argument == "--help" || argument == "-h") {
+      line->help = true;
+    } else if (argument == "--pty") {
+      line->pty = true;
+    } else if (argument == "--relay") {
+      line->settings.relay = true;
+    } else if (argument == "--no-live") {
+      line->settings.live = false;
+    } else if (option != ValueOptions().end()) {
+      if (i + 1 == arguments.size()) {
+        *error = argument + " needs a value";
+        return false;
+      }
+      if (!option->second(arguments[++i], *line)) {
+        *error = "bad value for " + argument + ": '" + arguments[i] + "'";
+        return false;
+      }
+    } else if (argument.rfind("-", 0) == 0) {
+      *error = "unknown option " + argument;
+      return false;
+    } else if (!line->settings.device.empty()) {
+      *error = "more than one device: " + line->settings.device + " and " + argument;
+      return false;
+    } else {
+      line->settings.device = argument;
+    }
+  }
+  if (line->settings.stations.empty()) line->settings.stations = SimSettings{}.stations;
+  if (line->help) return true;
+  if (line->pty == !line->settings.device.empty()) {
+    *error = "name either a DEVICE or --pty";
+    return false;
+  }
+  return true;
+}
+
+std::string Usage() {
+  const SimSettings defaults;
+  const FaultSettings& faults = defaults.faults;
+  std::ostringstream out;
+  out << "usage: rk27sim DEVICE|--pty [options]\n"
+         "Simulates RK27 PLC stations on a serial line, answering Modbus RTU requests\n"
+         "(or relay frames with --relay) from one register image per station.\n"
+         "\n"
+         "  DEVICE           serial device to serve\n"
+         "  --pty            open a pseudo-terminal, serve its master side and print the path\n"
+         "                   of its slave side on the first line of the output\n"
+         "  --baud N         baud rate (default "
+      << defaults.baud
+      << ")\n"
+         "  --parity P       none, even or odd (default none)\n"
+         "  --stop N         stop bits, 1 or 2 (default "
+      << defaults.stopBits
+      << ")\n"
+         "  --station N      a station to simulate, 1 to 247; repeat for more (default "
+      << defaults.stations.front()
+      << ")\n"
+         "  --relay          accept relay frames instead of Modbus RTU requests\n"
+         "  --no-live        keep every value still (by default D0 counts up every 100 ms and\n"
+         "                   M0 toggles every 500 ms)\n"
+         "  --preset A=V     set a value before serving, on every station: D100=5, M7=1,\n"
+         "                   X17=1 (octal), SD8000=3, CV200=100000 (32 bits); repeatable.\n"
+         "                   Preset from the start: D100..D109 = 100..109, X0..X7 = 0xA5,\n"
+         "                   CV200 = 100000, CV201 = 0x12345678\n"
+         "\n"
+         "Faults, each with a probability from 0 to 1 per reply (default 0):\n"
+         "  --drop P         no reply\n"
+         "  --delay P        reply sent after --delay-ms\n"
+         "  --truncate P     reply cut short\n"
+         "  --corrupt P      one bit of the reply flipped\n"
+         "  --duplicate P    reply sent twice\n"
+         "  --exception P    exception reply (code 4, device failure) instead of the data\n"
+         "  --delay-ms MS    delay of a delayed reply (default "
+      << faults.delayMs
+      << ")\n"
+         "  --seed N         seed of the fault draws (default "
+      << faults.seed
+      << ")\n"
+         "\n"
+         "Runs until SIGINT or SIGTERM, then prints its counters.\n";
+  return out.str();
+}
+
+}  // namespace rk27sim

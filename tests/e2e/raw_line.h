@@ -1,0 +1,63 @@
+// Byte-level access to one end of a pseudo-terminal for the end-to-end tests: what a test writes
+// arrives whole at the other end, and what comes back is collected for a time window.
+#ifndef RK27_TESTS_E2E_RAW_LINE_H
+#define RK27_TESTS_E2E_RAW_LINE_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rk27::e2e {
+
+using Bytes = std::vector<uint8_t>;
+
+class RawLine {
+ public:
+  explicit RawLine(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+  static RawLine Open(const std::string& path) {
+    return RawLine(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC), true);
+  }
+  RawLine(RawLine&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.owned_ = false; }
+  RawLine(const RawLine&) = delete;
+  RawLine& operator=(const RawLine&) = delete;
+  ~RawLine() {
+    if (owned_ && fd_ >= 0) close(fd_);
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  bool Write(const Bytes& bytes) const {
+    return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // Everything that arrives within `window`, or until `limit` bytes are in.
+  Bytes Collect(std::chrono::milliseconds window, size_t limit = 4096) const {
+    Bytes bytes;
+    const auto deadline = std::chrono::steady_clock::now() + window;
+    while (bytes.size() < limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd entry{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+      uint8_t chunk[512];
+      const ssize_t got = read(fd_, chunk, std::min(sizeof chunk, limit - bytes.size()));
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+}  // namespace rk27::e2e
+
+#endif
