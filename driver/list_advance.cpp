@@ -1,9 +1,15 @@
 #include "driver/list_advance.h"
 
+#include <utility>
+
 namespace rk27 {
 namespace {
 
 // Every field but the payload, which the record that reports an exchange never carries.
+//
+// Texts and bytes are replaced by move from a temporary: Qt's out-of-line copy assignment would
+// release the old value inside the uninstrumented library, where ThreadSanitizer cannot see that
+// the release is ordered after the screen thread that shared it let go.
 void CopyRequestFields(const VarInfo& from, VarInfo& to) {
   to.ownerId = from.ownerId;
   to.itemId = from.itemId;
@@ -11,15 +17,15 @@ void CopyRequestFields(const VarInfo& from, VarInfo& to) {
   to.relayFlag = from.relayFlag;
   to.linkId = from.linkId;
   to.result = from.result;
-  to.areaName = from.areaName;
-  to.addrText = from.addrText;
+  to.areaName = QString(from.areaName);
+  to.addrText = QString(from.addrText);
   to.areaType = from.areaType;
   to.address = from.address;
   to.station = from.station;
   to.count = from.count;
   to.param1 = from.param1;
   to.param2 = from.param2;
-  to.data.clear();
+  to.data = QByteArray();
 }
 
 void ReportHead(const QList<VarInfo>& list, VarInfo* ended) {
@@ -42,6 +48,16 @@ void NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, int status) {
   driver.callback(driver.settings->notifyTag, head.ownerId, head.itemId, status);
 }
 
+// QList::move(0, last) shifts every element once the list has used up its spare room at the end,
+// so a long cyclic list would cost its length at every exchange. A new last node takes the head's
+// fields instead, and the head's node goes: the same at any length.
+void MoveHeadToEnd(QList<VarInfo>& list) {
+  if (list.size() < 2) return;
+  list.append(VarInfo());
+  std::swap(list.first(), list.last());
+  list.removeFirst();
+}
+
 }  // namespace
 
 void AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
@@ -57,7 +73,7 @@ void AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int sta
     case kFromReadList:
       if (driver.ReadVarList.isEmpty()) return;
       ReportHead(driver.ReadVarList, ended);
-      driver.ReadVarList.move(0, driver.ReadVarList.size() - 1);
+      MoveHeadToEnd(driver.ReadVarList);
       return;
     default:
       return;

@@ -21,7 +21,7 @@ int ReplyOutcome(Zerin_RK27_Series& driver, const QByteArray& reply, int length,
   const int verdict = ValidateReply(driver, reply, length);
   if (verdict == kRejected) return kOwnInvalid;
   if (verdict == kValidRead && decode) {
-    // MUTATION
+    MutexGuard lock(driver.mirrorMutex);
     DecodeReply(driver, reply);
   }
   return kOwnAccepted;
