@@ -16,26 +16,36 @@ inline int LowBits32(int64_t value) {
   return static_cast<int>(static_cast<uint32_t>(value));
 }
 
-// Appends the low `width` bytes of `value`, most significant first.
-inline void AppendBigEndian(QByteArray& frame, int64_t value, int width) {
+// Writes the low `width` (at most 8) bytes of `value` to `out`, most significant first.
+inline void PutBigEndian(char* out, int64_t value, int width) {
   const auto bits = static_cast<uint64_t>(value);
-  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
-    frame.append(static_cast<char>((bits >> shift) & 0xFF));
+  for (int i = 0; i < width; ++i)
+    out[i] = static_cast<char>((bits >> (8 * (width - 1 - i))) & 0xFF);
+}
+
+// Appends the low `width` (at most 8) bytes of `value`, most significant first; one append per
+// field, as each append is a call into Qt.
+inline void AppendBigEndian(QByteArray& frame, int64_t value, int width) {
+  char field[8];
+  PutBigEndian(field, value, width);
+  frame.append(field, width);
 }
 
 // Station, function code and start address: the first four bytes of every Modbus request.
 inline void AppendModbusHead(QByteArray& frame, const VarInfo& var, int function, int start) {
-  AppendBigEndian(frame, var.station, 1);
-  AppendBigEndian(frame, function, 1);
-  AppendBigEndian(frame, start, 2);
+  char head[4];
+  PutBigEndian(head, var.station, 1);
+  PutBigEndian(head + 1, function, 1);
+  PutBigEndian(head + 2, start, 2);
+  frame.append(head, sizeof head);
 }
 
 // Appends the CRC of every byte so far, low byte first.
 inline void AppendModbusCrc(QByteArray& frame) {
   const uint16_t crc = ModbusCrc16(reinterpret_cast<const uint8_t*>(frame.constData()),
                                    static_cast<uint16_t>(frame.size()));
-  frame.append(static_cast<char>(crc & 0xFF));
-  frame.append(static_cast<char>(crc >> 8));
+  const char trailer[2] = {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
+  frame.append(trailer, sizeof trailer);
 }
 
 // Start address within the coil rows of the map (areas 0-6); 0 for any other area.

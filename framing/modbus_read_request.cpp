@@ -1,4 +1,6 @@
 #include <QLatin1String>
+#include <array>
+#include <string>
 
 #include "framing/frame_parts.h"
 #include "mirror/register_areas.h"
@@ -39,10 +41,20 @@ void BuildCv32ReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
                  registers, 2 * registers);
 }
 
+// Lengths of the area names, so that a name of another length is passed over without a call
+// into Qt.
+constexpr std::array<int, kAreaCount> kAreaNameLengths = [] {
+  std::array<int, kAreaCount> lengths{};
+  for (int area = 0; area < kAreaCount; ++area)
+    lengths[area] = static_cast<int>(std::char_traits<char>::length(kAreas[area].name));
+  return lengths;
+}();
+
 // The area whose name is exactly `name` (case counts), or -1.
 int AreaNamed(const QString& name) {
   for (int area = 0; area < kAreaCount; ++area)
-    if (name == QLatin1String(kAreas[area].name)) return area;
+    if (name.size() == kAreaNameLengths[area] && name == QLatin1String(kAreas[area].name))
+      return area;
   return -1;
 }
 

@@ -15,10 +15,10 @@ constexpr int kCoilOn = 0xFF00;
 constexpr int kMaxWriteRegisters = (0xFFFF - 7) / 2;
 
 // Register `i` of the request, stored low byte first in `data`; 0 where `data` ends before it.
-int RegisterValue(const QByteArray& data, int64_t i) {
+int RegisterValue(const QByteArray& data, int i) {
   if (data.size() <= 2 * i + 1) return 0;
-  const auto low = static_cast<uint8_t>(data[static_cast<int>(2 * i)]);
-  const auto high = static_cast<uint8_t>(data[static_cast<int>(2 * i + 1)]);
+  const auto low = static_cast<uint8_t>(data[2 * i]);
+  const auto high = static_cast<uint8_t>(data[2 * i + 1]);
   return high << 8 | low;
 }
 

@@ -60,6 +60,12 @@ inline void ExpectOnlyFrame(const Zerin_RK27_Series& driver, const FrameCase& ex
   ExpectSameVar(frame.var, expected.var);
 }
 
+// The 16-bit value of unit `index` of a word area in the mirror.
+inline int MirrorWord(Zerin_RK27_Series& driver, int areaType, int index) {
+  const uint8_t* unit = driver.mirror.UnitBytes(areaType, index);
+  return unit[0] | unit[1] << 8;
+}
+
 }  // namespace rk27::test
 
 #endif

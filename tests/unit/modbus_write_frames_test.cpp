@@ -76,11 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Framing, ModbusWriteFrame, ::testing::ValuesIn(WriteCas
 
 class ModbusWriteTest : public DriverTest {
  protected:
-  int MirrorD0() const {
-    const uint8_t* unit = driver.mirror.UnitBytes(kAreaD, 0);
-    return unit[0] | unit[1] << 8;
-  }
-  bool MirrorX0() const { return *driver.mirror.BitByte(kAreaX, 0) & 1; }
+  int MirrorD0() { return MirrorWord(driver, kAreaD, 0); }
+  bool MirrorX0() { return *driver.mirror.BitByte(kAreaX, 0) & 1; }
 };
 
 // The byte count is the low byte of 2 x count, the registers follow in full.

@@ -114,13 +114,7 @@ TEST_P(RelayWriteFrame, BuildsFrameAndKeepsFrameCounters) {
 INSTANTIATE_TEST_SUITE_P(Framing, RelayWriteFrame, ::testing::ValuesIn(RelayWriteCases()),
                          FrameCaseName);
 
-class RelayWriteTest : public DriverTest {
- protected:
-  int MirrorD0() const {
-    const uint8_t* unit = driver.mirror.UnitBytes(kAreaD, 0);
-    return unit[0] | unit[1] << 8;
-  }
-};
+using RelayWriteTest = DriverTest;
 
 // The length byte wraps; the check still covers the length byte and the whole payload.
 TEST_F(RelayWriteTest, LongPayloadWrapsLengthByte) {
@@ -153,7 +147,7 @@ TEST_F(RelayWriteTest, WritesThroughWhetherOrNotLastExchangeFailed) {
     const int value = failed ? 0xBEEF : 0x1234;
     BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 1, Bytes({value & 0xFF, value >> 8})));
     EXPECT_EQ(driver.FrameList.size(), 1);
-    EXPECT_EQ(MirrorD0(), value) << "exchangeFailed " << failed;
+    EXPECT_EQ(MirrorWord(driver, kAreaD, 0), value) << "exchangeFailed " << failed;
   }
 }
 

@@ -1,0 +1,81 @@
+// Queuing the pieces of one write in a batch gives WriteVarList exactly what queuing them one by
+// one through AddListWriteVar gives, whatever is pending already.
+#include <vector>
+
+#include "mirror/register_areas.h"
+#include "planning/planning.h"
+#include "support/driver_fixture.h"
+
+namespace rk27::test {
+namespace {
+
+VarInfo Write(int station, int address, int count, char value) {
+  VarInfo var = MakeVar("M", kAreaM, address, count, station, 1);
+  var.data = QByteArray(count, value);
+  return var;
+}
+
+// Bits from `first` on, at station 1, one request each, as SetRegisterData cuts them.
+std::vector<VarInfo> Pieces(int first, int bits, char value) {
+  std::vector<VarInfo> pieces;
+  for (int i = 0; i < bits; ++i) pieces.push_back(Write(1, first + i, 1, value));
+  return pieces;
+}
+
+struct Case {
+  const char* name;
+  std::vector<VarInfo> pending;  // WriteVarList before; the first is the head
+  int onceReads;                 // entries of OnceReadVarList
+  std::vector<VarInfo> pieces;
+};
+
+std::string Describe(const QList<VarInfo>& list) {
+  std::string out;
+  for (const VarInfo& var : list)
+    out += std::to_string(var.station) + "/" + std::to_string(var.address) + "x" +
+           std::to_string(var.count) + "=" + Hex(var.data) + " ";
+  return out;
+}
+
+class WriteBatch : public DriverTest {
+ protected:
+  void Prepare(Zerin_RK27_Series& target, const Case& c) {
+    for (const VarInfo& var : c.pending) target.WriteVarList.append(var);
+    for (int i = 0; i < c.onceReads; ++i) target.OnceReadVarList.append(MakeVar("D", kAreaD, i, 1));
+  }
+};
+
+TEST_F(WriteBatch, QueuesAsAddListWriteVarOneByOne) {
+  const Case cases[] = {
+      {"empty list", {}, 0, Pieces(0, 4, 1)},
+      {"head only, same range", {Write(1, 0, 1, 9)}, 0, Pieces(0, 3, 1)},
+      {"pending bits are overwritten in place",
+       {Write(1, 50, 1, 9), Write(1, 2, 1, 9), Write(2, 1, 1, 9), Write(1, 1, 1, 9)},
+       0,
+       Pieces(0, 4, 1)},
+      {"first of two matches wins, counts must agree",
+       {Write(1, 0, 1, 9), Write(1, 3, 2, 9), Write(1, 3, 1, 8), Write(1, 3, 1, 7)},
+       0,
+       Pieces(2, 3, 1)},
+      {"full one-shot backlog drops new writes but merges",
+       {Write(1, 40, 1, 9), Write(1, 1, 1, 9)},
+       255,
+       Pieces(0, 3, 1)},
+      {"full backlog on an empty list takes the first write", {}, 255, Pieces(0, 3, 1)},
+      {"nothing to queue", {Write(1, 0, 1, 9), Write(1, 1, 1, 9)}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Zerin_RK27_Series reference;
+    reference.settings = &info;
+    Prepare(reference, c);
+    for (const VarInfo& piece : c.pieces) AddListWriteVar(reference, &piece, 0);
+    Prepare(driver, c);
+    AddListWriteVars(driver, c.pieces);
+    EXPECT_EQ(Describe(driver.WriteVarList), Describe(reference.WriteVarList)) << c.name;
+    driver.WriteVarList.clear();
+    driver.OnceReadVarList.clear();
+  }
+}
+
+}  // namespace
+}  // namespace rk27::test
