@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install_deps.sh
 cmake -S . -B build/x86_64 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/x86_64 -j"$(nproc)" --target Zerin_RK27_Series rk27poll
-build/x86_64/rk27poll sim D0 D100:4 M0:8 X0:8 CV200 --cycles 5 --period 500 "$@"
+build/x86_64/rk27poll sim D0 D100:4 M0:8 X0:8 CV200:2 --cycles 5 --period 500 "$@"
