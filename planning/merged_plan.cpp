@@ -31,13 +31,21 @@ class BlockMerger {
 
  private:
   void Open(VarInfo block) {
-    start_ = block.address & ~(unit_ - 1);
-    int64_t span = int64_t{block.address} + block.count - start_;
+    const int64_t start = block.address & ~(unit_ - 1);
+    int64_t span = int64_t{block.address} + block.count - start;
     // A bit-area entry that starts off a byte boundary can span one byte more than a block holds.
     // It is cut at blockSize bytes, so that no request exceeds the block size, and its remaining
-    // bits open the next block, which later entries may join.
+    // bits open the next block, which later entries may join. When the open block is such a rest
+    // and starts at the same byte, the full-size cut covers it, so it takes the rest's place
+    // instead of reading the same bytes twice.
+    const bool coversOpenBlock = open_ && start == start_;
+    start_ = start;
     if (span > limit_) {
-      Append(block, start_, blockSize_);
+      if (coversOpenBlock) {
+        driver_.ReadVarList.last().count = blockSize_;
+      } else {
+        Append(block, start_, blockSize_);
+      }
       start_ += limit_;
       span -= limit_;
     }

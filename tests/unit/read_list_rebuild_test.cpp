@@ -168,6 +168,15 @@ TEST_F(MergedPlan, OversizedBitOpenerIsCutAtBlockSize) {
   EXPECT_EQ(Plan(), (Entries{{2, 0, 4}, {2, 32, 2}}));
 }
 
+// The pieces of a long unaligned variable each open a cut block; a full-size cut that starts
+// where the previous rest does replaces that rest rather than reading its bytes twice.
+TEST_F(MergedPlan, CutBlockReplacesTheRestItCovers) {
+  info.blockSize = 4;
+  Def(kAreaM, "3", 70);
+  EXPECT_EQ(Run(), 3);
+  EXPECT_EQ(Plan(), (Entries{{2, 0, 4}, {2, 32, 4}, {2, 64, 2}}));
+}
+
 TEST_F(MergedPlan, ExtremeNumbersKeepLow32Bits) {
   info.blockSize = INT_MAX;
   Def(kAreaM, "2147483647", INT_MAX);
