@@ -1,5 +1,7 @@
 // DataCom: the reply to the pending frame moves the exchange cycle on (retry, give up, or advance
 // the request's list) and is reported as a result code in ResultInfo.
+#include <algorithm>
+
 #include "driver/exchange.h"
 #include "driver/list_advance.h"
 #include "driver/mutex_guard.h"
@@ -7,13 +9,12 @@
 namespace rk27 {
 namespace {
 
+// One pass, keeping the order of what stays: removing entries one at a time would shift the rest
+// of the list at every removal.
 void RemoveStation(QList<VarInfo>& list, int station) {
-  for (int i = 0; i < list.size();) {
-    if (list.at(i).station == station)
-      list.removeAt(i);
-    else
-      ++i;
-  }
+  const auto kept = std::remove_if(
+      list.begin(), list.end(), [station](const VarInfo& var) { return var.station == station; });
+  list.erase(kept, list.end());
 }
 
 // A station that failed for good would only fail again: its queued writes and one-shot reads go

@@ -32,20 +32,31 @@ inline void AppendBigEndian(QByteArray& frame, int64_t value, int width) {
 }
 
 // Station, function code and start address: the first four bytes of every Modbus request.
+inline void PutModbusHead(char* out, const VarInfo& var, int function, int start) {
+  PutBigEndian(out, var.station, 1);
+  PutBigEndian(out + 1, function, 1);
+  PutBigEndian(out + 2, start, 2);
+}
+
 inline void AppendModbusHead(QByteArray& frame, const VarInfo& var, int function, int start) {
   char head[4];
-  PutBigEndian(head, var.station, 1);
-  PutBigEndian(head + 1, function, 1);
-  PutBigEndian(head + 2, start, 2);
+  PutModbusHead(head, var, function, start);
   frame.append(head, sizeof head);
 }
 
-// Appends the CRC of every byte so far, low byte first.
+// Writes the CRC of the first `length` bytes of `frame` behind them, low byte first.
+inline void PutModbusCrc(char* frame, int length) {
+  const uint16_t crc =
+      ModbusCrc16(reinterpret_cast<const uint8_t*>(frame), static_cast<uint16_t>(length));
+  frame[length] = static_cast<char>(crc & 0xFF);
+  frame[length + 1] = static_cast<char>(crc >> 8);
+}
+
+// Appends the CRC of every byte so far.
 inline void AppendModbusCrc(QByteArray& frame) {
-  const uint16_t crc = ModbusCrc16(reinterpret_cast<const uint8_t*>(frame.constData()),
-                                   static_cast<uint16_t>(frame.size()));
-  const char trailer[2] = {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
-  frame.append(trailer, sizeof trailer);
+  const int length = frame.size();
+  frame.resize(length + 2);
+  PutModbusCrc(frame.data(), length);
 }
 
 // Start address within the coil rows of the map (areas 0-6); 0 for any other area.

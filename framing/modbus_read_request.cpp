@@ -1,4 +1,3 @@
-#include <QLatin1String>
 #include <array>
 #include <string>
 
@@ -14,12 +13,11 @@ constexpr int kReadHoldingRegisters = 3;
 // The eight-byte read request; `dataLen` is the number of value bytes its reply carries.
 void BuildReadFrame(Zerin_RK27_Series& driver, const VarInfo& var, int function, int start,
                     int64_t quantity, int64_t dataLen) {
-  QByteArray bytes;
-  bytes.reserve(8);
-  AppendModbusHead(bytes, var, function, start);
-  AppendBigEndian(bytes, quantity, 2);
-  AppendModbusCrc(bytes);
-  CommitFrame(driver, bytes, var, ReadReply(dataLen));
+  char frame[8];
+  PutModbusHead(frame, var, function, start);
+  PutBigEndian(frame + 4, quantity, 2);
+  PutModbusCrc(frame, 6);
+  CommitFrame(driver, QByteArray(frame, sizeof frame), var, ReadReply(dataLen));
 }
 
 // `count` is a number of bytes of eight coils.
@@ -41,8 +39,7 @@ void BuildCv32ReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
                  registers, 2 * registers);
 }
 
-// Lengths of the area names, so that a name of another length is passed over without a call
-// into Qt.
+// Lengths of the area names, so that a name of another length is passed over at once.
 constexpr std::array<int, kAreaCount> kAreaNameLengths = [] {
   std::array<int, kAreaCount> lengths{};
   for (int area = 0; area < kAreaCount; ++area)
@@ -50,11 +47,21 @@ constexpr std::array<int, kAreaCount> kAreaNameLengths = [] {
   return lengths;
 }();
 
-// The area whose name is exactly `name` (case counts), or -1.
+// Whether `name` is exactly the area's name (case counts). Every frame looks its area up by name,
+// and seven names are one letter long, so the letters are compared here rather than in calls
+// into Qt.
+bool IsNamed(const QString& name, int area) {
+  if (name.size() != kAreaNameLengths[area]) return false;
+  const QChar* letters = name.constData();
+  for (int i = 0; i < kAreaNameLengths[area]; ++i)
+    if (letters[i].unicode() != static_cast<unsigned char>(kAreas[area].name[i])) return false;
+  return true;
+}
+
+// The area whose name is exactly `name`, or -1.
 int AreaNamed(const QString& name) {
   for (int area = 0; area < kAreaCount; ++area)
-    if (name.size() == kAreaNameLengths[area] && name == QLatin1String(kAreas[area].name))
-      return area;
+    if (IsNamed(name, area)) return area;
   return -1;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mirror/mirror.h"
 #include "mirror/unit_store.h"
@@ -19,28 +20,33 @@ QByteArray ZeroPaddedSlice(const QByteArray& data, long long offset, long long l
 }
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
-// frame may be built for a while, so the store takes it at once.
-void QueueWrite(Zerin_RK27_Series& driver, const VarInfo& record) {
-  AddListWriteVar(driver, &record, 0);
-  if (driver.exchangeFailed.load()) WriteThrough(driver, record);
+// frame may be built for a while, so the store takes it at once. The requests go in one batch:
+// queued one by one, a long write would search the pending writes once per request.
+void QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
+  AddListWriteVars(driver, requests);
+  for (const VarInfo& request : requests)
+    if (driver.exchangeFailed.load()) WriteThrough(driver, request);
 }
 
 // One request per bit.
-void QueueBitWrites(Zerin_RK27_Series& driver, VarInfo& record, int index, int count,
-                    const QByteArray& data) {
+std::vector<VarInfo> BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
+  std::vector<VarInfo> requests;
   const CounterRange range = UnitsInArea(record.areaType, index, count);
+  requests.reserve(static_cast<size_t>(range.end - range.begin));
   for (long long i = range.begin; i < range.end; ++i) {
     record.address = static_cast<int>(index + i);
     record.count = 1;
     record.data = ZeroPaddedSlice(data, i, 1);
-    QueueWrite(driver, record);
+    requests.push_back(record);
   }
+  return requests;
 }
 
 // Blocks of at most blockSize counted units, each trimmed to the end of the area. CV32 counts in
 // halves, yet its address advances by blockSize per block, as the one-shot reads do.
-void QueueBlockWrites(Zerin_RK27_Series& driver, VarInfo& record, int index, int count,
-                      int blockSize, const QByteArray& data) {
+std::vector<VarInfo> BlockWrites(VarInfo record, int index, int count, int blockSize,
+                                 const QByteArray& data) {
+  std::vector<VarInfo> requests;
   const int t = record.areaType;
   const long long units = kAreas[t].units;
   for (long long done = 0; done < count; done += blockSize) {
@@ -51,8 +57,9 @@ void QueueBlockWrites(Zerin_RK27_Series& driver, VarInfo& record, int index, int
     record.address = static_cast<int>(start);
     record.count = static_cast<int>(blockCount);
     record.data = ZeroPaddedSlice(data, 2 * done, 2 * blockCount);
-    QueueWrite(driver, record);
+    requests.push_back(record);
   }
+  return requests;
 }
 
 }  // namespace
@@ -87,11 +94,11 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   }
   // X holds inputs, which the device does not take writes for.
   if (IsBitArea(areaType) && areaType != kAreaX) {
-    QueueBitWrites(driver, record, index, count, values);
+    QueueWrites(driver, BitWrites(record, index, count, values));
   } else if (IsArea(areaType) && !IsBitArea(areaType)) {
     const int blockSize = info.blockSize;
     if (blockSize <= 0) return 0;
-    QueueBlockWrites(driver, record, index, count, blockSize, values);
+    QueueWrites(driver, BlockWrites(record, index, count, blockSize, values));
   }
   return 1;
 }

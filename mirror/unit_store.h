@@ -35,6 +35,10 @@ class UnitStore {
  public:
   UnitStore(Zerin_RK27_Series& driver, int station);
 
+  // False: the store is the mirror, whose units of an area lie end to end, so that a run of them
+  // may be copied straight.
+  bool UsesItems() const { return useItems_; }
+
   // 16-bit and 32-bit units, ValueBytes() bytes least significant first.
   void ReadValue(int areaType, long long unit, uint8_t* out);
   // Null `bytes`: the unit's data did not arrive; the mirror keeps the unit, its item reads 0.

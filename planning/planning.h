@@ -3,6 +3,8 @@
 #ifndef ZERIN_RK27_PLANNING_H
 #define ZERIN_RK27_PLANNING_H
 
+#include <vector>
+
 #include "driver/driver_state.h"
 
 namespace rk27 {
@@ -12,6 +14,10 @@ int AddressToIndex(unsigned int areaType, const QString& addrText);
 
 int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
 int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
+// Queues `records` as AddListWriteVar(record, 0) would, one after another, but under one hold of
+// listMutex and with one pass over the pending writes. The records lie at distinct, ascending
+// addresses of one station and area, as the pieces of one SetRegisterData call do.
+void AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
 
 int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "driver/mutex_guard.h"
 #include "planning/planning.h"
 #include "planning/range_cut.h"
@@ -25,8 +27,37 @@ bool SameOnceRead(const VarInfo& a, const VarInfo& b) {
 // be serving; -1 when none.
 int FindPendingWrite(const QList<VarInfo>& writes, const VarInfo& var) {
   for (int i = 1; i < writes.size(); ++i)
-    if (SameRange(writes[i], var)) return i;
+    if (SameRange(writes.at(i), var)) return i;
   return -1;
+}
+
+// FindPendingWrite for each of `records` (distinct, ascending addresses of one station and area)
+// in a single pass: each pending write is looked up among the records by its address.
+std::vector<int> FindPendingWrites(const QList<VarInfo>& writes,
+                                   const std::vector<VarInfo>& records) {
+  std::vector<int> found(records.size(), -1);
+  for (int i = 1; i < writes.size() && !records.empty(); ++i) {
+    const VarInfo& write = writes.at(i);
+    const auto record = std::lower_bound(
+        records.begin(), records.end(), write.address,
+        [](const VarInfo& candidate, int address) { return candidate.address < address; });
+    if (record == records.end() || !SameRange(*record, write)) continue;
+    int& first = found[static_cast<size_t>(record - records.begin())];
+    if (first < 0) first = i;
+  }
+  return found;
+}
+
+// The latest value of a range wins and keeps the queued write's place at `pending`; a new write
+// is queued while the one-shot backlog allows, and always into an empty list. listMutex held.
+void StoreWrite(Zerin_RK27_Series& driver, const VarInfo& var, int pending) {
+  QList<VarInfo>& writes = driver.WriteVarList;
+  if (writes.isEmpty())
+    writes.append(var);
+  else if (pending >= 0)
+    writes[pending] = var;
+  else if (driver.OnceReadVarList.size() < kWriteBacklogBound)
+    writes.append(var);
 }
 
 bool IsQueuedOnceRead(const QList<VarInfo>& list, int entries, const VarInfo& piece) {
@@ -46,16 +77,19 @@ int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
   MutexGuard lock(driver.listMutex);
   QList<VarInfo>& writes = driver.WriteVarList;
   if (!var) return writes.size();
-  if (force == 1 || writes.isEmpty()) {
+  if (force == 1)
     writes.append(*var);
-    return writes.size();
-  }
-  const int pending = FindPendingWrite(writes, *var);
-  if (pending >= 0)
-    writes[pending] = *var;  // the latest value wins and keeps the queued write's place
-  else if (driver.OnceReadVarList.size() < kWriteBacklogBound)
-    writes.append(*var);
+  else
+    StoreWrite(driver, *var, FindPendingWrite(writes, *var));
   return writes.size();
+}
+
+// The records cannot merge into one another, so where each would merge is known before the first
+// is queued, and appending the others moves no pending write.
+void AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records) {
+  MutexGuard lock(driver.listMutex);
+  const std::vector<int> pending = FindPendingWrites(driver.WriteVarList, records);
+  for (size_t i = 0; i < records.size(); ++i) StoreWrite(driver, records[i], pending[i]);
 }
 
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct) {

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The driver side by side with libmodbus in one run on this machine: builds (Release) the driver,
+# rk27poll, rk27sim and the two comparison programs, runs scripts/side_by_side.py against one
+# simulated PLC on a pseudo-terminal, prints the table and draws docs/pass_time.png.
+#
+#   scripts/side_by_side.sh [build-dir]          (default build/perf)
+# The figures also land in <build-dir>/side_by_side.json.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build/perf}")
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRK27_BUILD_BENCH=ON \
+  -DRK27_BUILD_TOOLS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" \
+  --target Zerin_RK27_Series rk27poll rk27sim libmodbus_master exchange_cpu >/dev/null
+
+python3 "$root/scripts/side_by_side.py" "$build" --out "$build/side_by_side.json"
+
+# matplotlib comes with Debian's python3-matplotlib, which serves the system's python3.
+plotter=python3
+python3 -c 'import matplotlib' 2>/dev/null || plotter=/usr/bin/python3
+"$plotter" "$root/scripts/plot_pass_time.py" "$build/side_by_side.json" "$root/docs/pass_time.png"
