@@ -1,6 +1,7 @@
 // DataCom: the reply to the pending frame moves the exchange cycle on (retry, give up, or advance
 // the request's list) and is reported as a result code in ResultInfo.
 #include <algorithm>
+#include <climits>
 
 #include "driver/exchange.h"
 #include "driver/list_advance.h"
@@ -61,14 +62,20 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
   // Whether the request is over: all its frames answered, or its retries used up.
   bool ended;
   if (failed) {
-    ended = ++info->retryCount > info->retryLimit;
+    // Compared before counting: the host owns the record, and a counter it left at INT_MAX must
+    // give the request up rather than wrap round and retry it for ever.
+    ended = info->retryCount >= info->retryLimit;
     if (ended) {
       info->retryCount = 0;
       driver.FrameList.clear();
+    } else {
+      ++info->retryCount;
     }
   } else {
     driver.FrameList.removeFirst();
-    ended = ++info->framesAnswered >= info->framesExpected;
+    // Saturates for the same reason; relay writes never reset it, so it also climbs on its own.
+    if (info->framesAnswered < INT_MAX) ++info->framesAnswered;
+    ended = info->framesAnswered >= info->framesExpected;
   }
 
   MutexGuard lock(driver.listMutex);

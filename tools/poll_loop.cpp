@@ -230,7 +230,11 @@ int PollLoop::Run(const std::atomic<bool>& stop) {
 }
 
 bool PollLoop::Exchange(const FrameInfo& frame, std::string* error) {
-  const QByteArray dropped = line_.Discard();
+  // A reply that missed its timeout may still come, and once its request has ended it would be
+  // taken for the reply to the next one: the line gets one more timeout to deliver it first.
+  const bool awaitLate = lateReplyPossible_ && requestEnded_;
+  const QByteArray dropped = awaitLate ? line_.DiscardLate() : line_.Discard();
+  if (requestEnded_) lateReplyPossible_ = false;
   if (report_.Tracing() && !dropped.isEmpty()) report_.TraceDiscarded(dropped);
   const int length = std::max(0, std::min(frame.sendLength, frame.bytes.size()));
   if (report_.Tracing()) report_.TraceOut(frame.var, frame.bytes.constData(), length);
@@ -239,11 +243,13 @@ bool PollLoop::Exchange(const FrameInfo& frame, std::string* error) {
   const int expected = frame.replyLength;
   line_.Receive(expected, &reply_);
   stats_.bytesIn += reply_.size();
+  if (expected > 0 && reply_.size() < expected) lateReplyPossible_ = true;
   if (report_.Tracing()) report_.TraceIn(reply_, expected);
 
   // The frame is gone once DataCom has accepted its reply.
   const VarInfo* result = api_.dataCom(&reply_, reply_.size());
   const int code = result->result;
+  requestEnded_ = code != 0;
   ++stats_.exchanges;
   if (report_.Tracing()) report_.TraceResult(code);
   if (IsAccepted(code)) {

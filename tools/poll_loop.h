@@ -67,6 +67,10 @@ class PollLoop {
   int readRequests_ = 0;  // entries of the driver's cyclic read list
   int onceQueued_ = 0;    // entries of its one-shot list after set-up
   bool lineFailed_ = false;
+  // A reply of the current request came short or not at all, so it may still arrive.
+  bool lateReplyPossible_ = false;
+  // The last exchange ended its request: the next frame is another request's.
+  bool requestEnded_ = true;
 
   // The pass under way.
   Clock::time_point passStart_;

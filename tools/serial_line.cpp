@@ -129,6 +129,11 @@ QByteArray SerialLine::Discard() {
   return dropped;
 }
 
+QByteArray SerialLine::DiscardLate() {
+  WaitReadable(std::chrono::milliseconds(settings_.responseTimeoutMs));
+  return Discard();
+}
+
 bool SerialLine::Transmit(const char* bytes, int length, std::string* error) {
   std::this_thread::sleep_until(lastActivity_ + silentInterval_);
   int sent = 0;

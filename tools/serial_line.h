@@ -40,6 +40,10 @@ class SerialLine {
   // Returns what was read and thrown away.
   QByteArray Discard();
 
+  // Gives a reply that missed its timeout one more response timeout to arrive, then empties the
+  // input as Discard does.
+  QByteArray DiscardLate();
+
   // Waits out the silent interval since the line was last busy, sends, and waits until sent.
   bool Transmit(const char* bytes, int length, std::string* error);
 

@@ -30,14 +30,16 @@ class SimOnPty {
   SimOnPty(const SimOnPty&) = delete;
   SimOnPty& operator=(const SimOnPty&) = delete;
 
-  // Starts a fresh simulator for `stations` on the same line; the images start preset again.
-  void Serve(const std::vector<int>& stations) {
+  // Starts a fresh simulator for `stations` on the same line, with `faults` in its replies; the
+  // images start preset again.
+  void Serve(const std::vector<int>& stations, const rk27sim::FaultSettings& faults = {}) {
     plc_.reset();
     rk27sim::SimSettings settings;
     settings.fd = master_;
     settings.stations = stations;
     settings.relay = relay_;
     settings.live = false;
+    settings.faults = faults;
     plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
     std::string error;
     EXPECT_TRUE(plc_->Start(&error)) << error;
