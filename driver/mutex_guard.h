@@ -1,7 +1,9 @@
 // Scoped lock for the driver's two mutexes.
 //
 // ThreadSanitizer cannot see inside Qt's QMutex (its contended path runs in the uninstrumented Qt
-// library), so in a TSan build the guard announces the acquire and release itself.
+// library), so in a TSan build the guard announces the lock itself: as a mutex, so that a lock
+// taken in the wrong order is reported, and as an acquire and a release, so that what one thread
+// did under the lock is ordered before the next thread that takes it.
 #ifndef ZERIN_RK27_MUTEX_GUARD_H
 #define ZERIN_RK27_MUTEX_GUARD_H
 
@@ -12,13 +14,12 @@
 #define RK27_TSAN 1
 #endif
 #endif
-#if defined(__SANITIZE_THREAD__) || defined(RK27_TSAN)
+#if defined(__SANITIZE_THREAD__)
+#define RK27_TSAN 1
+#endif
+
+#if defined(RK27_TSAN)
 #include <sanitizer/tsan_interface.h>
-#define RK27_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
-#define RK27_TSAN_RELEASE(addr) __tsan_release(addr)
-#else
-#define RK27_TSAN_ACQUIRE(addr) ((void)(addr))
-#define RK27_TSAN_RELEASE(addr) ((void)(addr))
 #endif
 
 namespace rk27 {
@@ -26,12 +27,24 @@ namespace rk27 {
 class MutexGuard {
  public:
   explicit MutexGuard(QMutex& mutex) : mutex_(mutex) {
+#if defined(RK27_TSAN)
+    __tsan_mutex_pre_lock(&mutex_, 0);
     mutex_.lock();
-    RK27_TSAN_ACQUIRE(&mutex_);
+    __tsan_mutex_post_lock(&mutex_, 0, 0);
+    __tsan_acquire(&mutex_);
+#else
+    mutex_.lock();
+#endif
   }
   ~MutexGuard() {
-    RK27_TSAN_RELEASE(&mutex_);
+#if defined(RK27_TSAN)
+    __tsan_release(&mutex_);
+    __tsan_mutex_pre_unlock(&mutex_, 0);
     mutex_.unlock();
+    __tsan_mutex_post_unlock(&mutex_, 0);
+#else
+    mutex_.unlock();
+#endif
   }
   MutexGuard(const MutexGuard&) = delete;
   MutexGuard& operator=(const MutexGuard&) = delete;
