@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "driver/records.h"
+#include "driver/wide_arithmetic.h"
 #include "mirror/register_mirror.h"
 
 namespace rk27 {
@@ -28,10 +29,7 @@ struct DataItemKey {
 
 struct DataItemKeyHash {
   size_t operator()(const DataItemKey& key) const {
-    uint64_t h = static_cast<uint32_t>(key.station);
-    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<uint32_t>(key.areaType);
-    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<uint32_t>(key.address);
-    return static_cast<size_t>(h ^ (h >> 29));
+    return HashFields({key.station, key.areaType, key.address});
   }
 };
 

@@ -7,14 +7,10 @@
 #include <cstdint>
 
 #include "driver/driver_state.h"
+#include "driver/wide_arithmetic.h"
 #include "framing/framing.h"
 
 namespace rk27 {
-
-// Low 32 bits of a value computed in wider arithmetic, as a record's int field holds it.
-inline int LowBits32(int64_t value) {
-  return static_cast<int>(static_cast<uint32_t>(value));
-}
 
 // Writes the low `width` (at most 8) bytes of `value` to `out`, most significant first.
 inline void PutBigEndian(char* out, int64_t value, int width) {
@@ -73,7 +69,7 @@ struct ExpectedReply {
 
 // A read reply: station, function code, byte count, `dataLen` value bytes, CRC.
 inline ExpectedReply ReadReply(int64_t dataLen) {
-  return {LowBits32(dataLen + 5), 3, LowBits32(dataLen)};
+  return {Low32(dataLen + 5), 3, Low32(dataLen)};
 }
 
 // A write reply: station, function code, start address, value or quantity, CRC.

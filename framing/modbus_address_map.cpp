@@ -17,10 +17,10 @@ constexpr int kUpperMBase = 0x1700;
 int ModbusStartAddress(int areaType, int address) {
   if (!IsArea(areaType)) return 0;
   const int64_t index = address;
-  if (areaType == kAreaM && index >= kFirstUpperM) return LowBits32(kUpperMBase + index);
+  if (areaType == kAreaM && index >= kFirstUpperM) return Low32(kUpperMBase + index);
   // A CV32 counter is a pair of registers.
-  if (areaType == kAreaCV32) return LowBits32(kBaseAddress[kAreaCV32] + 2 * index);
-  return LowBits32(kBaseAddress[areaType] + index);
+  if (areaType == kAreaCV32) return Low32(kBaseAddress[kAreaCV32] + 2 * index);
+  return Low32(kBaseAddress[areaType] + index);
 }
 
 int BitAreaStartAddress(int areaType, int address) {

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/wide_arithmetic.h"
 #include "mirror/mirror.h"
 
 namespace rk27 {
 namespace {
-
-long long CeilDiv(long long numerator, long long denominator) {
-  return numerator > 0 ? (numerator + denominator - 1) / denominator : 0;
-}
 
 uint8_t WithBit(uint8_t byte, long long unit, bool set) {
   const auto mask = static_cast<uint8_t>(1u << (unit % 8));
@@ -23,12 +20,23 @@ long long GroupStart(long long unit) {
   return unit & ~7LL;
 }
 
+// An element whose bytes did not arrive leaves its item empty, which reads as 0.
+void StoreItemValue(DataItem* item, const uint8_t* bytes, int width) {
+  if (!item) return;
+  if (!bytes) {
+    item->value.clear();
+    return;
+  }
+  item->value.resize(width);
+  std::memcpy(item->value.data(), bytes, width);
+}
+
 }  // namespace
 
 CounterRange UnitsInArea(int areaType, long long first, long long count, long long step) {
   if (!IsArea(areaType) || count <= 0 || step <= 0) return {0, 0};
-  const long long begin = CeilDiv(-first, step);
-  const long long end = std::min(count, CeilDiv(kAreas[areaType].units - first, step));
+  const long long begin = std::max<long long>(0, CeilDiv(-first, step));
+  const long long end = std::min<long long>(count, CeilDiv(kAreas[areaType].units - first, step));
   return {begin, std::max(begin, end)};
 }
 
@@ -62,14 +70,7 @@ void UnitStore::WriteValue(int areaType, long long unit, const uint8_t* bytes) {
     if (target && bytes) std::memcpy(target, bytes, width);
     return;
   }
-  DataItem* item = Item(areaType, unit);
-  if (!item) return;
-  if (!bytes) {
-    item->value.clear();
-    return;
-  }
-  item->value.resize(width);
-  std::memcpy(item->value.data(), bytes, width);
+  StoreItemValue(Item(areaType, unit), bytes, width);
 }
 
 bool UnitStore::ReadBit(int areaType, long long unit) {
@@ -100,14 +101,7 @@ void UnitStore::WriteBitGroup(int areaType, long long first, const uint8_t* bits
     if (byte && bits) *byte = *bits;
     return;
   }
-  DataItem* item = Item(areaType, first);
-  if (!item) return;
-  if (!bits) {
-    item->value.clear();
-    return;
-  }
-  item->value.resize(1);
-  item->value[0] = static_cast<char>(*bits);
+  StoreItemValue(Item(areaType, first), bits, 1);
 }
 
 }  // namespace rk27

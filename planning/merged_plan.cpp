@@ -98,9 +98,7 @@ void MakeMergedPlan(Zerin_RK27_Series& driver, const QList<ReadVarDef*>& defs, V
     if (!def || !IsArea(def->areaType)) continue;
     const int index = AddressToIndex(def->areaType, def->addrText);
     if (index < 0) continue;
-    var.areaName = def->areaName;
-    var.addrText = def->addrText;
-    var.areaType = def->areaType;
+    TakeVariable(*def, var);
     var.address = index;
     var.count = def->count;
     SplitIntoBlocks(def->count, IsBitArea(def->areaType) ? bitBlock : blockSize, var,

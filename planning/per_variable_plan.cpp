@@ -24,10 +24,7 @@ struct RequestKey {
 
 struct RequestKeyHash {
   size_t operator()(const RequestKey& key) const {
-    uint64_t h = static_cast<uint32_t>(key.station);
-    for (int field : {key.areaType, key.address, key.count})
-      h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<uint32_t>(field);
-    return static_cast<size_t>(h ^ (h >> 29));
+    return HashFields({key.station, key.areaType, key.address, key.count});
   }
 };
 
@@ -42,9 +39,7 @@ void MakePerVariablePlan(Zerin_RK27_Series& driver, const QList<ReadVarDef*>& de
     if (!def) continue;
     const int index = AddressToIndex(def->areaType, def->addrText);
     if (index < 0) continue;
-    var.areaName = def->areaName;
-    var.addrText = def->addrText;
-    var.areaType = def->areaType;
+    TakeVariable(*def, var);
     var.station = def->station;
     const RangeCut cut = CutRange(def->areaType, index, def->count, blockSize);
     const int64_t pieces = cut.PiecesStartingBelow(kMaxPlannedSpan);

@@ -6,19 +6,10 @@
 #include <cstdint>
 
 #include "driver/records.h"
+#include "driver/wide_arithmetic.h"
 #include "mirror/register_areas.h"
 
 namespace rk27 {
-
-// value / divisor rounded towards plus infinity; divisor > 0.
-inline int64_t CeilDiv(int64_t value, int64_t divisor) {
-  return value > 0 ? (value + divisor - 1) / divisor : -(-value / divisor);
-}
-
-// Record fields are 32 bits wide; a wider result keeps its low 32 bits.
-inline int Low32(int64_t value) {
-  return static_cast<int>(static_cast<uint32_t>(value));
-}
 
 // A range of `units` cut into pieces of `size` units, the last one holding the rest; piece i
 // starts i * step address units after `start`.

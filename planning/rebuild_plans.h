@@ -19,6 +19,13 @@ static_assert([] {
   return true;
 }());
 
+// The variable's texts and area go into every request made for it.
+inline void TakeVariable(const ReadVarDef& def, VarInfo& var) {
+  var.areaName = def.areaName;
+  var.addrText = def.addrText;
+  var.areaType = def.areaType;
+}
+
 // `var` carries the fields shared by every request of the rebuild (owner, link, relay flag).
 // Each variable keeps its own station and requests, cut to blockSize; exact repeats are dropped.
 void MakePerVariablePlan(Zerin_RK27_Series& driver, const QList<ReadVarDef*>& defs, VarInfo var,
