@@ -12,6 +12,84 @@
 
 #define RK27_EXPORT __attribute__((visibility("default")))
 
+// Numbers of the binary contract. Hosts and the driver use these names instead of bare numbers.
+namespace rk27 {
+
+// VarInfo.areaType, ReadVarDef.areaType and the areaType arguments of the exports.
+enum AreaType {
+  kAreaX = 0,  // inputs, bits, octal numbering
+  kAreaY = 1,  // outputs, bits, octal numbering
+  kAreaM = 2,
+  kAreaSM = 3,  // numbered from 8000
+  kAreaS = 4,
+  kAreaT = 5,
+  kAreaC = 6,
+  kAreaD = 7,
+  kAreaSD = 8,  // numbered from 8000
+  kAreaTV = 9,
+  kAreaCV = 10,
+  kAreaCV32 = 11,  // 32-bit counters, numbered from 200
+  kAreaCount = 12
+};
+
+enum class UnitKind { kBit, kWord, kDoubleWord };
+
+struct AreaInfo {
+  const char* name;  // VarInfo.areaName and the PLC's prefix
+  UnitKind unit;
+  int units;        // number of units in the area
+  int bufferBytes;  // size of its mirror buffer
+  int firstNumber;  // number of unit 0 in the PLC's numbering
+  int radix;        // of the address texts: 8 or 10
+};
+
+// Indexed by area number.
+inline constexpr AreaInfo kAreas[kAreaCount] = {
+    {"X", UnitKind::kBit, 256, 32, 0, 8},         {"Y", UnitKind::kBit, 256, 32, 0, 8},
+    {"M", UnitKind::kBit, 8000, 1000, 0, 10},     {"SM", UnitKind::kBit, 512, 64, 8000, 10},
+    {"S", UnitKind::kBit, 4096, 512, 0, 10},      {"T", UnitKind::kBit, 512, 64, 0, 10},
+    {"C", UnitKind::kBit, 256, 32, 0, 10},        {"D", UnitKind::kWord, 8000, 16000, 0, 10},
+    {"SD", UnitKind::kWord, 512, 1024, 8000, 10}, {"TV", UnitKind::kWord, 512, 1024, 0, 10},
+    {"CV", UnitKind::kWord, 200, 400, 0, 10},     {"CV32", UnitKind::kDoubleWord, 56, 224, 200, 10},
+};
+
+// The index PLCAddressChangeIntef returns for a text that names no unit.
+inline constexpr int kInvalidAddress = -1;
+
+// VarInfo.kind.
+enum RequestKind { kKindRead = 0, kKindWrite = 1 };
+
+// ComInfo.linkMode that makes SetRegisterData write to the device; any other value writes to the
+// mirror only.
+inline constexpr int kLinkModeDevice = 2;
+
+// FrameInfo.replyLength values that are not a byte count.
+inline constexpr int kReplyNone = 0;
+inline constexpr int kReplyAnyLength = -1;
+
+// Last argument of CallBackFunc.
+enum CallbackStatus { kCallbackDone = 1, kCallbackFailed = 2 };
+
+// VarInfo.result as DataCom reports it. A failure code is a family plus k, k being the request's
+// ownerId when it lies in 0..kResultOwnerSlots-1 and 0 otherwise; a reply on another link adds
+// kResultOtherLink.
+enum ResultCodes {
+  kResultRetrying = 0,      // the exchange failed and the frame stays pending for a resend
+  kResultAccepted = 1,      // a reply on the driver's link was accepted
+  kResultBadReply = 11,     // family: the reply has the expected length but fails its check
+  kResultNoReply = 41,      // family: no reply although one was expected
+  kResultWrongLength = 71,  // family: the reply length differs from the expected one
+  kResultOtherLink = 100    // added for a request of another link; alone: accepted there
+};
+inline constexpr int kResultOwnerSlots = 12;
+
+inline constexpr int ResultCode(int family, int ownerId, bool otherLink) {
+  return family + (ownerId >= 0 && ownerId < kResultOwnerSlots ? ownerId : 0) +
+         (otherLink ? kResultOtherLink : 0);
+}
+
+}  // namespace rk27
+
 // Settings and counters owned by the host. The driver uses these nineteen fields; whatever the
 // host places after them is its own.
 struct ComInfo {
