@@ -66,6 +66,21 @@ bool ParseParity(const std::string& text, CommandLine& line) {
   return true;
 }
 
+// [HOST:]PORT, the host 127.0.0.1 unless named.
+ValueOption Listen(Network network) {
+  return [=](const std::string& text, CommandLine& line) {
+    const size_t colon = text.rfind(':');
+    const std::string host = colon == std::string::npos ? "" : text.substr(0, colon);
+    long long port = 0;
+    if (!ParseInteger(text.substr(colon + 1), 0, 65535, &port)) return false;
+    if (colon != std::string::npos && host.empty()) return false;
+    if (!host.empty()) line.settings.listenHost = host;
+    line.settings.listenPort = static_cast<int>(port);
+    line.settings.network = network;
+    return true;
+  };
+}
+
 bool AddPreset(const std::string& text, CommandLine& line) {
   Preset preset{};
   if (!ParsePreset(text, &preset)) return false;
@@ -88,6 +103,8 @@ const std::map<std::string, ValueOption>& ValueOptions() {
                               l.settings.stations.push_back(static_cast<int>(v));
                             })},
       {"--preset", AddPreset},
+      {"--tcp", Listen(Network::kRtuOverTcp)},
+      {"--mbap", Listen(Network::kModbusTcp)},
       {"--drop", Probability(&FaultSettings::drop)},
       {"--delay", Probability(&FaultSettings::delay)},
       {"--truncate", Probability(&FaultSettings::truncate)},
@@ -119,6 +136,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
       line->help = true;
     } else if (argument == "--pty") {
       line->pty = true;
+    } else if (argument == "--pace" || argument == "--no-pace") {
+      line->pace = argument == "--pace";
     } else if (argument == "--relay") {
       line->settings.relay = true;
     } else if (argument == "--no-live") {
@@ -144,10 +163,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
   }
   if (line->settings.stations.empty()) line->settings.stations = SimSettings{}.stations;
   if (line->help) return true;
-  if (line->pty == !line->settings.device.empty()) {
-    *error = "name either a DEVICE or --pty";
+  const bool network = line->settings.network != Network::kNone;
+  if (line->pty + !line->settings.device.empty() + network != 1) {
+    *error = "name one of a DEVICE, --pty, --tcp or --mbap";
     return false;
   }
+  if (line->settings.network == Network::kModbusTcp && line->settings.relay) {
+    *error = "--relay does not go with --mbap: relay frames do not travel over Modbus TCP";
+    return false;
+  }
+  line->settings.pace = line->pace.value_or(line->settings.device.empty());
   return true;
 }
 
@@ -155,13 +180,26 @@ std::string Usage() {
   const SimSettings defaults;
   const FaultSettings& faults = defaults.faults;
   std::ostringstream out;
-  out << "usage: rk27sim DEVICE|--pty [options]\n"
+  out << "usage: rk27sim DEVICE|--pty|--tcp [HOST:]PORT|--mbap [HOST:]PORT [options]\n"
          "Simulates RK27 PLC stations on a serial line, answering Modbus RTU requests\n"
          "(or relay frames with --relay) from one register image per station.\n"
          "\n"
          "  DEVICE           serial device to serve\n"
          "  --pty            open a pseudo-terminal, serve its master side and print the path\n"
          "                   of its slave side on the first line of the output\n"
+         "  --tcp [HOST:]PORT  serve RTU frames over TCP, as a serial device server carries\n"
+         "                   them; HOST defaults to "
+      << defaults.listenHost
+      << ", PORT 0 picks a free port. The first line of\n"
+         "                   the output is the address to poll: tcp://HOST:PORT\n"
+         "  --mbap [HOST:]PORT  serve Modbus TCP, as a gateway to the RTU line does (unit id =\n"
+         "                   station); first line mbap://HOST:PORT. Both serve several clients\n"
+         "                   in turn, as the one line behind them would\n"
+         "  --pace           answer at the pace of a real line of --baud, --parity and --stop:\n"
+         "                   a reply begins after the request's transmission time and the\n"
+         "                   3.5-character silent interval, and every character takes its bits\n"
+         "                   (default for --pty, --tcp and --mbap)\n"
+         "  --no-pace        answer at once (default on a serial DEVICE)\n"
          "  --baud N         baud rate (default "
       << defaults.baud
       << ")\n"

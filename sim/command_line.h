@@ -3,6 +3,7 @@
 #define RK27SIM_COMMAND_LINE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct Preset {
 
 struct CommandLine {
   SimSettings settings;
-  bool pty = false;  // open a pseudo-terminal instead of settings.device
+  bool pty = false;          // open a pseudo-terminal instead of settings.device
+  std::optional<bool> pace;  // unset: paced unless on a serial device, which keeps its own time
   bool help = false;
   std::vector<Preset> presets;
 };

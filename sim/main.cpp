@@ -1,4 +1,4 @@
-// rk27sim: simulated RK27 PLC stations on a serial line or a pseudo-terminal.
+// rk27sim: simulated RK27 PLC stations on a serial line, a pseudo-terminal or TCP.
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (line.pty) std::cout << slavePath << std::endl;
+  if (line.settings.network != rk27sim::Network::kNone) {
+    const char* scheme = line.settings.network == rk27sim::Network::kModbusTcp ? "mbap" : "tcp";
+    std::cout << scheme << "://" << line.settings.listenHost << ":" << plc.ListeningPort()
+              << std::endl;
+  }
 
   int received = 0;
   sigwait(&stopSignals, &received);

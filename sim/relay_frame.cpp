@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sim/address_map.h"
-#include "sim/modbus_crc.h"
+#include "wire/modbus_crc.h"
 
 namespace rk27sim {
 namespace {
@@ -113,7 +113,7 @@ std::vector<uint8_t> ModbusRequestFor(const RelayRequest& request) {
   } else {
     PutRegisterWrite(frame, request);
   }
-  AppendCrc(frame);
+  rk27wire::AppendCrc(frame);
   return frame;
 }
 

@@ -1,9 +1,13 @@
 #include "sim/serial_line.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "wire/wire_time.h"
 
 namespace rk27sim {
 namespace {
@@ -18,8 +22,9 @@ int PollTimeoutMs(SerialLine::Duration timeout) {
 
 bool SerialLine::Open(const SimSettings& settings, std::string* error) {
   Close();
-  const int bits = 1 + 8 + (settings.parity == 'N' ? 0 : 1) + settings.stopBits;
-  characterTime_ = Duration(bits * 1000000LL / settings.baud);
+  characterTime_ = std::chrono::duration_cast<Duration>(
+      rk27wire::CharacterTime({settings.baud, settings.parity, settings.stopBits}));
+  if (settings.network != Network::kNone) return true;  // clients are attached as they come
   if (settings.fd >= 0) {
     fd_ = settings.fd;
     return true;
@@ -42,6 +47,12 @@ void SerialLine::Close() {
     device_ = nullptr;
   }
   fd_ = -1;
+  socket_ = false;
+}
+
+void SerialLine::Attach(int client) {
+  fd_ = client;
+  socket_ = true;
 }
 
 bool SerialLine::WaitFor(short events, Duration timeout) {
@@ -74,6 +85,21 @@ std::vector<uint8_t> SerialLine::ReadBurst(Duration gap, size_t limit) {
   return burst;
 }
 
+std::vector<uint8_t> SerialLine::ReadFrame(Duration gap, size_t limit, FrameLength lengthOf) {
+  std::vector<uint8_t> frame(limit);
+  size_t filled = 0;
+  size_t wanted = limit;
+  while (filled < wanted && WaitFor(POLLIN, filled ? gap : Duration(0))) {
+    const ssize_t got = read(fd_, frame.data() + filled, wanted - filled);
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+    const size_t length = lengthOf(frame.data(), filled);
+    if (length != 0) wanted = std::min(length, limit);
+  }
+  frame.resize(filled);
+  return frame;
+}
+
 bool SerialLine::ReadExact(uint8_t* out, size_t count, Duration timeout) {
   size_t filled = 0;
   while (filled < count && WaitFor(POLLIN, timeout)) {
@@ -89,7 +115,9 @@ void SerialLine::Write(const std::vector<uint8_t>& bytes) {
   // the wait is dropped, and the master sees a timeout.
   size_t sent = 0;
   while (sent < bytes.size() && WaitFor(POLLOUT, kWriteWait)) {
-    const ssize_t put = write(fd_, bytes.data() + sent, bytes.size() - sent);
+    const size_t rest = bytes.size() - sent;
+    const ssize_t put = socket_ ? send(fd_, bytes.data() + sent, rest, MSG_NOSIGNAL)
+                                : write(fd_, bytes.data() + sent, rest);
     if (put > 0) {
       sent += static_cast<size_t>(put);
     } else if (put < 0 && errno != EAGAIN && errno != EINTR) {

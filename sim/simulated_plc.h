@@ -22,15 +22,25 @@ struct FaultSettings {
   unsigned seed = 1;
 };
 
+// Served over TCP instead of a serial line: RTU frames carried unchanged on the stream, as a
+// serial device server does, or Modbus TCP, as a gateway to the RTU line does.
+enum class Network { kNone, kRtuOverTcp, kModbusTcp };
+
 struct SimSettings {
   std::string device;  // serial device or pseudo-terminal path to open
   int fd = -1;         // or an open descriptor to serve instead, such as a pseudo-terminal master
+  Network network = Network::kNone;  // or a TCP port to listen on, for several clients
+  std::string listenHost = "127.0.0.1";
+  int listenPort = 0;  // 0: a free port, see SimulatedPlc::ListeningPort
   int baud = 115200;
   char parity = 'N';  // 'N', 'E' or 'O'
   int stopBits = 1;
   std::vector<int> stations = {1};  // each answers with its own image
   bool relay = false;               // accept relay frames instead of Modbus RTU
   bool live = true;                 // let some values change over time
+  // Replies take the time they would on a line of this baud rate and framing, for lines without
+  // timing of their own (a pseudo-terminal, TCP).
+  bool pace = false;
   FaultSettings faults;
 };
 
@@ -38,7 +48,7 @@ struct SimCounters {
   uint64_t requests = 0;  // frames addressed to one of our stations
   uint64_t replies = 0;
   uint64_t dropped = 0, delayed = 0, truncated = 0, corrupted = 0, duplicated = 0, exceptions = 0;
-  uint64_t rejected = 0;  // frames with a bad CRC or byte sum
+  uint64_t rejected = 0;  // frames with a bad CRC, byte sum or Modbus TCP header
 };
 
 class SimulatedPlc {
@@ -51,6 +61,9 @@ class SimulatedPlc {
   // Opens the device and serves it on a thread of its own until Stop or destruction.
   bool Start(std::string* error);
   void Stop();
+
+  // The TCP port served, once started with a network; 0 otherwise.
+  int ListeningPort() const;
 
   // One station's image, by Modbus address: coils and holding registers.
   bool Coil(int station, int address) const;

@@ -12,7 +12,7 @@
 
 #include "e2e/raw_line.h"
 #include "sim/fault_injector.h"
-#include "sim/modbus_crc.h"
+#include "wire/modbus_crc.h"
 #include "sim/simulated_plc.h"
 
 namespace rk27::e2e {
@@ -36,7 +36,7 @@ constexpr int kLastRegister = 0x6477;  // SD8511
 constexpr auto kNoReplyWindow = 200ms;
 
 Bytes Framed(Bytes frame) {
-  rk27sim::AppendCrc(frame);
+  rk27wire::AppendCrc(frame);
   return frame;
 }
 

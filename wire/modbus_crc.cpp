@@ -1,6 +1,6 @@
-#include "sim/modbus_crc.h"
+#include "wire/modbus_crc.h"
 
-namespace rk27sim {
+namespace rk27wire {
 
 uint16_t Crc16(const uint8_t* bytes, size_t length) {
   uint16_t crc = 0xFFFF;
@@ -17,4 +17,4 @@ void AppendCrc(std::vector<uint8_t>& frame) {
   frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
-}  // namespace rk27sim
+}  // namespace rk27wire
