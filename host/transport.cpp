@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/network_backends.h"
 #include "host/serial_transport.h"
 
 namespace rk27host {
@@ -13,8 +14,9 @@ struct BackendTable {
   std::vector<TransportBackend> backends;
 };
 
+// Every host can reach a device server or gateway without registering anything.
 BackendTable& Table() {
-  static BackendTable table;
+  static BackendTable table{{}, NetworkBackends()};
   return table;
 }
 

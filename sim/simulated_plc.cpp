@@ -325,6 +325,7 @@ void SimulatedPlc::Impl::Transmit(const std::vector<uint8_t>& wire, size_t lineB
     return;
   }
   const auto start = pacer.ReplyStart(exchange.arrival, exchange.requestBytes);
+  pacer.BusyUntil(pacer.Received(start, exchange.transactionId ? lineBytes : wire.size()));
   if (exchange.transactionId) {
     std::this_thread::sleep_until(pacer.Received(start, lineBytes));
     line.Write(wire);

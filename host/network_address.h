@@ -1,0 +1,20 @@
+// The address in a network device text: "tcp://HOST:PORT", "mbap://[::1]:502".
+#ifndef RK27HOST_NETWORK_ADDRESS_H
+#define RK27HOST_NETWORK_ADDRESS_H
+
+#include <string>
+
+namespace rk27host {
+
+struct NetworkAddress {
+  std::string host;  // a name, an IPv4 address or an IPv6 address without its brackets
+  std::string port;  // 1 to 65535, as text for getaddrinfo
+};
+
+// Parses what follows `scheme` in `device`; false with a message naming the device.
+bool ParseNetworkAddress(const std::string& device, const std::string& scheme,
+                         NetworkAddress* address, std::string* error);
+
+}  // namespace rk27host
+
+#endif

@@ -1,0 +1,61 @@
+// What the two network transports share: the connection to a device server or gateway, opened
+// once, and made again with a bounded back-off after it is lost; reads of a reply that end at
+// the response and inter-character timeouts. The exchange in flight when a connection is lost
+// fails, and whatever of its reply had come is dropped; the driver retries it.
+#ifndef RK27HOST_NETWORK_TRANSPORT_H
+#define RK27HOST_NETWORK_TRANSPORT_H
+
+#include <chrono>
+
+#include "host/network_address.h"
+#include "host/tcp_connection.h"
+#include "host/transport.h"
+
+namespace rk27host {
+
+class NetworkTransport : public Transport {
+ public:
+  NetworkTransport(std::string device, std::string scheme, const LineSettings& settings);
+
+  bool Open(std::string* error) override;
+  quint64 Reconnects() const override { return reconnects_; }
+  std::string Describe() const override { return device_; }
+
+ protected:
+  using Clock = std::chrono::steady_clock;
+  enum class Fill { kFull, kTimeout, kStopped, kClosed };
+
+  // Connected, or connected again after a loss; false with the reason once the back-off has run
+  // its course.
+  bool EnsureConnected(std::string* error);
+  // Sends `bytes`; a connection lost on the way is let go (and the exchange fails on receiving).
+  bool SendBytes(const QByteArray& bytes, std::string* error);
+  // Closes the connection, with the reason as a line event; what has been received is dropped.
+  void Lose(const std::string& why);
+  bool Connected() const { return connection_.IsOpen(); }
+
+  // Reads until `pending` holds `wanted` bytes: the first byte by `firstByteBy`, each later one
+  // within the inter-character timeout.
+  Fill FillTo(int wanted, Clock::time_point firstByteBy);
+  // Whatever has arrived, without waiting.
+  void TakeAvailable();
+  // Sleeps unless stopped first; false when stopped.
+  bool Pause(std::chrono::microseconds duration) const;
+
+  const LineSettings& Settings() const { return settings_; }
+  QByteArray& Pending() { return pending_; }
+
+ private:
+  std::string device_;
+  std::string scheme_;
+  LineSettings settings_;
+  NetworkAddress address_;
+  TcpConnection connection_;
+  QByteArray pending_;  // received, not yet taken as a reply
+  quint64 reconnects_ = 0;
+  bool opened_ = false;
+};
+
+}  // namespace rk27host
+
+#endif

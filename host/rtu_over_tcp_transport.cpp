@@ -1,0 +1,73 @@
+#include "host/rtu_over_tcp_transport.h"
+
+#include <zerin_rk27/records.h>
+
+namespace rk27host {
+namespace {
+
+// A reply of any length is cut here: the largest Modbus RTU frame is 256 bytes.
+constexpr int kMaxReply = 512;
+// A line that keeps talking is not drained for longer than this before the next frame.
+constexpr std::chrono::milliseconds kMaxDrain(100);
+
+}  // namespace
+
+RtuOverTcpTransport::RtuOverTcpTransport(std::string device, const LineSettings& settings)
+    : NetworkTransport(std::move(device), kRtuOverTcpScheme, settings),
+      silentInterval_(SilentInterval(settings)),
+      lastActivity_(Clock::now()) {}
+
+bool RtuOverTcpTransport::Send(const QByteArray& frame, std::string* error) {
+  const auto quietLeft = std::chrono::duration_cast<std::chrono::microseconds>(
+      lastActivity_ + silentInterval_ - Clock::now());
+  if (quietLeft.count() > 0 && !Pause(quietLeft)) {
+    *error = "stopped";
+    return false;
+  }
+  const bool sent = SendBytes(frame, error);
+  lastActivity_ = Clock::now();
+  return sent;
+}
+
+ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
+  reply->clear();
+  if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
+  if (!Connected()) return ReceiveStatus::kTimeout;  // lost while sending
+  const int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
+  const Fill fill = FillTo(wanted, Clock::now() + Settings().responseTimeout);
+  QByteArray& pending = Pending();
+  if (fill == Fill::kClosed) {
+    Lose(pending.isEmpty() ? std::string("the peer closed the connection")
+                           : "the peer closed the connection in the middle of a reply (" +
+                                 std::to_string(pending.size()) + " bytes in)");
+    return ReceiveStatus::kTimeout;
+  }
+  if (!pending.isEmpty()) lastActivity_ = Clock::now();
+  *reply = pending.left(wanted);
+  pending.remove(0, reply->size());
+  if (fill == Fill::kStopped) return ReceiveStatus::kStopped;
+  if (fill == Fill::kFull) return ReceiveStatus::kComplete;
+  // Silence after the first bytes ends a reply of any length.
+  return !reply->isEmpty() && expected == rk27::kReplyAnyLength ? ReceiveStatus::kComplete
+                                                                : ReceiveStatus::kTimeout;
+}
+
+QByteArray RtuOverTcpTransport::Discard(bool awaitLate) {
+  if (!Connected()) return {};
+  if (awaitLate && Pending().isEmpty()) FillTo(1, Clock::now() + Settings().responseTimeout);
+  // Whatever still arrives within the silent interval belongs to the old frame as well.
+  QByteArray dropped;
+  const Clock::time_point limit = Clock::now() + kMaxDrain;
+  Fill fill = Fill::kFull;
+  while (fill == Fill::kFull && Connected() && Clock::now() < limit) {
+    TakeAvailable();
+    if (!Pending().isEmpty()) lastActivity_ = Clock::now();
+    dropped += Pending();
+    Pending().clear();
+    fill = FillTo(1, lastActivity_ + silentInterval_);
+  }
+  if (fill == Fill::kClosed) Lose("the peer closed the connection");
+  return dropped;
+}
+
+}  // namespace rk27host

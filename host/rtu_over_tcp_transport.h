@@ -1,0 +1,28 @@
+// tcp://HOST:PORT, a serial device server: the driver's frames go out unchanged and the replies
+// come back as bytes on the stream, with the response and inter-character timeouts of a serial
+// line and the silent interval of the line behind the server kept between frames.
+#ifndef RK27HOST_RTU_OVER_TCP_TRANSPORT_H
+#define RK27HOST_RTU_OVER_TCP_TRANSPORT_H
+
+#include "host/network_transport.h"
+
+namespace rk27host {
+
+inline constexpr const char* kRtuOverTcpScheme = "tcp://";
+
+class RtuOverTcpTransport : public NetworkTransport {
+ public:
+  RtuOverTcpTransport(std::string device, const LineSettings& settings);
+
+  bool Send(const QByteArray& frame, std::string* error) override;
+  ReceiveStatus Receive(int expected, QByteArray* reply) override;
+  QByteArray Discard(bool awaitLate) override;
+
+ private:
+  std::chrono::microseconds silentInterval_;
+  Clock::time_point lastActivity_;
+};
+
+}  // namespace rk27host
+
+#endif
