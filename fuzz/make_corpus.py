@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/.
 
-The seeds follow the input layouts that reply_fuzzer.cpp and interface_fuzzer.cpp decode: valid
+The seeds follow the input layouts that reply_fuzzer.cpp, interface_fuzzer.cpp and
+mbap_reply_fuzzer.cpp decode: valid
 frames and replies of each form, the usual faults, and call sequences that reach the exchange
 cycle, so that fuzzing starts from deep states instead of discovering them.
 """
@@ -157,6 +158,25 @@ INTERFACE_SEEDS = {
 }
 
 
+# mbap_reply_fuzzer: the transaction awaited, the largest piece a read brings, the stream.
+def mbap(transaction, rtu):
+    return struct.pack(">HHH", transaction, 0, len(rtu)) + bytes(rtu)
+
+
+def mbap_stream(transaction, piece, *frames):
+    return struct.pack(">HB", transaction, piece - 1) + b"".join(frames)
+
+
+MBAP_SEEDS = {
+    "reply": mbap_stream(7, 256, mbap(7, [1, 3, 4, 0, 100, 0, 101])),
+    "stale_then_reply": mbap_stream(7, 5, mbap(6, [1, 3, 2, 0, 100]), mbap(7, [1, 3, 2, 0, 101])),
+    "exception": mbap_stream(1, 256, mbap(1, [9, 0x83, 0x0B])),
+    "write_echo": mbap_stream(2, 3, mbap(2, [1, 16, 0x43, 0x38, 0, 2])),
+    "broken_header": mbap_stream(3, 256, b"\x00\x03\x00\x01\x00\x05\x01\x03\x02\x00\x01"),
+    "cut_short": mbap_stream(4, 256, mbap(4, [1, 3, 4, 0, 100])[:-1]),
+}
+
+
 def write(target, seeds):
     folder = ROOT / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -167,3 +187,4 @@ def write(target, seeds):
 if __name__ == "__main__":
     write("reply_fuzzer", REPLY_SEEDS)
     write("interface_fuzzer", INTERFACE_SEEDS)
+    write("mbap_reply_fuzzer", MBAP_SEEDS)
