@@ -2,6 +2,9 @@
 # Installs the Debian packages that both builds need: the native x86_64 build and the i386 build
 # of the library, its tests and the host tool (Qt Core, libmodbus and GoogleTest for i386 as
 # well). Repeated runs only check and return. Fails, saying so, when a package cannot be had.
+#
+#   scripts/install_deps.sh [PACKAGE...]          also the packages named
+#   scripts/install_deps.sh --only PACKAGE...     just those (what one script needs)
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,12 @@ packages=(
   libgtest-dev libgtest-dev:i386 googletest
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
 )
+if [[ ${1:-} == --only ]]; then
+  shift
+  packages=("$@")
+else
+  packages+=("$@")
+fi
 native=$(dpkg --print-architecture)
 
 # A name without an architecture means the native or an architecture-independent package.
@@ -41,7 +50,7 @@ if ((EUID != 0)); then
   command -v sudo >/dev/null || { echo "install_deps: run as root to install packages" >&2; exit 1; }
   sudo=(sudo)
 fi
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${absent[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the pass time against the number of screen variables for rk27poll (the driver) and the
-libmodbus master, from the JSON that side_by_side.py writes:
+libmodbus master, from the JSON that side_by_side.py writes, one panel per baud rate:
   plot_pass_time.py RESULTS.json OUTPUT.png
-Solid lines: measured over the pseudo-terminal. Dashed: the wire time the same bytes and frames
-take on a 9600 baud line. Needs matplotlib (Debian: python3-matplotlib)."""
+Solid lines: measured on the paced simulator. Dashed: the wire-time model of the same frames and
+bytes. Needs matplotlib (Debian: python3-matplotlib)."""
 import json
 import sys
 
@@ -18,23 +18,26 @@ def main():
         sys.exit(__doc__)
     with open(sys.argv[1]) as f:
         results = json.load(f)
-    sweep = results["sweep"]
-    sizes = [row["variables"] for row in sweep]
-
-    fig, ax = plt.subplots(figsize=(7, 4.5), dpi=120)
-    for key, label, color in (("driver", "rk27poll (driver)", "tab:blue"),
-                              ("libmodbus", "libmodbus, one request per variable", "tab:red")):
-        ax.plot(sizes, [row[key]["mean_pass_ms"] for row in sweep], "o-", color=color,
-                label=f"{label}, measured on the pty")
-        ax.plot(sizes, [row[key]["wire_ms_9600"] for row in sweep], "s--", color=color,
-                alpha=0.6, label=f"{label}, wire time at 9600 baud")
-    ax.set_xscale("log")
-    ax.set_yscale("log")
-    ax.set_xlabel("screen variables (D, M, X, Y, CV)")
-    ax.set_ylabel("one pass, ms")
-    ax.set_title("Pass time against the number of variables (blockSize 32)")
-    ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize=8)
+    bauds = results["bauds"]
+    fig, axes = plt.subplots(1, len(bauds), figsize=(11, 4.5), dpi=120, sharey=True)
+    for ax, baud in zip(axes, bauds):
+        sweep = results["sweep"][str(baud)]
+        sizes = [row["variables"] for row in sweep]
+        for key, label, color in (("driver", "rk27poll (driver)", "tab:blue"),
+                                  ("libmodbus", "libmodbus, one request per variable",
+                                   "tab:red")):
+            ax.plot(sizes, [row[key]["mean_pass_ms"] for row in sweep], "o-", color=color,
+                    label=f"{label}, measured")
+            ax.plot(sizes, [row[key]["model_ms"] for row in sweep], "s--", color=color,
+                    alpha=0.6, label=f"{label}, wire-time model")
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlabel("screen variables (D, M, X, Y, CV)")
+        ax.set_title(f"{baud} baud 8E1, paced simulator")
+        ax.grid(True, which="both", alpha=0.3)
+    axes[0].set_ylabel("one pass, ms")
+    axes[0].legend(fontsize=8)
+    fig.suptitle("Pass time against the number of variables (blockSize 32)")
     fig.tight_layout()
     fig.savefig(sys.argv[2])
 

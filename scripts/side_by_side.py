@@ -2,9 +2,12 @@
 """Side by side on one simulated PLC over a pseudo-terminal: rk27poll (the driver, merged plan,
 blockSize 32) against a libmodbus master that reads every variable with a request of its own.
 
-Starts rk27sim --pty, polls screen sets of several sizes with both masters in turn, measures the
-CPU of one exchange of each (exchange_cpu, natively and under callgrind when valgrind is there),
-writes everything to a JSON file and prints the table. Usage:
+Starts rk27sim --pty paced at 9600 and at 115200 baud (8E1), so that a pass takes what it would
+on a real line of that rate, polls screen sets of several sizes with both masters in turn and
+puts each measured pass time next to the wire-time model of the same frames and bytes. Asks
+rk27poll --plan for the wire time per pass at blockSize 32 and at the auto choice, measures the
+CPU of one exchange of each master (exchange_cpu, natively and under callgrind when valgrind is
+there), writes everything to a JSON file and prints the tables. Usage:
   side_by_side.py BUILD_DIR [--sizes 10,30,100,300,1000] [--table 300] [--passes 3] [--out FILE]
 """
 import argparse
@@ -15,8 +18,9 @@ import shutil
 import subprocess
 import sys
 
-BITS_PER_CHAR = 11  # start, 8 data, parity, stop
-BAUD = 115200       # of the pseudo-terminal line; it has no timing of its own
+BITS_PER_CHAR = 11  # start, 8 data, even parity, stop: the framing of both lines here
+BAUDS = (9600, 115200)  # the simulator paces its replies as a line of this rate would
+PLAN_SIZES = (30, 300, 1000)  # screen sets whose plans are weighed at blockSize 32 and auto
 
 
 def screen_variables(count, seed=1):
@@ -58,8 +62,8 @@ def run_json(command):
     return [json.loads(line) for line in lines]
 
 
-def poll_driver(build, device, variables, passes):
-    events = run_json([f"{build}/rk27poll", device, "-b", str(BAUD), "-P", "none",
+def poll_driver(build, device, baud, variables, passes):
+    events = run_json([f"{build}/rk27poll", device, "-b", str(baud), "-P", "even",
                        "--block-size", "32", "--period", "0", "--cycles", str(passes),
                        "--json", *variables])
     summary = events[-1]
@@ -72,9 +76,9 @@ def poll_driver(build, device, variables, passes):
     }
 
 
-def poll_libmodbus(build, device, variables, passes):
-    result = run_json([f"{build}/bench/libmodbus_master", device, "--baud", str(BAUD),
-                       "--parity", "N", "--passes", str(passes), *variables])[0]
+def poll_libmodbus(build, device, baud, variables, passes):
+    result = run_json([f"{build}/bench/libmodbus_master", device, "--baud", str(baud),
+                       "--parity", "E", "--passes", str(passes), *variables])[0]
     return {
         "requests_per_pass": result["frames_per_pass"],
         "bytes_out_per_pass": result["bytes_out_per_pass"],
@@ -84,12 +88,25 @@ def poll_libmodbus(build, device, variables, passes):
     }
 
 
-def with_wire_times(master):
+def with_wire_times(master, baud):
     frames = 2 * master["requests_per_pass"]  # each request and its reply
     total = master["bytes_out_per_pass"] + master["bytes_in_per_pass"]
-    master["wire_ms_9600"] = wire_ms(frames, total, 9600)
-    master["wire_ms_115200"] = wire_ms(frames, total, 115200)
+    for rate in BAUDS:
+        master[f"wire_ms_{rate}"] = wire_ms(frames, total, rate)
+    master["model_ms"] = master[f"wire_ms_{baud}"]
+    master["measured_over_model"] = master["mean_pass_ms"] / master["model_ms"]
     return master
+
+
+def plan_wire_times(build, baud, variables):
+    """The wire time per pass of the driver's plan at blockSize 32 and at the auto choice."""
+    plan = {}
+    for size in ("32", "auto"):
+        result = run_json([f"{build}/rk27poll", "--plan", "--json", "-b", str(baud), "-P", "even",
+                           "--block-size", size, *variables])[-1]
+        plan[size] = {"block_size": result["block_size"], "requests": len(result["requests"]),
+                      "wire_ms": result["wire_ms_per_pass"]}
+    return plan
 
 
 def instructions_per_exchange(build, exchanges):
@@ -111,9 +128,9 @@ def instructions_per_exchange(build, exchanges):
     return counts
 
 
-def start_simulator(build):
-    sim = subprocess.Popen([f"{build}/rk27sim", "--pty", "--no-live"], stdout=subprocess.PIPE,
-                           text=True)
+def start_simulator(build, baud):
+    sim = subprocess.Popen([f"{build}/rk27sim", "--pty", "--no-live", "--pace", "--baud",
+                            str(baud), "--parity", "even"], stdout=subprocess.PIPE, text=True)
     device = sim.stdout.readline().strip()
     if not device.startswith("/dev/"):
         sim.kill()
@@ -123,37 +140,53 @@ def start_simulator(build):
 
 def print_table(results):
     size = results["table_size"]
-    row = next(r for r in results["sweep"] if r["variables"] == size)
-    d, m = row["driver"], row["libmodbus"]
     print(f"\nOne pass over {size} screen variables (D, M, X, Y, CV; blockSize 32), "
-          f"same simulated PLC on a pseudo-terminal:\n")
-    print(f"{'':34}{'rk27poll':>12}{'libmodbus':>12}{'ratio':>9}")
+          f"same simulated PLC on a pseudo-terminal, paced 8E1:\n")
+    print(f"{'':36}{'rk27poll':>12}{'libmodbus':>12}{'ratio':>9}")
 
-    def line(label, key, fmt):
+    def line(label, d, m, key, fmt):
         ratio = m[key] / d[key] if d[key] else float("inf")
-        print(f"{label:34}{fmt.format(d[key]):>12}{fmt.format(m[key]):>12}{ratio:>8.1f}x")
+        print(f"{label:36}{fmt.format(d[key]):>12}{fmt.format(m[key]):>12}{ratio:>8.1f}x")
 
-    line("requests (frames out)", "requests_per_pass", "{:.0f}")
-    line("bytes out", "bytes_out_per_pass", "{:.0f}")
-    line("bytes in", "bytes_in_per_pass", "{:.0f}")
-    line("wire time at 9600 baud, ms", "wire_ms_9600", "{:.0f}")
-    line("wire time at 115200 baud, ms", "wire_ms_115200", "{:.0f}")
-    line("measured pass over the pty, ms", "mean_pass_ms", "{:.1f}")
+    for baud in BAUDS:
+        row = next(r for r in results["sweep"][str(baud)] if r["variables"] == size)
+        d, m = row["driver"], row["libmodbus"]
+        if baud == BAUDS[0]:
+            line("requests (frames out)", d, m, "requests_per_pass", "{:.0f}")
+            line("bytes out", d, m, "bytes_out_per_pass", "{:.0f}")
+            line("bytes in", d, m, "bytes_in_per_pass", "{:.0f}")
+        line(f"wire-time model at {baud}, ms", d, m, "model_ms", "{:.0f}")
+        line(f"measured pass at {baud}, ms", d, m, "mean_pass_ms", "{:.0f}")
+
+    print("\nPass time against the number of variables, measured (model), ms:")
+    for baud in BAUDS:
+        print(f"  {baud} baud")
+        for r in results["sweep"][str(baud)]:
+            d, m = r["driver"], r["libmodbus"]
+            print(f"  {r['variables']:>6} variables: rk27poll {d['mean_pass_ms']:8.1f}"
+                  f" ({d['model_ms']:8.1f}, {100 * (d['measured_over_model'] - 1):+5.1f} %,"
+                  f" {d['requests_per_pass']:.0f} requests)   libmodbus {m['mean_pass_ms']:8.1f}"
+                  f" ({m['model_ms']:8.1f}, {m['requests_per_pass']:.0f})")
+
+    print("\nWire time per pass of the driver's plan, blockSize 32 against --block-size auto:")
+    for baud in BAUDS:
+        for size, plan in results["plans"][str(baud)].items():
+            fixed, auto = plan["32"], plan["auto"]
+            print(f"  {size:>6} variables at {baud:>6}: 32 -> {fixed['wire_ms']:8.1f} ms"
+                  f" ({fixed['requests']} requests), auto {auto['block_size']:>3} ->"
+                  f" {auto['wire_ms']:8.1f} ms ({auto['requests']} requests),"
+                  f" {100 * (1 - auto['wire_ms'] / fixed['wire_ms']):4.1f} % less")
+
     cpu = results["cpu"]
     print(f"\nOne exchange, 32 registers of D, peer answering at once on a pseudo-terminal:\n")
-    print(f"{'':34}{'driver':>12}{'libmodbus':>12}{'ratio':>9}")
+    print(f"{'':36}{'driver':>12}{'libmodbus':>12}{'ratio':>9}")
     for label, key in (("user CPU, ns", "user_ns"), ("system CPU, ns", "system_ns"),
                        ("wall time, ns", "wall_ns")):
         a, b = cpu["driver"][key], cpu["libmodbus"][key]
-        print(f"{label:34}{a:>12.0f}{b:>12.0f}{b / a:>8.2f}x")
+        print(f"{label:36}{a:>12.0f}{b:>12.0f}{b / a:>8.2f}x")
     if results.get("instructions"):
         a, b = results["instructions"]["driver"], results["instructions"]["libmodbus"]
-        print(f"{'user instructions (callgrind)':34}{a:>12.0f}{b:>12.0f}{b / a:>8.2f}x")
-    print("\nPass time against the number of variables (ms, measured over the pty):")
-    for r in results["sweep"]:
-        print(f"  {r['variables']:>5} variables: rk27poll {r['driver']['mean_pass_ms']:8.1f}"
-              f" ({r['driver']['requests_per_pass']:.0f} requests)   libmodbus"
-              f" {r['libmodbus']['mean_pass_ms']:8.1f} ({r['libmodbus']['requests_per_pass']:.0f})")
+        print(f"{'user instructions (callgrind)':36}{a:>12.0f}{b:>12.0f}{b / a:>8.2f}x")
 
 
 def main():
@@ -167,26 +200,32 @@ def main():
     args = parser.parse_args()
     sizes = sorted({int(s) for s in args.sizes.split(",")} | {args.table})
 
-    sim, device = start_simulator(args.build)
-    try:
-        sweep = []
-        for size in sizes:
-            variables = screen_variables(size)
-            sweep.append({
-                "variables": size,
-                "driver": with_wire_times(poll_driver(args.build, device, variables, args.passes)),
-                "libmodbus": with_wire_times(
-                    poll_libmodbus(args.build, device, variables, args.passes)),
-            })
-    finally:
-        sim.terminate()
-        sim.wait(timeout=10)
+    sweep, plans = {}, {}
+    for baud in BAUDS:
+        sim, device = start_simulator(args.build, baud)
+        try:
+            sweep[str(baud)] = []
+            for size in sizes:
+                variables = screen_variables(size)
+                sweep[str(baud)].append({
+                    "variables": size,
+                    "driver": with_wire_times(
+                        poll_driver(args.build, device, baud, variables, args.passes), baud),
+                    "libmodbus": with_wire_times(
+                        poll_libmodbus(args.build, device, baud, variables, args.passes), baud),
+                })
+        finally:
+            sim.terminate()
+            sim.wait(timeout=10)
+        plans[str(baud)] = {str(size): plan_wire_times(args.build, baud, screen_variables(size))
+                            for size in PLAN_SIZES}
 
     results = {
         "table_size": args.table,
         "passes": args.passes,
-        "baud_of_pty": BAUD,
+        "bauds": list(BAUDS),
         "sweep": sweep,
+        "plans": plans,
         "cpu": run_json([f"{args.build}/bench/exchange_cpu", str(args.exchanges)])[0],
         "instructions": instructions_per_exchange(args.build, 20000),
     }
