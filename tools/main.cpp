@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   transport->Drain();
   const rk27sim::SimCounters counters = simCounters->Counters();
   summary.line = transport->Describe();
+  summary.reconnects = transport->Reconnects();
   summary.stats = &run.Stats();
   summary.sim = options.useSim ? &counters : nullptr;
   summary.failures = run.FirstFailures();

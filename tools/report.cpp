@@ -227,6 +227,7 @@ void Report::Summary(const RunSummary& s) {
       exceptions[Q(name)] = static_cast<double>(count);
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
+                      {"reconnects", static_cast<double>(s.reconnects)},
                       {"passes", stats.passes},
                       {"failed_passes", stats.failedPasses},
                       {"exchanges", static_cast<double>(stats.exchanges)},
@@ -278,6 +279,7 @@ void Report::Summary(const RunSummary& s) {
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
        " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
        std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+  if (s.reconnects > 0) Line(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {
     Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
          rk27host::ResultMeaning(code));
