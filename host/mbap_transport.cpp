@@ -94,6 +94,7 @@ QByteArray MbapTransport::Discard(bool) {
   const MbapReplyScan scan = ScanMbapReplies(Pending(), static_cast<uint16_t>(transaction_ + 1));
   const QByteArray dropped = Pending().left(scan.consumed);
   Pending().remove(0, scan.consumed);
+  DropStale(scan.staleFrames);
   if (scan.broken) Lose("the gateway sent bytes that are no Modbus TCP reply");
   return dropped;
 }
