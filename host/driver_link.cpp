@@ -219,22 +219,24 @@ const VarInfo& DriverLink::TakeReply(QByteArray* reply) {
   return *api_.dataCom(reply, reply->size());
 }
 
+int RequestUnits(const VarInfo& request, bool relay) {
+  const bool read = request.kind == rk27::kKindRead;
+  if (IsBitArea(request.areaType) && read) return request.count * kBitsPerByte;
+  if (IsCounter32Area(request.areaType)) {
+    return read && !relay ? request.count - 1 : request.count / kHalvesPerCounter;
+  }
+  return request.count;
+}
+
 std::string RequestText(const VarInfo& request, bool relay) {
   const int areaType = request.areaType;
   if (!IsArea(areaType)) {
     return "area " + std::to_string(areaType) + " index " + std::to_string(request.address);
   }
-  const bool read = request.kind == rk27::kKindRead;
-  int units = request.count;
-  std::string suffix;
-  if (IsBitArea(areaType) && read) {
-    units = request.count * kBitsPerByte;
-    suffix = " bits";
-  } else if (IsCounter32Area(areaType)) {
-    units = read && !relay ? request.count - 1 : request.count / kHalvesPerCounter;
-  }
+  const int units = RequestUnits(request, relay);
+  const bool bits = IsBitArea(areaType) && request.kind == rk27::kKindRead;
   std::string text = UnitName(areaType, request.address);
-  if (units != 1 || !suffix.empty()) text += ":" + std::to_string(units) + suffix;
+  if (units != 1 || bits) text += ":" + std::to_string(units) + (bits ? " bits" : "");
   return text;
 }
 

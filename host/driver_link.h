@@ -89,6 +89,10 @@ class DriverLink {
   int notifyTag_ = -1;
 };
 
+// The units of the area a request covers: bits for a read of a bit area (its count is bytes),
+// counters for CV32 (whose count follows the driver's rules for each frame form).
+int RequestUnits(const VarInfo& request, bool relay);
+
 // The request in the PLC's numbering: "D100:4", "M0:8 bits", "Y17", "CV200:2".
 std::string RequestText(const VarInfo& request, bool relay);
 

@@ -2,8 +2,6 @@
 
 #include <zerin_rk27/records.h>
 
-#include <memory>
-
 #include "host/areas.h"
 #include "wire/modbus_crc.h"
 
@@ -14,31 +12,16 @@ namespace {
 constexpr int kFrameLimit = 256;
 constexpr int kRegisterReadLimit = 125;
 constexpr int kCoilReadLimit = 2000;
+constexpr int kQuantityAt = 4;
 constexpr int kReadCoils = 1;
 constexpr int kReadRegisters = 3;
 constexpr int kReplyHeader = 3;  // station, function, byte count
-constexpr int kBitsPerByte = 8;
 
-struct DriverDefs {
-  std::vector<std::unique_ptr<ReadVarDef>> defs;
-  QList<ReadVarDef*> list;
+// The plan makes no one-shot reads, so nothing is ever notified.
+class NoListener : public OneShotListener {
+ public:
+  void OneShotDone(int, int) override {}
 };
-
-DriverDefs DefsFor(const std::vector<VariableRef>& variables, int defaultStation) {
-  DriverDefs out;
-  for (const VariableRef& ref : variables) {
-    auto def = std::make_unique<ReadVarDef>();
-    *def = ReadVarDef{};
-    def->areaType = static_cast<uint8_t>(ref.areaType);
-    def->station = static_cast<uint8_t>(ref.station < 0 ? defaultStation : ref.station);
-    def->addrText = QString::fromStdString(AddressText(ref.areaType, ref.index));
-    def->areaName = QString::fromLatin1(rk27::kAreas[ref.areaType].name);
-    def->count = ref.Units();
-    out.list.append(def.get());
-    out.defs.push_back(std::move(def));
-  }
-  return out;
-}
 
 // A reply the driver accepts for `frame`: the station, the read's function, zeros for the data.
 QByteArray MadeUpReply(const FrameInfo& frame) {
@@ -52,96 +35,92 @@ QByteArray MadeUpReply(const FrameInfo& frame) {
   return QByteArray(reinterpret_cast<const char*>(reply.data()), length);
 }
 
-bool FitsOneFrame(const PlannedRequest& request, bool relay) {
-  if (request.replyBytes > kFrameLimit || request.frame.size() > kFrameLimit) return false;
+bool FitsOneFrame(const PlannedRequest& planned, bool relay) {
+  if (planned.replyBytes > kFrameLimit || planned.frame.size() > kFrameLimit) return false;
   if (relay) return true;
-  const int limit = IsBitArea(request.areaType) ? kCoilReadLimit : kRegisterReadLimit;
-  const int quantity =
-      static_cast<uint8_t>(request.frame[4]) << 8 | static_cast<uint8_t>(request.frame[5]);
+  const int limit = IsBitArea(planned.request.areaType) ? kCoilReadLimit : kRegisterReadLimit;
+  const int quantity = static_cast<uint8_t>(planned.frame[kQuantityAt]) << 8 |
+                       static_cast<uint8_t>(planned.frame[kQuantityAt + 1]);
   return quantity <= limit;
 }
 
-// The units of `request` that `ref` covers, as a range of unit numbers.
-bool Overlaps(const PlannedRequest& request, const VariableRef& ref, int defaultStation) {
-  const int station = ref.station < 0 ? defaultStation : ref.station;
-  return station == request.station && ref.areaType == request.areaType &&
-         ref.index < request.index + request.units && request.index < ref.index + ref.Units();
-}
-
-void Attribute(const std::vector<VariableRef>& variables, int defaultStation,
-               PlannedRequest& request) {
-  std::vector<bool> asked(static_cast<size_t>(request.units), false);
+// Which variables the request serves, and how many of its units none of them asked for.
+void Attribute(const std::vector<VariableRef>& variables, const DriverLink& link,
+               PlannedRequest& planned) {
+  const VarInfo& request = planned.request;
+  std::vector<bool> asked(static_cast<size_t>(planned.units), false);
   for (size_t i = 0; i < variables.size(); ++i) {
     const VariableRef& ref = variables[i];
-    if (!Overlaps(request, ref, defaultStation)) continue;
-    request.served.push_back(static_cast<int>(i));
-    const int from = std::max(ref.index, request.index) - request.index;
-    const int to = std::min(ref.index + ref.Units(), request.index + request.units) - request.index;
-    for (int unit = from; unit < to; ++unit) asked[static_cast<size_t>(unit)] = true;
+    const int from = std::max(ref.index, request.address);
+    const int to = std::min(ref.index + ref.Units(), request.address + planned.units);
+    if (link.StationOf(ref) != request.station || ref.areaType != request.areaType || from >= to) {
+      continue;
+    }
+    planned.served.push_back(static_cast<int>(i));
+    for (int unit = from; unit < to; ++unit)
+      asked[static_cast<size_t>(unit - request.address)] = true;
   }
-  for (bool unit : asked) request.unitsAlong += unit ? 0 : 1;
+  for (bool unit : asked) planned.unitsAlong += unit ? 0 : 1;
 }
 
 }  // namespace
 
-bool ReadPlanner::Plan(const std::vector<VariableRef>& variables, const PlanSettings& settings,
-                       ReadPlan* plan, std::string* error) {
+bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variables,
+               const DriverSettings& settings, const rk27wire::LineFraming& framing, ReadPlan* plan,
+               std::string* error) {
   *plan = ReadPlan{};
   plan->blockSize = settings.blockSize;
-  info_ = ComInfo{};
-  info_.blockSize = settings.blockSize;
-  info_.defaultStation = settings.defaultStation;
-  info_.perVarStation = settings.perVarStation ? 1 : 0;
-  info_.relayMode = settings.relayMode ? 1 : 0;
-  driver_.setComInfo(&info_);
-  DriverDefs defs = DefsFor(variables, settings.defaultStation);
-  const int entries = driver_.reCreatReadVarList(&defs.list);
+  NoListener listener;
+  DriverLink link(driver, settings);
+  link.Attach(&listener);
+  const int entries = link.PlanReads(variables);
   if (entries <= 0) {
     *error = "the driver plans no request for these variables";
     return false;
   }
   for (int turn = 0; turn < entries; ++turn) {
-    FrameInfo* frame = driver_.comCommunication();
+    const FrameInfo* frame = link.NextFrame();
     if (frame == nullptr || frame->replyLength <= 0) {
       *error = "the driver's plan did not come round (turn " + std::to_string(turn + 1) + " of " +
                std::to_string(entries) + ")";
       return false;
     }
-    PlannedRequest request;
-    request.areaType = frame->var.areaType;
-    request.station = frame->var.station;
-    request.index = frame->var.address;
-    request.units = frame->var.count * (IsBitArea(request.areaType) ? kBitsPerByte : 1);
-    request.frame =
-        frame->bytes.left(frame->sendLength > 0 ? frame->sendLength : frame->bytes.size());
-    request.replyBytes = frame->replyLength;
+    PlannedRequest planned;
+    planned.request = frame->var;
+    planned.frame = frame->bytes.left(frame->sendLength);
+    planned.replyBytes = frame->replyLength;
+    planned.units = RequestUnits(frame->var, settings.relayMode);
     QByteArray reply = MadeUpReply(*frame);
-    const VarInfo* result = driver_.dataCom(&reply, reply.size());
-    if (result == nullptr || result->result != rk27::kResultAccepted) {
-      *error = "the driver refused a made-up reply to " + request.frame.toHex(' ').toStdString();
+    if (link.TakeReply(&reply).result != rk27::kResultAccepted) {
+      *error = "the driver refused a made-up reply to " + planned.frame.toHex(' ').toStdString();
       return false;
     }
-    plan->fitsFrames = plan->fitsFrames && FitsOneFrame(request, settings.relayMode);
-    Attribute(variables, settings.defaultStation, request);
-    plan->bytesOut += request.frame.size();
-    plan->bytesIn += request.replyBytes;
-    plan->wireTime +=
-        rk27wire::ExchangeTime(settings.framing, request.frame.size(), request.replyBytes);
-    plan->requests.push_back(std::move(request));
+    plan->fitsFrames = plan->fitsFrames && FitsOneFrame(planned, settings.relayMode);
+    Attribute(variables, link, planned);
+    plan->bytesOut += planned.frame.size();
+    plan->bytesIn += planned.replyBytes;
+    plan->requests.push_back(std::move(planned));
   }
+  // Every request and every reply is a frame on the line.
+  const auto frames = static_cast<long long>(2 * plan->requests.size());
+  plan->wireTime = rk27wire::TrafficTime(framing, plan->bytesOut + plan->bytesIn, frames);
   return true;
 }
 
-bool ReadPlanner::Best(const std::vector<VariableRef>& variables, const PlanSettings& settings,
-                       ReadPlan* best, std::string* error) {
+bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& variables,
+                  const DriverSettings& settings, const rk27wire::LineFraming& framing,
+                  ReadPlan* best, std::string* error) {
   bool found = false;
-  for (int size = 1; size <= kLargestBlockSize; ++size) {
-    PlanSettings trial = settings;
+  for (int size = 1; size <= kMaxBlockSize; ++size) {
+    DriverSettings trial = settings;
     trial.blockSize = size;
     ReadPlan plan;
-    if (!Plan(variables, trial, &plan, error)) return false;
+    if (!PlanReads(driver, variables, trial, framing, &plan, error)) return false;
     if (!plan.fitsFrames) continue;
-    if (!found || plan.wireTime < best->wireTime) *best = std::move(plan);
+    const bool tie = found && plan.wireTime == best->wireTime;
+    if (!found || plan.wireTime < best->wireTime || (tie && size == settings.blockSize)) {
+      *best = std::move(plan);
+    }
     found = true;
   }
   if (!found) *error = "no blockSize gives requests that fit a Modbus frame";

@@ -9,26 +9,17 @@
 #include <vector>
 
 #include "host/driver_library.h"
+#include "host/driver_link.h"
 #include "host/variable_ref.h"
 #include "wire/wire_time.h"
 
 namespace rk27host {
 
-struct PlanSettings {
-  int blockSize = 32;
-  int defaultStation = 1;
-  bool relayMode = false;
-  bool perVarStation = false;  // stations of their own, nothing merged
-  rk27wire::LineFraming framing;
-};
-
 struct PlannedRequest {
-  int areaType = 0;
-  int station = 0;
-  int index = 0;  // first unit; a bit number that is a multiple of 8 in the bit areas
-  int units = 0;  // bits in the bit areas, else units of the area
+  VarInfo request;  // as the driver built its frame: area, station, address, count
   QByteArray frame;
   int replyBytes = 0;
+  int units = 0;            // bits in the bit areas, else units of the area
   std::vector<int> served;  // indexes into the variables planned
   int unitsAlong = 0;       // units read that no variable asked for
 };
@@ -42,30 +33,20 @@ struct ReadPlan {
   bool fitsFrames = true;             // every request within what one Modbus frame can carry
 };
 
-// The largest blockSize tried: a read of coils carries at most 250 bytes of bits.
-inline constexpr int kLargestBlockSize = 250;
+// The driver's plan, made as rk27poll and the sessions make theirs (DriverLink). The driver is
+// left holding it and a settings record that lives only for the call, so a host attaches its own
+// (DriverLink::Attach) before it uses the driver again. False with the reason when the driver
+// plans nothing or refuses a reply.
+bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variables,
+               const DriverSettings& settings, const rk27wire::LineFraming& framing, ReadPlan* plan,
+               std::string* error);
 
-// Plans on the loaded driver, which keeps this planner's settings record (SetComInfo) and the
-// last plan made until the host hands it its own record and variables.
-class ReadPlanner {
- public:
-  explicit ReadPlanner(const DriverApi& driver) : driver_(driver) {}
-  ReadPlanner(const ReadPlanner&) = delete;
-  ReadPlanner& operator=(const ReadPlanner&) = delete;
-
-  // The driver's plan; false with the reason when the driver plans nothing or refuses a reply.
-  bool Plan(const std::vector<VariableRef>& variables, const PlanSettings& settings, ReadPlan* plan,
-            std::string* error);
-
-  // The plan that fits the frames with the least wire time per pass, trying every blockSize
-  // from 1 to kLargestBlockSize; the smallest such size on a tie.
-  bool Best(const std::vector<VariableRef>& variables, const PlanSettings& settings, ReadPlan* best,
-            std::string* error);
-
- private:
-  const DriverApi& driver_;
-  ComInfo info_{};
-};
+// The plan that fits the frames with the least wire time per pass, trying every blockSize from
+// 1 to the largest the driver's write frames allow (kMaxBlockSize); on a tie the size given in
+// `settings`, else the smallest.
+bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& variables,
+                  const DriverSettings& settings, const rk27wire::LineFraming& framing,
+                  ReadPlan* best, std::string* error);
 
 }  // namespace rk27host
 

@@ -7,6 +7,7 @@
 #include "host/transport.h"
 #include "simlink/simulated_backend.h"
 #include "tools/options.h"
+#include "tools/plan_view.h"
 #include "tools/poll_run.h"
 #include "tools/report.h"
 
@@ -35,6 +36,11 @@ int main(int argc, char** argv) {
   const std::string driverPath =
       options.driverPath.empty() ? rk27host::DriverLibrary::DefaultPath() : options.driverPath;
   if (!driver.Load(driverPath, &error)) return Fail(error, kExitSetup);
+  if (options.plan) return ShowPlan(driver.Api(), options);
+  if (options.autoBlockSize && !options.variables.empty() &&
+      !ChooseBlockSize(driver.Api(), &options, &error)) {
+    return Fail(error, kExitSetup);
+  }
 
   const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim);
   Report report(options);

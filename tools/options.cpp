@@ -167,11 +167,13 @@ const std::vector<Option>& Options() {
          return ToInt(a, rk27host::kBroadcastStation, rk27host::kMaxStation,
                       &o->driver.defaultStation, e);
        }},
-      {"block-size", 0, "N",
+      {"block-size", 0, "N|auto",
        "largest request in units, 1 to " + Str(rk27host::kMaxBlockSize) + " (default " +
-           Str(d.driver.blockSize) + ")",
+           Str(d.driver.blockSize) +
+           "); auto: the size whose plan takes the least wire time per pass at -b, -P, -s",
        [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 1, rk27host::kMaxBlockSize, &o->driver.blockSize, e);
+         o->autoBlockSize = std::string(a) == "auto";
+         return o->autoBlockSize || ToInt(a, 1, rk27host::kMaxBlockSize, &o->driver.blockSize, e);
        }},
       {"retries", 0, "N",
        "retries before a request is given up (default " + Str(d.driver.retryLimit) + ")",
@@ -223,6 +225,11 @@ const std::vector<Option>& Options() {
        }},
       {"one", '1', nullptr, "one pass, the same as --cycles 1",
        [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->cycles, 1); }},
+      {"plan", 0, nullptr,
+       "open no line: show the requests the driver plans for the variables, what each serves "
+       "and reads along, bytes and wire time per pass at -b, -P, -s, beside one request per "
+       "variable; DEVICE is not given",
+       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->plan, true); }},
       {nullptr, 0, nullptr, "Output:", nullptr},
       {"trace", 'v', nullptr, "trace frames and result codes on stderr (default off)",
        [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->trace, true); }},
@@ -435,6 +442,14 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
     }
   }
   if (options->help) return true;
+  if (options->plan) {
+    for (; optind < argc; ++optind) pending.variables.push_back(argv[optind]);
+    if (pending.variables.empty()) {
+      *error = "--plan needs variables or tags to plan; see --help";
+      return false;
+    }
+    return ResolveAll(pending, options, error) && CheckStations(options, error);
+  }
   if (optind >= argc) {
     *error = "no device given: name a serial device such as /dev/ttyUSB0, or sim; see --help";
     return false;
@@ -457,8 +472,11 @@ std::string HelpText() {
   out << "Usage: rk27poll [OPTION...] DEVICE|sim [VARIABLE|TAG...]\n"
          "Polls an RK27 PLC through the driver libZerin_RK27_Series.so, as the HMI runtime "
          "does.\n\n"
-         "DEVICE is a serial line such as /dev/ttyUSB0, opened for this tool alone, or sim for\n"
-         "a simulated PLC inside the tool. VARIABLE is [STATION/]AREA ADDRESS[:COUNT][@TYPE] in\n"
+         "DEVICE is a serial line such as /dev/ttyUSB0, opened for this tool alone, sim for a\n"
+         "simulated PLC inside the tool, tcp://HOST:PORT for a serial device server that\n"
+         "carries the RTU frames unchanged, or mbap://HOST:PORT for a Modbus TCP gateway (unit\n"
+         "id = station, no relay mode). A lost connection is made again, up to 5 attempts with\n"
+         "a doubling wait from 0.1 s; connecting waits at most the response timeout. VARIABLE is [STATION/]AREA ADDRESS[:COUNT][@TYPE] in\n"
          "the PLC's numbering:\n"
          "  D100  D100:10  M0:16  X17 (octal)  SM8000  SD8002:4  TV5  CV10  CV200 (32-bit\n"
          "  counters from CV200 on)  2/D100:4 (station 2, with --per-station)\n"
@@ -499,7 +517,10 @@ std::string HelpText() {
          "  rk27poll --tags examples/plant.json sim --write Tank1Setpoint=2.5 Tank1Setpoint -1\n"
          "  rk27poll /dev/ttyUSB0 -b 9600 -P none -a 3 D100:10 X0:8 -l 500 -v\n"
          "  rk27poll /dev/ttyUSB0 --write D10=1234,0x10 --write Y0=1 --once SD8000:4\n"
-         "  rk27poll /dev/ttyUSB0 --per-station 1/D0:4 2/D0:4 --json -1\n";
+         "  rk27poll /dev/ttyUSB0 --per-station 1/D0:4 2/D0:4 --json -1\n"
+         "  rk27poll tcp://192.168.1.50:4001 D100:10   (serial device server, RTU over TCP)\n"
+         "  rk27poll mbap://192.168.1.60:502 -a 3 D100:10   (Modbus TCP gateway, unit id 3)\n"
+         "  rk27poll --plan -b 9600 --block-size auto D0:2 D2 D40:4 M3 M10:4\n";
   return out.str();
 }
 

@@ -45,6 +45,9 @@ struct PollOptions {
   int periodMs = kDefaultPeriodMs;
   int cycles = 0;  // 0: until interrupted
 
+  bool autoBlockSize = false;  // --block-size auto: the driver's best plan for the line
+  bool plan = false;           // show the read plan, open no line
+
   bool trace = false;
   bool json = false;
   bool help = false;

@@ -48,6 +48,12 @@ constexpr Nanoseconds ExchangeTime(const LineFraming& line, long long bytesOut, 
   return answered ? request + FrameTime(line, bytesIn) + SilentInterval(line) : request;
 }
 
+// `frames` frames of `bytes` characters in all, each frame followed by the silent interval: a
+// whole pass at once, without the rounding of adding its exchanges up one by one.
+constexpr Nanoseconds TrafficTime(const LineFraming& line, long long bytes, long long frames) {
+  return FrameTime(line, bytes) + frames * SilentInterval(line);
+}
+
 inline double Milliseconds(Nanoseconds time) {
   return std::chrono::duration<double, std::milli>(time).count();
 }

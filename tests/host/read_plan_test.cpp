@@ -27,15 +27,15 @@ class ReadPlanTest : public ::testing::Test {
   }
 
   ReadPlan Plan(const std::vector<std::string>& texts, int blockSize) {
-    ReadPlanner planner(library_.Api());
-    PlanSettings settings;
+    DriverSettings settings;
     settings.blockSize = blockSize;
-    settings.framing = {9600, 'E', 1};
     ReadPlan plan;
     std::string error;
-    EXPECT_TRUE(planner.Plan(Refs(texts), settings, &plan, &error)) << error;
+    EXPECT_TRUE(PlanReads(library_.Api(), Refs(texts), settings, kLine, &plan, &error)) << error;
     return plan;
   }
+
+  static constexpr rk27wire::LineFraming kLine{9600, 'E', 1};
 
   DriverLibrary library_;
 };
@@ -57,20 +57,20 @@ TEST_F(ReadPlanTest, MergesWithinTheBlockSizeAndCountsWhatIsReadAlong) {
     const ReadPlan plan = Plan(texts, blockSize);
     ASSERT_EQ(plan.requests.size(), expected.size());
     long long in = 0;
-    rk27wire::Nanoseconds wire{0};
     for (size_t i = 0; i < expected.size(); ++i) {
       const PlannedRequest& request = plan.requests[i];
-      EXPECT_EQ(request.index, expected[i].index);
+      EXPECT_EQ(request.request.address, expected[i].index);
       EXPECT_EQ(request.units, expected[i].units);
       EXPECT_EQ(request.unitsAlong, expected[i].along);
       EXPECT_EQ(request.served, expected[i].served);
       EXPECT_EQ(request.frame.size(), 8);
       in += request.replyBytes;
-      wire += rk27wire::ExchangeTime({9600, 'E', 1}, 8, request.replyBytes);
     }
     EXPECT_EQ(plan.bytesOut, 8 * static_cast<long long>(expected.size()));
     EXPECT_EQ(plan.bytesIn, in);
-    EXPECT_EQ(plan.wireTime, wire);
+    const auto frames = static_cast<long long>(2 * expected.size());
+    EXPECT_EQ(plan.wireTime, rk27wire::FrameTime(kLine, plan.bytesOut + in) +
+                                 frames * rk27wire::SilentInterval(kLine));
     EXPECT_TRUE(plan.fitsFrames);
   }
   // The frame is the driver's own: a read of three holding registers from D0.
@@ -80,25 +80,36 @@ TEST_F(ReadPlanTest, MergesWithinTheBlockSizeAndCountsWhatIsReadAlong) {
 }
 
 TEST_F(ReadPlanTest, BestBlockSizeWeighsTheBytesReadAlongAgainstTheFramesSaved) {
-  ReadPlanner planner(library_.Api());
-  PlanSettings settings;
-  std::string error;
-  ReadPlan best;
+  const DriverSettings settings;  // blockSize 32
+  struct Case {
+    std::vector<std::string> variables;
+    size_t requests;
+    int blockSize;
+  };
+  const Case cases[] = {
+      // 32 merges them and reads 29 words along, which costs more than a second frame: every
+      // size below 31 keeps them apart, and the smallest is taken.
+      {{"D0", "D30"}, 2, 1},
+      // One word along is worth a frame saved: the first size that spans both.
+      {{"D0:30", "D31:30"}, 1, 61},
+      // Whatever the size, two requests of one word each: the given size stays.
+      {{"D0", "D1000"}, 2, 32},
+      // No size lets a read of more than 125 registers through.
+      {{"D0:300"}, 3, 100},
+  };
   for (int baud : {9600, 115200}) {
-    settings.framing = {baud, 'E', 1};
-    // Far apart: merging reads 196 words along, which costs more than a second frame at any rate.
-    ASSERT_TRUE(planner.Best(Refs({"D0", "D198:2"}), settings, &best, &error)) << error;
-    EXPECT_EQ(best.requests.size(), 2u) << baud;
-    EXPECT_EQ(best.blockSize, 2) << baud;  // D198:2 in one piece
-    // Near: one frame for both, from the first size that spans them.
-    ASSERT_TRUE(planner.Best(Refs({"D0", "D6:2"}), settings, &best, &error)) << error;
-    EXPECT_EQ(best.requests.size(), 1u) << baud;
-    EXPECT_EQ(best.blockSize, 8) << baud;
+    const rk27wire::LineFraming line{baud, 'E', 1};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.variables[0] + " at " + std::to_string(baud));
+      ReadPlan best;
+      std::string error;
+      ASSERT_TRUE(BestReadPlan(library_.Api(), Refs(c.variables), settings, line, &best, &error))
+          << error;
+      EXPECT_EQ(best.requests.size(), c.requests);
+      EXPECT_EQ(best.blockSize, c.blockSize);
+      EXPECT_TRUE(best.fitsFrames);
+    }
   }
-  // No blockSize lets a read of more than 125 registers through.
-  ASSERT_TRUE(planner.Best(Refs({"D0:300"}), settings, &best, &error)) << error;
-  EXPECT_TRUE(best.fitsFrames);
-  EXPECT_EQ(best.requests.size(), 3u);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ TEST(WireTimeTest, CharactersFramesAndSilenceFollowTheFraming) {
   EXPECT_NEAR(rk27wire::Milliseconds(rk27wire::ExchangeTime(line, 8, 25)), 34.375 + 7.292, 0.001);
   EXPECT_NEAR(rk27wire::Milliseconds(rk27wire::ExchangeTime(line, 8, 0, false)), 8.333 + 3.646,
               0.001);
+  // A pass at once: 3 frames of 1 byte each come to 3 characters, not 3 rounded ones.
+  const rk27wire::LineFraming odd{115200, 'E', 1};
+  EXPECT_EQ(rk27wire::TrafficTime(odd, 3, 3), 286458ns + 3 * 1750000ns);
 }
 
 TEST(MbapFrameTest, RtuAndModbusTcpConvertBothWays) {
