@@ -131,7 +131,7 @@ def instructions_per_exchange(build, exchanges):
 def start_simulator(build, baud):
     sim = subprocess.Popen([f"{build}/rk27sim", "--pty", "--no-live", "--pace", "--baud",
                             str(baud), "--parity", "even"], stdout=subprocess.PIPE, text=True)
-    device = sim.stdout.readline().strip()
+    device = sim.stdout.readline().split()[-1]  # the first line ends with the line served
     if not device.startswith("/dev/"):
         sim.kill()
         sys.exit("rk27sim gave no pseudo-terminal")

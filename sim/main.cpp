@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "sim/command_line.h"
 #include "sim/simulated_plc.h"
@@ -35,7 +36,33 @@ void PrintCounters(const rk27sim::SimCounters& c) {
   std::cout << "requests " << c.requests << " replies " << c.replies << " dropped " << c.dropped
             << " delayed " << c.delayed << " truncated " << c.truncated << " corrupted "
             << c.corrupted << " duplicated " << c.duplicated << " exceptions " << c.exceptions
-            << " rejected " << c.rejected << std::endl;
+            << " rejected " << c.rejected << " relay frames " << c.relayFrames << std::endl;
+}
+
+// "rk27sim: 19200 8E1, Modbus RTU, stations 1,2, on /dev/pts/3": the served line comes last.
+std::string SettingsLine(const rk27sim::SimSettings& s, const std::string& path) {
+  std::string stations;
+  for (int station : s.stations)
+    stations += (stations.empty() ? "" : ",") + std::to_string(station);
+  const char* frames = s.relay                                     ? "relay frames"
+                       : s.network == rk27sim::Network::kModbusTcp ? "Modbus TCP"
+                                                                   : "Modbus RTU";
+  return "rk27sim: " + std::to_string(s.baud) + " 8" + s.parity + std::to_string(s.stopBits) +
+         (s.pace ? " paced" : "") + ", " + frames + ", stations " + stations + ", on " + path;
+}
+
+// What a master opens: the device, the pty's slave side, or the address to connect to.
+std::string ServedLine(const rk27sim::CommandLine& line, const rk27sim::SimulatedPlc& plc,
+                       const std::string& slavePath) {
+  switch (line.settings.network) {
+    case rk27sim::Network::kNone:
+      return line.pty ? slavePath : line.settings.device;
+    case rk27sim::Network::kRtuOverTcp:
+      return "tcp://" + line.settings.listenHost + ":" + std::to_string(plc.ListeningPort());
+    case rk27sim::Network::kModbusTcp:
+      return "mbap://" + line.settings.listenHost + ":" + std::to_string(plc.ListeningPort());
+  }
+  return "";
 }
 
 }  // namespace
@@ -75,12 +102,7 @@ int main(int argc, char** argv) {
     std::cerr << "rk27sim: " << error << std::endl;
     return 1;
   }
-  if (line.pty) std::cout << slavePath << std::endl;
-  if (line.settings.network != rk27sim::Network::kNone) {
-    const char* scheme = line.settings.network == rk27sim::Network::kModbusTcp ? "mbap" : "tcp";
-    std::cout << scheme << "://" << line.settings.listenHost << ":" << plc.ListeningPort()
-              << std::endl;
-  }
+  std::cout << SettingsLine(line.settings, ServedLine(line, plc, slavePath)) << std::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);
