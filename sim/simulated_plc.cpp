@@ -1,5 +1,7 @@
 #include "sim/simulated_plc.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -33,6 +35,7 @@ constexpr unsigned kExceptionCode = MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
 constexpr unsigned kNoSuchUnit = MODBUS_EXCEPTION_GATEWAY_TARGET;
 // A paced reply goes out in parts of about this length, each once its characters are through.
 constexpr std::chrono::microseconds kPacingStep(1000);
+constexpr unsigned long kPacingSlackNs = 1000;
 
 std::string CheckSettings(const SimSettings& settings) {
   if (settings.device.empty() && settings.fd < 0 && settings.network == Network::kNone) {
@@ -157,6 +160,9 @@ struct SimulatedPlc::Impl {
 };
 
 void SimulatedPlc::Impl::Serve() {
+  // Paced replies wake at their characters' times; the default slack of 50 us would add up to
+  // that much to every reply.
+  if (settings.pace) prctl(PR_SET_TIMERSLACK, kPacingSlackNs);
   while (!stop.Raised()) {
     if (settings.live) AdvanceLiveData();
     if (settings.network != Network::kNone) {

@@ -1,5 +1,7 @@
 // rk27poll: drives the RK27 driver library the way the HMI runtime does, over a serial line or
 // a simulated PLC, and prints what the PLC holds.
+#include <sys/prctl.h>
+
 #include <cstdio>
 
 #include "host/driver_library.h"
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr unsigned long kTimerSlackNs = 1000;
 
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "rk27poll: %s\n", message.c_str());
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
   if (!transport->Open(&error)) return Fail(error, kExitSetup);
 
   rk27host::StopOnSignals(&stop);
+  // The exchanges run on this thread: its waits for the silent interval wake on time instead of
+  // up to the default 50 us late, which a pass of many short exchanges would add up.
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   PollRun run(driver.Api(), *transport, report, options);
   if (!run.Setup(&error)) return Fail(error, kExitSetup);
   report.Started(transport->Describe(), run.ReadRequests());
