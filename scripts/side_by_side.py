@@ -8,10 +8,12 @@ puts each measured pass time next to the wire-time model of the same frames and 
 rk27poll --plan for the wire time per pass at blockSize 32 and at the auto choice, measures the
 CPU of one exchange of each master (exchange_cpu, natively and under callgrind when valgrind is
 there), writes everything to a JSON file and prints the tables. Usage:
-  side_by_side.py BUILD_DIR [--sizes 10,30,100,300,1000] [--table 300] [--passes 3] [--out FILE]
+  side_by_side.py BUILD_DIR [--sizes 10,30,100,300,1000] [--table 300] [--passes 3]
+                  [--span-ms 2000] [--out FILE]
 """
 import argparse
 import json
+import math
 import random
 import re
 import shutil
@@ -98,15 +100,27 @@ def with_wire_times(master, baud):
     return master
 
 
+def plan_json(build, baud, block_size, variables):
+    return run_json([f"{build}/rk27poll", "--plan", "--json", "-b", str(baud), "-P", "even",
+                     "--block-size", block_size, *variables])[-1]
+
+
 def plan_wire_times(build, baud, variables):
     """The wire time per pass of the driver's plan at blockSize 32 and at the auto choice."""
     plan = {}
     for size in ("32", "auto"):
-        result = run_json([f"{build}/rk27poll", "--plan", "--json", "-b", str(baud), "-P", "even",
-                           "--block-size", size, *variables])[-1]
+        result = plan_json(build, baud, size, variables)
         plan[size] = {"block_size": result["block_size"], "requests": len(result["requests"]),
                       "wire_ms": result["wire_ms_per_pass"]}
     return plan
+
+
+def passes_for(build, baud, variables, least, span_ms):
+    """Passes of rk27poll and of the libmodbus master for about span_ms of polling each, and no
+    fewer than least, so that a short pass is not measured on a handful of exchanges."""
+    plan = plan_json(build, baud, "32", variables)
+    return [max(least, math.ceil(span_ms / ms))
+            for ms in (plan["wire_ms_per_pass"], plan["per_variable"]["wire_ms_per_pass"])]
 
 
 def instructions_per_exchange(build, exchanges):
@@ -194,7 +208,9 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--sizes", default="10,30,100,300,1000")
     parser.add_argument("--table", type=int, default=300)
-    parser.add_argument("--passes", type=int, default=3)
+    parser.add_argument("--passes", type=int, default=3, help="at least this many passes")
+    parser.add_argument("--span-ms", type=float, default=2000,
+                        help="poll each screen set for about this long")
     parser.add_argument("--exchanges", type=int, default=200000)
     parser.add_argument("--out")
     args = parser.parse_args()
@@ -207,12 +223,14 @@ def main():
             sweep[str(baud)] = []
             for size in sizes:
                 variables = screen_variables(size)
+                ours, theirs = passes_for(args.build, baud, variables, args.passes, args.span_ms)
                 sweep[str(baud)].append({
                     "variables": size,
+                    "passes": {"driver": ours, "libmodbus": theirs},
                     "driver": with_wire_times(
-                        poll_driver(args.build, device, baud, variables, args.passes), baud),
+                        poll_driver(args.build, device, baud, variables, ours), baud),
                     "libmodbus": with_wire_times(
-                        poll_libmodbus(args.build, device, baud, variables, args.passes), baud),
+                        poll_libmodbus(args.build, device, baud, variables, theirs), baud),
                 })
         finally:
             sim.terminate()
@@ -222,7 +240,7 @@ def main():
 
     results = {
         "table_size": args.table,
-        "passes": args.passes,
+        "least_passes": args.passes,
         "bauds": list(BAUDS),
         "sweep": sweep,
         "plans": plans,
