@@ -76,7 +76,9 @@ TEST(PollLineTest, ExceptionRepliesAreNamedInTheTraceAndTheSummary) {
   EXPECT_EQ(summary["exceptions"][QString::fromStdString(name)].toInt(), 2);
   // The failed pass is named without the trace: the request, its station and the cause.
   const QJsonValue failure = summary["first_failed_pass"]["failures"][0];
-  EXPECT_NE(failure.toString().toStdString().find("D100 at station 1"), std::string::npos);
+  EXPECT_NE(failure.toString().toStdString().find("D100 (request D100) at station 1"),
+            std::string::npos)
+      << failure.toString().toStdString();
   EXPECT_NE(failure.toString().toStdString().find(name), std::string::npos);
 }
 
