@@ -415,8 +415,11 @@ void Session::Impl::Run() {
       // A line that failed (an adapter unplugged) is opened afresh once per period.
       passOpen = false;
       nextPass = now + period;
+      if (observer != nullptr) observer->LineEvent("line failed: " + error);
       if (!WaitUntil(nextPass)) break;
-      if (transport->Open(&error)) ++reopened;
+      if (!transport->Open(&error)) continue;
+      ++reopened;
+      if (observer != nullptr) observer->LineEvent("line opened again: " + transport->Describe());
       continue;
     }
     if (step == StepResult::kPassDone) {
