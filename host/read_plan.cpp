@@ -89,7 +89,7 @@ bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variable
     planned.request = frame->var;
     planned.frame = frame->bytes.left(frame->sendLength);
     planned.replyBytes = frame->replyLength;
-    planned.units = RequestUnits(frame->var, settings.relayMode);
+    planned.units = UnitsCovered(frame->var, settings.relayMode);
     QByteArray reply = MadeUpReply(*frame);
     if (link.TakeReply(&reply).result != rk27::kResultAccepted) {
       *error = "the driver refused a made-up reply to " + planned.frame.toHex(' ').toStdString();

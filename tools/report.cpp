@@ -78,14 +78,21 @@ void AddOutcome(QJsonObject* event, const rk27host::TrackedRequest& request) {
   if (!request.exception.empty()) (*event)["exception"] = Q(request.exception);
 }
 
-std::string FailureText(const rk27host::PassFailure& f) {
-  std::string text = f.request + " at station " + std::to_string(f.station) + ": " +
+}  // namespace
+
+// "Level, D10:2 (request D0:12) at station 1: no reply (41)": the variables first, as named on the
+// command line.
+std::string Report::FailureText(const rk27host::PassFailure& f) const {
+  std::string names;
+  for (int index : f.served) {
+    names += (names.empty() ? "" : ", ") + options_.variables[static_cast<size_t>(index)].text;
+  }
+  std::string text = (names.empty() ? f.request : names + " (request " + f.request + ")") +
+                     " at station " + std::to_string(f.station) + ": " +
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
   if (!f.exception.empty()) text += ", " + f.exception;
   return text;
 }
-
-}  // namespace
 
 void Report::Emit(QJsonObject event) const {
   event["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -241,6 +248,7 @@ void Report::Summary(const RunSummary& s) {
                       {"mean_pass_ms", Ms(stats.MeanPass())},
                       {"worst_pass_ms", Ms(stats.worstPass)},
                       {"late_wait_ms", Ms(stats.lateWait)},
+                      {"period_wait_ms", Ms(s.periodWait)},
                       {"bytes_out", static_cast<double>(stats.bytesOut)},
                       {"bytes_in", static_cast<double>(stats.bytesIn)},
                       {"frames_sent", static_cast<double>(stats.exchanges)},
@@ -273,7 +281,8 @@ void Report::Summary(const RunSummary& s) {
   Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
        " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
        Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +
-       Fixed(Ms(stats.lateWait)) + " ms waiting for late replies");
+       Fixed(Ms(stats.lateWait)) + " ms waiting for late replies, " + Fixed(Ms(s.periodWait)) +
+       " ms for the period");
   Line(std::to_string(answered) + " requests sent, " +
        std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +

@@ -33,6 +33,7 @@ struct RunSummary {
   const rk27sim::SimCounters* sim = nullptr;    // with the device sim
   std::vector<rk27host::PassFailure> failures;  // of the first failed pass
   int failedPassNumber = 0;
+  rk27host::Micros periodWait{0};
   bool interrupted = false;
   int exitStatus = 0;
 };
@@ -57,6 +58,7 @@ class Report : public rk27host::ExchangeObserver {
 
  private:
   std::string Label(const ItemValues& values, int i) const;
+  std::string FailureText(const rk27host::PassFailure& failure) const;
   void ValueLines(const ItemValues& values);
   QJsonObject ItemJson(const ItemValues& values) const;
   void Emit(QJsonObject event) const;
