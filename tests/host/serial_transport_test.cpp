@@ -109,7 +109,7 @@ TEST(SerialTransport, RefusesWhatIsNoSerialLine) {
   SerialTransport null("/dev/null", Quick());
   EXPECT_FALSE(null.Open(&error));
   EXPECT_EQ(error, "/dev/null is not a serial line");
-  std::unique_ptr<Transport> none = CreateTransport("tcp://10.0.0.1:502", Quick(), &error);
+  std::unique_ptr<Transport> none = CreateTransport("udp://10.0.0.1:502", Quick(), &error);
   EXPECT_EQ(none, nullptr);
   EXPECT_NE(error.find("no transport for this scheme"), std::string::npos) << error;
 }
