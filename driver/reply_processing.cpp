@@ -76,6 +76,8 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
     // Saturates for the same reason; relay writes never reset it, so it also climbs on its own.
     if (info->framesAnswered < INT_MAX) ++info->framesAnswered;
     ended = info->framesAnswered >= info->framesExpected;
+    // Each request has retries of its own: failures of one it completed leave none owed.
+    if (ended) info->retryCount = 0;
   }
 
   MutexGuard lock(driver.listMutex);

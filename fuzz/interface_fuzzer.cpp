@@ -294,6 +294,9 @@ class Session {
     const QByteArray* argument = (in_.Byte() % 16) ? &reply : nullptr;
     Require(DataCom(d(), argument, length) == &d().ResultInfo, "DataCom returned another record");
     if (!pending) Require(d().ResultInfo.result == 1 && Sizes(d()) == before, "idle DataCom");
+    // A request that ended, completed or given up, leaves no failed attempts to the next one.
+    if (pending && info() && d().FrameList.isEmpty())
+      Require(info()->retryCount == 0, "retries carried over to the next request");
     Require(d().OnceReadVarList.size() <= before.once && d().WriteVarList.size() <= before.write,
             "DataCom grew a request list");
     Require(d().ReadVarList.size() == before.read, "DataCom changed the cyclic list's length");

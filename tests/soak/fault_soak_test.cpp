@@ -98,8 +98,9 @@ struct Tally {
   long retries = 0, givenUp = 0, discardedBytes = 0, foreignAccepted = 0;
 };
 
-// Replays the driver's retry rule over the trace: every failure counts, a success leaves the count
-// alone, and the failure that takes it past the limit gives the request up and resets it.
+// Replays the driver's retry rule over the trace: every failure of a request counts, a success
+// completes it and resets the count, and the failure that takes it past the limit gives the
+// request up and resets it too.
 void CheckExchanges(const std::vector<TracedExchange>& exchanges, Tally* tally) {
   int failures = 0;
   const TracedExchange* previous = nullptr;
@@ -121,8 +122,9 @@ void CheckExchanges(const std::vector<TracedExchange>& exchanges, Tally* tally) 
       expected = givenUp ? FinalCode(delivery) : 0;
       if (givenUp) failures = 0;
       ++(givenUp ? tally->givenUp : tally->retries);
-    } else if (AnswersAnotherRequest(exchange)) {
-      ++tally->foreignAccepted;
+    } else {
+      failures = 0;
+      if (AnswersAnotherRequest(exchange)) ++tally->foreignAccepted;
     }
     EXPECT_EQ(exchange.code, expected) << "exchange " << (&exchange - exchanges.data());
     previous = &exchange;

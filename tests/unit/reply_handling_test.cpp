@@ -178,19 +178,47 @@ TEST_F(ReplyHandlingTest, RetryLimitCountsTheResendsBeforeGivingUp) {
   }
 }
 
-TEST_F(ReplyHandlingTest, RetriesUsedByEarlierRequestsCarryOver) {
-  info.retryLimit = 2;
-  driver.ReadVarList.append(ReadD100());
-  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
-  ASSERT_NE(ComCommunication(driver), nullptr);
-  EXPECT_EQ(Silence(), kCodeRetrying);
-  EXPECT_EQ(Answer(), kCodeAccepted);
-  EXPECT_EQ(info.retryCount, 1);
-
-  ASSERT_NE(ComCommunication(driver), nullptr);
-  EXPECT_EQ(Silence(), kCodeRetrying);
-  EXPECT_EQ(Silence(), 41);
-  EXPECT_EQ(info.retryCount, 0);
+TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
+  // Two cyclic reads in turn: 'f' is a failed exchange, 's' a success; each request runs until it
+  // succeeds or is given up, and is sent at most retryLimit + 1 times.
+  const struct {
+    int retryLimit;
+    const char* outcomes;
+    std::vector<int> codes;
+  } table[] = {
+      {2,
+       "fs"
+       "ffs",
+       {0, 1, 0, 0, 1}},
+      {1,
+       "fs"
+       "fs",
+       {0, 1, 0, 1}},
+      {2,
+       "ffs"
+       "fff",
+       {0, 0, 1, 0, 0, 41}},
+      {3,
+       "fffs"
+       "fffs",
+       {0, 0, 0, 1, 0, 0, 0, 1}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.outcomes);
+    info.retryLimit = row.retryLimit;
+    driver.ReadVarList.clear();
+    driver.ReadVarList.append(ReadD100());
+    driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+    std::vector<int> codes;
+    for (const char* outcome = row.outcomes; *outcome; ++outcome) {
+      ASSERT_NE(ComCommunication(driver), nullptr);
+      codes.push_back(*outcome == 's' ? Answer() : Silence());
+      if (codes.back() != kResultRetrying) {
+        EXPECT_EQ(info.retryCount, 0);
+      }
+    }
+    EXPECT_EQ(codes, row.codes);
+  }
 }
 
 TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
