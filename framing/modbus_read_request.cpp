@@ -2,13 +2,11 @@
 #include <string>
 
 #include "framing/frame_parts.h"
+#include "framing/modbus_functions.h"
 #include "mirror/register_areas.h"
 
 namespace rk27 {
 namespace {
-
-constexpr int kReadCoils = 1;
-constexpr int kReadHoldingRegisters = 3;
 
 // The eight-byte read request; `dataLen` is the number of value bytes its reply carries.
 void BuildReadFrame(Zerin_RK27_Series& driver, const VarInfo& var, int function, int start,

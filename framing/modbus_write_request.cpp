@@ -1,13 +1,11 @@
 #include "framing/frame_parts.h"
+#include "framing/modbus_functions.h"
 #include "mirror/mirror.h"
 #include "mirror/register_areas.h"
 
 namespace rk27 {
 namespace {
 
-constexpr int kWriteSingleCoil = 5;
-constexpr int kWriteSingleRegister = 6;
-constexpr int kWriteMultipleRegisters = 16;
 constexpr int kCoilOn = 0xFF00;
 
 // Largest register count whose frame the 16-bit CRC length still covers in full

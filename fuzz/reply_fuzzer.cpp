@@ -125,15 +125,27 @@ bool CrcMatches(const QByteArray& reply, int length) {
   return bytes[length - 2] == (crc & 0xFF) && bytes[length - 1] == (crc >> 8);
 }
 
+// A reply to one of the driver's own Modbus frames must echo its station and function code, and a
+// read reply must state the byte count the frame asked for.
+bool AnswersFrame(const FrameInfo& frame, const QByteArray& reply, int length) {
+  if (frame.bytes.size() < 2 || length < 4) return false;
+  if (reply[0] != frame.bytes[0] || reply[1] != frame.bytes[1]) return false;
+  const int function = static_cast<uint8_t>(frame.bytes[1]);
+  if (function != 1 && function != 3) return true;
+  return length >= 5 && static_cast<uint8_t>(reply[2]) == frame.dataLen;
+}
+
 // The code a final outcome gets: the reply rules applied to the frame, the reply and its length.
-int ExpectedFinalCode(const FrameInfo& frame, const QByteArray& reply, int length, bool own) {
+int ExpectedFinalCode(const FrameInfo& frame, const QByteArray& reply, int length, bool own,
+                      bool relay) {
   const int k = (frame.var.ownerId >= 0 && frame.var.ownerId <= 11) ? frame.var.ownerId : 0;
   const int base = own ? 0 : 100;
   if (length == 0 && frame.replyLength != 0) return base + 41 + k;
   if (length != frame.replyLength && frame.replyLength != -1) return base + 71 + k;
   const bool broadcastSilence = frame.var.station == 0 && length == 0;
   const bool valid = broadcastSilence ||
-                     (CrcMatches(reply, length) && (frame.var.kind == 0 || frame.var.kind == 1));
+                     (CrcMatches(reply, length) && (frame.var.kind == 0 || frame.var.kind == 1) &&
+                      (!own || relay || AnswersFrame(frame, reply, length)));
   if (!valid) return base + 11 + k;
   return own ? 1 : 100;
 }
@@ -202,7 +214,7 @@ void Run(const uint8_t* data, size_t size) {
   const QByteArray reply = (c.flags & kWellFormed) ? WellFormedReply(pending, c.body) : c.body;
   const int length = StatedLength(c, reply, pending);
   const bool own = pending.var.linkId == info.linkId;
-  const int finalCode = ExpectedFinalCode(pending, reply, length, own);
+  const int finalCode = ExpectedFinalCode(pending, reply, length, own, info.relayMode != 0);
   const bool accepted = finalCode == 1 || finalCode == 100;
 
   // The same reply each time: a failure is retried retryLimit times, then given up.

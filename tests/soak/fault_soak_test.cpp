@@ -176,8 +176,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
                          faulty.duplicated, faulty.exceptions})
     EXPECT_GT(count, 0u);
   EXPECT_EQ(reported.size(), static_cast<size_t>(kWrites));
-  // A late reply is thrown away, never taken for the reply to the next request (the driver checks
-  // only a reply's length and CRC, so one of the same length would be accepted).
+  // A late reply is thrown away, never taken for the reply to the next request.
   EXPECT_EQ(tally.foreignAccepted, 0);
   EXPECT_FALSE(acknowledged.empty());
 
@@ -190,15 +189,15 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
 
   std::printf("%.1f s, %ld exchanges; faults: %" PRIu64 " dropped, %" PRIu64 " delayed, %" PRIu64
               " truncated, %" PRIu64 " corrupted, %" PRIu64 " duplicated, %" PRIu64
-              " exceptions; line: %ld nothing, %ld wrong length, %ld bad CRC; "
+              " exceptions; line: %ld nothing, %ld wrong length, %ld bad CRC, %ld other request; "
               "%ld retries, %ld given up (41: %ld, 71: %ld, 11: %ld); %ld late bytes discarded, "
               "%ld replies to another request accepted; writes: %zu of %d acknowledged\n",
               seconds, run.Summary()["exchanges"].Int(), faulty.dropped, faulty.delayed,
               faulty.truncated, faulty.corrupted, faulty.duplicated, faulty.exceptions,
               tally.byDelivery[Delivery::kNothing], tally.byDelivery[Delivery::kWrongLength],
-              tally.byDelivery[Delivery::kBadCrc], tally.retries, tally.givenUp, tally.byCode[41],
-              tally.byCode[71], tally.byCode[11], tally.discardedBytes, tally.foreignAccepted,
-              acknowledged.size(), kWrites);
+              tally.byDelivery[Delivery::kBadCrc], tally.byDelivery[Delivery::kOtherRequest],
+              tally.retries, tally.givenUp, tally.byCode[41], tally.byCode[71], tally.byCode[11],
+              tally.discardedBytes, tally.foreignAccepted, acknowledged.size(), kWrites);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 namespace rk27::test {
 namespace {
 
-// Puts a read frame for `var` on FrameList with its payload from byte 3 on.
+// Puts a read frame for `var` on FrameList with its payload from byte 3 on; the frame's station
+// and function code are those ReadReply answers with.
 void Pending(Zerin_RK27_Series& driver, const VarInfo& var, int dataLen) {
   FrameInfo frame;
+  frame.bytes = Bytes({0x01, 0x03});
   frame.var = var;
   frame.dataOffset = 3;
   frame.dataLen = dataLen;
@@ -58,7 +60,7 @@ TEST_F(ValidateReplyTest, VerdictsFollowTheCrcTheLengthAndTheKind) {
       {"negative length", 1, 0, good, -1, kRejected},
       {"most negative length", 1, 0, good, INT32_MIN, kRejected},
       {"empty reply", 1, 0, QByteArray(), 7, kRejected},
-      {"two bytes: the CRC of nothing", 1, 0, Bytes({0xFF, 0xFF}), 2, kValidRead},
+      {"two bytes: the CRC of nothing, no station", 1, 0, Bytes({0xFF, 0xFF}), 2, kRejected},
   };
   for (const Case& c : cases) {
     Pending(driver, MakeVar("D", kAreaD, 100, 2, c.station, c.kind), 4);

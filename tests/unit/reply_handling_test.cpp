@@ -99,6 +99,50 @@ TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
   EXPECT_TRUE(driver.FrameList.isEmpty());
 }
 
+// Replies that have the length and the CRC the frame expects but answer another request: a late
+// reply of another station, another function code, an exception, another byte count.
+TEST_F(ReplyHandlingTest, AReplyMustAnswerItsOwnRequest) {
+  const struct {
+    const char* what;
+    VarInfo request;
+    bool write;
+    QByteArray body;  // the reply without its CRC
+  } table[] = {
+      {"another station", MakeVar("D", 7, 100, 1), false, Bytes({0x02, 0x03, 0x02, 0x00, 0x65})},
+      {"another function code", MakeVar("D", 7, 100, 1), false,
+       Bytes({0x01, 0x04, 0x02, 0x00, 0x65})},
+      {"another byte count", MakeVar("D", 7, 100, 2), false,
+       Bytes({0x01, 0x03, 0x02, 0x00, 0x65, 0x00, 0x66})},
+      {"an exception to a read of no registers", MakeVar("D", 7, 100, 0), false,
+       Bytes({0x01, 0x83, 0x02})},
+      {"a single-register reply to a multiple write", MakeVar("D", 7, 100, 2, 1, 1), true,
+       Bytes({0x01, 0x06, 0x43, 0x9C, 0x00, 0x02})},
+      {"a write reply from another station", MakeVar("M", 2, 5, 1, 1, 1), true,
+       Bytes({0x03, 0x05, 0x02, 0x05, 0xFF, 0x00})},
+  };
+  info.retryLimit = 0;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.ReadVarList.clear();
+    driver.WriteVarList.clear();
+    (row.write ? driver.WriteVarList : driver.ReadVarList).append(row.request);
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    const QByteArray reply = WithCrc(row.body);
+    ASSERT_EQ(reply.size(), driver.FrameList.at(0).replyLength);
+    EXPECT_EQ(Reply(reply), kResultBadReply);
+    EXPECT_EQ(D(100), 0);
+  }
+}
+
+// Relay frames get their replies from the relay device, in its own form.
+TEST_F(ReplyHandlingTest, RelayRepliesAreNotMatchedToTheirRequest) {
+  info.relayMode = 1;
+  driver.ReadVarList.append(MakeVar("D", 7, 100, 1));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  EXPECT_EQ(Reply(WithCrc(Bytes({0x02, 0x03, 0x02, 0x00, 0x65}))), kResultAccepted);
+  EXPECT_EQ(D(100), 0x65);
+}
+
 TEST(ResultCodes, EveryKindWithItsOffset) {
   const int ownerIds[] = {0, 5, 12, -1};
   const struct {
