@@ -150,8 +150,12 @@ class Session {
   void Address(const Sizes& before) {
     const auto areaType = static_cast<unsigned>(in_.Int());
     const QString text = in_.Text();
-    AddressToIndex(areaType, text);
+    const int index = AddressToIndex(areaType, text);
     Require(Sizes(d()) == before, "address conversion changed a list");
+    // A text that is no number in the area's radix names no unit, whatever the area.
+    bool converted = false;
+    text.toInt(&converted, areaType == kAreaX || areaType == kAreaY ? 8 : 10);
+    if (!converted) Require(index == kInvalidAddress, "a text that is no number gave an index");
   }
 
   void Callback() {
@@ -295,7 +299,11 @@ class Session {
     Require(DataCom(d(), argument, length) == &d().ResultInfo, "DataCom returned another record");
     if (!pending) Require(d().ResultInfo.result == 1 && Sizes(d()) == before, "idle DataCom");
     // A request that ended, completed or given up, leaves no failed attempts to the next one.
-    if (pending && info() && d().FrameList.isEmpty())
+    const int code = d().ResultInfo.result;
+    const bool accepted = code == kResultAccepted || code == kResultOtherLink;
+    const bool ended = accepted ? info() && info()->framesAnswered >= info()->framesExpected
+                                : code != kResultRetrying;
+    if (pending && info() && ended)
       Require(info()->retryCount == 0, "retries carried over to the next request");
     Require(d().OnceReadVarList.size() <= before.once && d().WriteVarList.size() <= before.write,
             "DataCom grew a request list");

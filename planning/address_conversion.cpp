@@ -30,11 +30,13 @@ Numbering NumberingOf(unsigned int areaType) {
 
 int AddressToIndex(unsigned int areaType, const QString& addrText) {
   const Numbering numbering = NumberingOf(areaType);
-  // A text that does not convert counts as 0, so it is only rejected in areas that count from
-  // above 0.
-  const int value = addrText.toInt(nullptr, numbering.radix);
+  // A text that is no number in the area's radix names no unit: taken as 0 it would address the
+  // area's first unit, and a typing mistake would write a physical output.
+  bool converted = false;
+  const int value = addrText.toInt(&converted, numbering.radix);
+  if (!converted) return kInvalidAddress;
   if (numbering.start == 0) return value;
-  return value >= numbering.start ? value - numbering.start : -1;
+  return value >= numbering.start ? value - numbering.start : kInvalidAddress;
 }
 
 }  // namespace rk27

@@ -132,8 +132,8 @@ TEST_F(MergedPlan, OrderOfVariablesOnlyDecidesOpenerAmongEqualAddresses) {
 
 TEST_F(MergedPlan, AreasComeInAreaNumberOrder) {
   for (int areaType = kAreaCV32; areaType >= kAreaX; --areaType)
-    Def(areaType, areaType == kAreaCV32 ? "200" : "8000", 1);
-  EXPECT_EQ(Run(), 12);
+    Def(areaType, areaType == kAreaCV32 ? "200" : kAreas[areaType].radix == 8 ? "0" : "8000", 1);
+  ASSERT_EQ(Run(), 12);
   for (int areaType = 0; areaType < kAreaCount; ++areaType)
     EXPECT_EQ(driver.ReadVarList[areaType].areaType, areaType);
 }

@@ -84,9 +84,9 @@ TEST_F(RegisterAccess, TheMirrorIgnoresTheStation) {
 
 TEST_F(RegisterAccess, NullArgumentsAndMissingSettings) {
   SetMirrorValue(driver, kAreaD, 0, 0x0102);
-  QByteArray out;
-  EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 1) << "null text reads as empty";
-  EXPECT_EQ(Hex(out), "02 01");
+  QByteArray out = Bytes({5});
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 0) << "null text names no unit";
+  EXPECT_EQ(Hex(out), "05");
   const QString address = QString::fromLatin1("0");
   EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, nullptr, 1), 1);
   EXPECT_EQ(GetRegisterData(driver, kAreaCV32, nullptr, 1, nullptr, 2), 0);
@@ -169,11 +169,14 @@ TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
 
 TEST_F(RegisterAccess, NullArgumentsReadAsEmpty) {
   SetMirrorValue(driver, kAreaD, 0, 0x0102);
-  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 0)
+      << "null text names no unit";
+  const QString address = QString::fromLatin1("0");
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, nullptr, 1, 0, 0), 1);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x0102u) << "no data: the unit keeps its value";
 
   info.linkMode = kDeviceLink;
-  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, nullptr, 1, 0, 0), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
   EXPECT_EQ(Hex(Queued(0).data), "00 00");
   EXPECT_TRUE(Queued(0).areaName.isEmpty());

@@ -170,7 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"M13_6", kAreaM, "13", 6, 4, {{8, 2}}},
                       CutCase{"M0_100", kAreaM, "0", 100, 4, {{0, 4}, {32, 4}, {64, 4}, {96, 1}}},
                       CutCase{"M13_0", kAreaM, "13", 0, 4, {{8, 1}}},  // off a byte boundary
-                      CutCase{"XNotOctal", kAreaX, "9", 3, 32, {{0, 1}}},
                       CutCase{"X17", kAreaX, "17", 2, 32, {{8, 2}}},
                       CutCase{"SM8010", kAreaSM, "8010", 8, 32, {{8, 2}}},
                       CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {7, 1}}},
