@@ -355,6 +355,16 @@ class Session {
     if (before.once >= kWriteBacklogBound && before.write > 0)
       Require(added == 0, "writes queued past the one-shot backlog bound");
     if (result == 0) Require(added == 0 && Sizes(d()) == before, "a refused write changed state");
+    // Every queued piece carries the caller's bytes for all it sends, never invented ones.
+    long long queuedBytes = 0;
+    for (int i = before.write; i < d().WriteVarList.size(); ++i) {
+      const VarInfo& piece = d().WriteVarList.at(i);
+      Require(piece.data.size() == (IsBitArea(piece.areaType) ? 1 : 2LL * piece.count),
+              "a queued write does not carry its own values");
+      queuedBytes += piece.data.size();
+    }
+    Require(added == 0 || queuedBytes <= data.size(),
+            "a write queued more bytes than it was given");
   }
 
   FuzzInput& in_;

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "mirror/mirror.h"
@@ -11,12 +11,19 @@ namespace {
 
 constexpr int kDeviceLink = 2;  // ComInfo.linkMode that sends writes to the device
 
-// `length` bytes of `data` from `offset` on; what lies beyond its end is sent as 0.
-QByteArray ZeroPaddedSlice(const QByteArray& data, long long offset, long long length) {
-  QByteArray slice(static_cast<int>(length), '\0');
-  const long long available = std::min<long long>(length, data.size() - offset);
-  if (available > 0) std::memcpy(slice.data(), data.constData() + offset, available);
-  return slice;
+// Bytes of the caller's data per counted unit on the device path: one per bit, two per 16-bit
+// unit or CV32 half.
+constexpr int kBytesPerBit = 1;
+constexpr int kBytesPerHalf = 2;
+
+// The pieces of one write, or none when the caller's data does not hold every byte they send.
+using Pieces = std::optional<std::vector<VarInfo>>;
+
+// `length` bytes of `data` from `offset` on, or none when the data ends before them: a device
+// write sends only values the caller gave, never invented zeros.
+std::optional<QByteArray> Slice(const QByteArray& data, long long offset, long long length) {
+  if (offset + length > data.size()) return std::nullopt;
+  return data.mid(static_cast<int>(offset), static_cast<int>(length));
 }
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
@@ -29,14 +36,16 @@ void QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests
 }
 
 // One request per bit.
-std::vector<VarInfo> BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
+Pieces BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const CounterRange range = UnitsInArea(record.areaType, index, count);
   requests.reserve(static_cast<size_t>(range.end - range.begin));
   for (long long i = range.begin; i < range.end; ++i) {
+    const std::optional<QByteArray> value = Slice(data, kBytesPerBit * i, kBytesPerBit);
+    if (!value) return std::nullopt;
     record.address = static_cast<int>(index + i);
     record.count = 1;
-    record.data = ZeroPaddedSlice(data, i, 1);
+    record.data = *value;
     requests.push_back(record);
   }
   return requests;
@@ -44,8 +53,7 @@ std::vector<VarInfo> BitWrites(VarInfo record, int index, int count, const QByte
 
 // Blocks of at most blockSize counted units, each trimmed to the end of the area. CV32 counts in
 // halves, yet its address advances by blockSize per block, as the one-shot reads do.
-std::vector<VarInfo> BlockWrites(VarInfo record, int index, int count, int blockSize,
-                                 const QByteArray& data) {
+Pieces BlockWrites(VarInfo record, int index, int count, int blockSize, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const int t = record.areaType;
   const long long units = kAreas[t].units;
@@ -54,9 +62,12 @@ std::vector<VarInfo> BlockWrites(VarInfo record, int index, int count, int block
     if (start >= units) break;
     const long long blockCount = std::min(
         {static_cast<long long>(blockSize), count - done, (units - start) * CountsPerUnit(t)});
+    const std::optional<QByteArray> values =
+        Slice(data, kBytesPerHalf * done, kBytesPerHalf * blockCount);
+    if (!values) return std::nullopt;
     record.address = static_cast<int>(start);
     record.count = static_cast<int>(blockCount);
-    record.data = ZeroPaddedSlice(data, 2 * done, 2 * blockCount);
+    record.data = *values;
     requests.push_back(record);
   }
   return requests;
@@ -93,13 +104,18 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
     return 1;
   }
   // X holds inputs, which the device does not take writes for.
+  Pieces pieces;
   if (IsBitArea(areaType) && areaType != kAreaX) {
-    QueueWrites(driver, BitWrites(record, index, count, values));
+    pieces = BitWrites(record, index, count, values);
   } else if (IsArea(areaType) && !IsBitArea(areaType)) {
     const int blockSize = info.blockSize;
     if (blockSize <= 0) return 0;
-    QueueWrites(driver, BlockWrites(record, index, count, blockSize, values));
+    pieces = BlockWrites(record, index, count, blockSize, values);
+  } else {
+    return 1;
   }
+  if (!pieces) return 0;
+  QueueWrites(driver, *pieces);
   return 1;
 }
 

@@ -176,9 +176,9 @@ TEST_F(RegisterAccess, NullArgumentsReadAsEmpty) {
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x0102u) << "no data: the unit keeps its value";
 
   info.linkMode = kDeviceLink;
-  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, nullptr, 1, 0, 0), 1);
+  const QByteArray data = Bytes({0x34, 0x12});
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, &data, 1, 0, 0), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
-  EXPECT_EQ(Hex(Queued(0).data), "00 00");
   EXPECT_TRUE(Queued(0).areaName.isEmpty());
 }
 
@@ -204,7 +204,7 @@ class DevicePath : public RegisterAccess {
 
 TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
   QByteArray data;
-  for (int i = 0; i < 100; ++i) data.append(static_cast<char>(i + 1));
+  for (int i = 0; i < 140; ++i) data.append(static_cast<char>(i + 1));
   EXPECT_EQ(Set(kAreaD, "0", data, 70, 9), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 3);
 
@@ -214,7 +214,7 @@ TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
     const VarInfo& var = Queued(b);
     EXPECT_EQ(var.address, addresses[b]);
     EXPECT_EQ(var.count, counts[b]);
-    EXPECT_EQ(var.data, (data + QByteArray(128, '\0')).mid(64 * b, 2 * counts[b])) << "block " << b;
+    EXPECT_EQ(var.data, data.mid(64 * b, 2 * counts[b])) << "block " << b;
     EXPECT_EQ(var.kind, 1);
     EXPECT_EQ(var.ownerId, 21);
     EXPECT_EQ(var.itemId, 22);
@@ -226,13 +226,12 @@ TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
     EXPECT_EQ(var.addrText, QString::fromLatin1("0"));
     EXPECT_EQ(var.param1 | var.param2, 0);
   }
-  EXPECT_EQ(Hex(Queued(2).data), "00 00 00 00 00 00 00 00 00 00 00 00");
   EXPECT_TRUE(MirrorIsZero(driver));
 }
 
-TEST_F(DevicePath, BitWritesGoOneByOneWithMissingBytesAsZero) {
+TEST_F(DevicePath, BitWritesGoOneByOne) {
   info.perVarStation = 1;
-  EXPECT_EQ(Set(kAreaM, "10", Bytes({1, 0}), 3, 9), 1);
+  EXPECT_EQ(Set(kAreaM, "10", Bytes({1, 0, 7}), 3, 9), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Queued(i).address, 10 + i);
@@ -241,8 +240,31 @@ TEST_F(DevicePath, BitWritesGoOneByOneWithMissingBytesAsZero) {
   }
   EXPECT_EQ(Hex(Queued(0).data), "01");
   EXPECT_EQ(Hex(Queued(1).data), "00");
-  EXPECT_EQ(Hex(Queued(2).data), "00");
+  EXPECT_EQ(Hex(Queued(2).data), "07");
   EXPECT_TRUE(driver.DataItemList.isEmpty());
+}
+
+// Data shorter than count needs (a byte per bit, two per 16-bit unit or CV32 half) is refused
+// whole: queuing the rest with zeros would clear bits and registers nobody asked to change.
+TEST_F(DevicePath, DataShorterThanTheCountIsRefusedWhole) {
+  const struct {
+    int areaType;
+    const char* text;
+    QByteArray data;
+    int count;
+  } table[] = {
+      {kAreaM, "10", Bytes({1, 0}), 3},        {kAreaY, "0", QByteArray(), 1},
+      {kAreaD, "7", Bytes({0x34}), 1},         {kAreaD, "0", QByteArray(100, 1), 70},
+      {kAreaCV32, "200", Bytes({1, 0, 0}), 2}, {kAreaTV, "3", Bytes({1, 2, 3}), 2},
+  };
+  driver.exchangeFailed = true;  // where a queued value would also reach the mirror at once
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << kAreas[row.areaType].name << row.text << " count "
+                                    << row.count << ", " << row.data.size() << " bytes");
+    EXPECT_EQ(Set(row.areaType, row.text, row.data, row.count), 0);
+    EXPECT_TRUE(driver.WriteVarList.isEmpty());
+    EXPECT_TRUE(MirrorIsZero(driver));
+  }
 }
 
 TEST_F(DevicePath, XIsNeitherQueuedNorWritten) {
@@ -301,12 +323,12 @@ TEST_F(DevicePath, UnitsBeyondTheAreaAreNotQueued) {
   EXPECT_EQ(driver.WriteVarList.size(), 2);
 
   driver.WriteVarList.clear();
-  Set(kAreaCV32, "254", QByteArray(), 2000000000);
+  Set(kAreaCV32, "254", QByteArray(8, '\x33'), 2000000000);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
   EXPECT_EQ(Queued(0).count, 4) << "two values, four halves";
 
   driver.WriteVarList.clear();
-  Set(kAreaD, "0", QByteArray(), 2000000000);
+  Set(kAreaD, "0", QByteArray(16000, '\x44'), 2000000000);
   EXPECT_EQ(driver.WriteVarList.size(), 8000 / 32);
   EXPECT_EQ(Queued(8000 / 32 - 1).address, 7968);
 
