@@ -51,17 +51,25 @@ Pieces BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
   return requests;
 }
 
-// Blocks of at most blockSize counted units, each trimmed to the end of the area. CV32 counts in
-// halves, yet its address advances by blockSize per block, as the one-shot reads do.
+// Counted units in one block write: blockSize, and for CV32, which counts 16-bit halves, whole
+// counters only, at least one.
+long long BlockCounts(int areaType, int blockSize) {
+  const int perUnit = CountsPerUnit(areaType);
+  return std::max<long long>(perUnit, blockSize - blockSize % perUnit);
+}
+
+// Blocks of at most BlockCounts counted units, each trimmed to the end of the area; each block
+// starts at the unit after the last one of the block before.
 Pieces BlockWrites(VarInfo record, int index, int count, int blockSize, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const int t = record.areaType;
   const long long units = kAreas[t].units;
-  for (long long done = 0; done < count; done += blockSize) {
-    const long long start = index + done;
+  const long long block = BlockCounts(t, blockSize);
+  for (long long done = 0; done < count; done += block) {
+    const long long start = index + done / CountsPerUnit(t);
     if (start >= units) break;
-    const long long blockCount = std::min(
-        {static_cast<long long>(blockSize), count - done, (units - start) * CountsPerUnit(t)});
+    const long long blockCount =
+        std::min({block, count - done, (units - start) * CountsPerUnit(t)});
     const std::optional<QByteArray> values =
         Slice(data, kBytesPerHalf * done, kBytesPerHalf * blockCount);
     if (!values) return std::nullopt;

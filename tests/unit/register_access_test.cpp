@@ -286,20 +286,37 @@ TEST_F(DevicePath, WritesThroughOnlyWhileExchangesFail) {
   EXPECT_EQ(driver.WriteVarList.size(), 3);
 }
 
-TEST_F(DevicePath, Cv32BlocksAdvanceTheAddressByTheBlockSize) {
-  info.blockSize = 4;
-  driver.exchangeFailed = true;
-  Set(kAreaCV32, "200", Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), 6);
-  ASSERT_EQ(driver.WriteVarList.size(), 2);
-  EXPECT_EQ(Queued(0).address, 0);
-  EXPECT_EQ(Queued(0).count, 4);
-  EXPECT_EQ(Hex(Queued(0).data), "01 00 00 00 02 00 00 00");
-  EXPECT_EQ(Queued(1).address, 4);
-  EXPECT_EQ(Queued(1).count, 2);
-  EXPECT_EQ(Hex(Queued(1).data), "03 00 00 00");
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 1), 2u);
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 4), 3u);
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 2), 0u);
+// CV32 counts 16-bit halves: its blocks hold whole counters (an even number of halves, at most
+// blockSize, at least 2), and each starts at the counter after the block before.
+TEST_F(DevicePath, Cv32BlocksHoldWholeCountersAndFollowEachOther) {
+  const struct {
+    int blockSize;
+    int halves;
+    std::vector<std::pair<int, int>> blocks;  // counter, halves
+  } table[] = {
+      {4, 6, {{0, 4}, {2, 2}}},
+      {3, 6, {{0, 2}, {1, 2}, {2, 2}}},
+      {1, 4, {{0, 2}, {1, 2}}},
+      {2, 5, {{0, 2}, {1, 2}, {2, 1}}},
+  };
+  driver.exchangeFailed = true;  // each block reaches the mirror at once
+  const QByteArray counters = Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message()
+                 << "blockSize " << row.blockSize << ", " << row.halves << " halves");
+    driver.WriteVarList.clear();
+    driver.mirror = RegisterMirror();
+    info.blockSize = row.blockSize;
+    ASSERT_EQ(Set(kAreaCV32, "200", counters.left(2 * row.halves), row.halves), 1);
+    std::vector<std::pair<int, int>> blocks;
+    for (const VarInfo& var : driver.WriteVarList) {
+      blocks.emplace_back(var.address, var.count);
+      EXPECT_EQ(var.data, counters.mid(4 * var.address, 2 * var.count));
+    }
+    EXPECT_EQ(blocks, row.blocks);
+    EXPECT_EQ(MirrorValue(driver, kAreaCV32, 1), 2u);
+    EXPECT_EQ(MirrorValue(driver, kAreaCV32, 3), 0u);
+  }
 }
 
 TEST_F(DevicePath, ABlockSizeOfZeroRefusesValueWrites) {
