@@ -21,10 +21,9 @@
 namespace rk27::fuzz {
 namespace {
 
-// ReadVarList and forced writes have no bound, and the write list's bound looks only at the
-// one-shot list, so the fuzzer itself stops adding at this length and cuts the counts it hands
-// the rebuild to this many pieces per variable: what it checks is the driver's handling, not the
-// host's restraint. Every other count goes in as drawn, however large.
+// ReadVarList and forced writes have no bound, so the fuzzer itself stops adding at this length and
+// cuts the counts it hands the rebuild to this many pieces per variable: what it checks is the
+// driver's handling, not the host's restraint. Every other count goes in as drawn, however large.
 constexpr int kListCap = 4096;
 constexpr int kMaxDefs = 8;
 constexpr long long kMaxPiecesPerDef = 256;
@@ -32,7 +31,7 @@ constexpr long long kMaxPiecesPerDef = 256;
 constexpr int kOnceReadBound = 1024;
 constexpr int kMaxAreaUnits = 8000;      // D and M, the largest areas
 constexpr int kMaxAreaBytes = 2 * 8000;  // D's values, two bytes each
-constexpr int kWriteBacklogBound = 255;
+constexpr int kWriteListBound = 255;
 
 enum Op {
   kSetting,
@@ -210,8 +209,7 @@ class Session {
     Require(AddListReadVar(d(), &var) == before.read + 1, "AddListReadVar did not append");
   }
 
-  // An unforced write grows the list by one at most, and only into an empty list or below the
-  // one-shot backlog bound.
+  // An unforced write grows the list by one at most, and only below the write list's own bound.
   void AddWrite(const Sizes& before) {
     if (before.write >= kListCap) return;
     const VarInfo var = TakeVar();
@@ -220,7 +218,7 @@ class Session {
     Require(size == d().WriteVarList.size(), "AddListWriteVar result is not the length");
     Require(size <= before.write + 1, "one write added more than one entry");
     if (force != 1 && size > before.write)
-      Require(before.write == 0 || before.once < kWriteBacklogBound, "write past the bound");
+      Require(before.write < kWriteListBound, "write past the bound");
   }
 
   // Without `direct` the list grows only below its bound.
@@ -352,9 +350,13 @@ class Session {
     Require(d().OnceReadVarList.size() == before.once, "a write changed the one-shot list");
     const int added = d().WriteVarList.size() - before.write;
     Require(added >= 0 && added <= kMaxAreaUnits, "one write queued more than its area holds");
-    if (before.once >= kWriteBacklogBound && before.write > 0)
-      Require(added == 0, "writes queued past the one-shot backlog bound");
-    if (result == 0) Require(added == 0 && Sizes(d()) == before, "a refused write changed state");
+    Require(added == 0 || d().WriteVarList.size() <= std::max(before.write, kWriteListBound),
+            "writes queued past the write list's bound");
+    // A refusal changes nothing, unless the list filled up part way through the write.
+    if (result == 0)
+      Require((added == 0 || d().WriteVarList.size() == kWriteListBound) &&
+                  d().ReadVarList.size() == before.read && d().FrameList.size() == before.frames,
+              "a refused write changed state");
     // Every queued piece carries the caller's bytes for all it sends, never invented ones.
     long long queuedBytes = 0;
     for (int i = before.write; i < d().WriteVarList.size(); ++i) {

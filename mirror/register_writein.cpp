@@ -28,11 +28,16 @@ std::optional<QByteArray> Slice(const QByteArray& data, long long offset, long l
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
 // frame may be built for a while, so the store takes it at once. The requests go in one batch:
-// queued one by one, a long write would search the pending writes once per request.
-void QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
-  AddListWriteVars(driver, requests);
-  for (const VarInfo& request : requests)
-    if (driver.exchangeFailed.load()) WriteThrough(driver, request);
+// queued one by one, a long write would search the pending writes once per request. A request
+// that found no room is never sent, so the store does not take it either. False: one was dropped.
+bool QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
+  const std::vector<bool> queued = AddListWriteVars(driver, requests);
+  bool all = true;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    all = all && queued[i];
+    if (queued[i] && driver.exchangeFailed.load()) WriteThrough(driver, requests[i]);
+  }
+  return all;
 }
 
 // One request per bit.
@@ -123,8 +128,7 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
     return 1;
   }
   if (!pieces) return 0;
-  QueueWrites(driver, *pieces);
-  return 1;
+  return QueueWrites(driver, *pieces) ? 1 : 0;
 }
 
 }  // namespace rk27

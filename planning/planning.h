@@ -16,8 +16,9 @@ int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
 int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
 // Queues `records` as AddListWriteVar(record, 0) would, one after another, but under one hold of
 // listMutex and with one pass over the pending writes. The records lie at distinct, ascending
-// addresses of one station and area, as the pieces of one SetRegisterData call do.
-void AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
+// addresses of one station and area, as the pieces of one SetRegisterData call do. Element i is
+// false when record i was dropped for want of room.
+std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
 
 int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);

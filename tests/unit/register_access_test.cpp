@@ -267,6 +267,43 @@ TEST_F(DevicePath, DataShorterThanTheCountIsRefusedWhole) {
   }
 }
 
+// A write is reported as taken only when every piece of it was queued; a piece that found no
+// room in WriteVarList is not written through either.
+TEST_F(DevicePath, AWriteThatDidNotAllFitReportsZero) {
+  const struct {
+    const char* what;
+    int writes;     // queued before
+    int onceReads;  // queued before
+    int areaType;
+    const char* text;
+    QByteArray data;
+    int count;
+    int result;
+    int queued;  // new entries
+  } table[] = {
+      {"one place for three bits", 254, 0, kAreaM, "0", Bytes({1, 1, 1}), 3, 0, 1},
+      {"no place for a word", 255, 0, kAreaD, "0", Bytes({1, 0}), 1, 0, 0},
+      {"a full one-shot backlog", 1, 255, kAreaD, "0", Bytes({1, 0}), 1, 1, 1},
+  };
+  driver.exchangeFailed = true;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.WriteVarList.clear();
+    driver.OnceReadVarList.clear();
+    driver.mirror = RegisterMirror();
+    for (int i = 0; i < row.writes; ++i)
+      driver.WriteVarList.append(MakeVar("D", kAreaD, 1000 + i, 1));
+    for (int i = 0; i < row.onceReads; ++i)
+      driver.OnceReadVarList.append(MakeVar("D", kAreaD, i, 1));
+    EXPECT_EQ(Set(row.areaType, row.text, row.data, row.count), row.result);
+    EXPECT_EQ(driver.WriteVarList.size(), row.writes + row.queued);
+    if (row.areaType == kAreaM) {
+      EXPECT_TRUE(MirrorBit(driver, kAreaM, 0)) << "the queued piece is written through";
+      EXPECT_FALSE(MirrorBit(driver, kAreaM, 1)) << "a dropped piece is not";
+    }
+  }
+}
+
 TEST_F(DevicePath, XIsNeitherQueuedNorWritten) {
   EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
   driver.exchangeFailed = true;
