@@ -157,10 +157,18 @@ void RequireDecoded(Zerin_RK27_Series& driver, const FrameInfo& frame, const QBy
   const long long o = frame.dataOffset, a = frame.var.address, size = reply.size();
   const int t = frame.var.areaType;
   if (a < 0) return;  // no unit of a negative start lies inside an area
-  if (IsBitArea(t)) {
+  if (IsBitArea(t) && a % 8 == 0) {
     for (long long j = 0; j < frame.dataLen && o + j < size; ++j) {
       const uint8_t* byte = driver.mirror.AreaByte(t, a / 8 + j);
       if (byte) Require(*byte == bytes[o + j], "bit payload byte not decoded");
+    }
+  } else if (IsBitArea(t)) {
+    // Off a byte boundary payload bit i is unit a + i.
+    for (long long i = 0; i < 8 * frame.dataLen && o + i / 8 < size; ++i) {
+      const uint8_t* byte = driver.mirror.BitByte(t, a + i);
+      if (!byte) continue;
+      Require(((*byte >> ((a + i) % 8)) & 1) == ((bytes[o + i / 8] >> (i % 8)) & 1),
+              "bit of an unaligned read not decoded to its own unit");
     }
   } else if (IsArea(t)) {
     const int width = t == kAreaCV32 ? 4 : 2;

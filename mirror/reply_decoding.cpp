@@ -26,6 +26,19 @@ CounterRange ArrivedIn(CounterRange range, long long offset, long long size, int
   return {begin, std::max(begin, std::min(range.end, end))};
 }
 
+// A bit read that starts off a byte boundary (only a host makes one): payload bit i, counted from
+// bit 0 of the first byte, is unit `first` + i, as the device sent it. Bytes that did not arrive
+// leave their units as they are.
+void DecodeBitsFrom(UnitStore& store, int areaType, long long first, const uint8_t* bytes,
+                    long long offset, long long size, long long dataLen) {
+  const CounterRange units = UnitsInArea(areaType, first, 8 * dataLen);
+  for (long long i = units.begin; i < units.end; ++i) {
+    const long long at = offset + i / 8;
+    if (at < 0 || at >= size) continue;
+    store.StoreBit(areaType, first + i, (bytes[at] >> (i % 8)) & 1);
+  }
+}
+
 }  // namespace
 
 void DecodeReply(Zerin_RK27_Series& driver, const QByteArray& reply) {
@@ -39,6 +52,10 @@ void DecodeReply(Zerin_RK27_Series& driver, const QByteArray& reply) {
   UnitStore store(driver, frame.var.station);
   if (!IsArea(t)) return;
   const bool bits = IsBitArea(t);
+  if (bits && a % 8 != 0) {
+    DecodeBitsFrom(store, t, a, bytes, offset, size, frame.dataLen);
+    return;
+  }
   const int width = bits ? 1 : ValueBytes(t);  // payload bytes per element
   // Bit areas: whole payload bytes, eight units each, stored as they arrive.
   const CounterRange range =

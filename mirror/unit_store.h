@@ -48,6 +48,8 @@ class UnitStore {
   // Sets the bit when `dataByte` is 1, clears it otherwise; null leaves it as it is. An item
   // keeps the value bytes of its whole group of eight, so the group's item is created either way.
   void WriteBit(int areaType, long long unit, const uint8_t* dataByte);
+  // Sets or clears one bit; an item emptied by a lost reply starts again from 0.
+  void StoreBit(int areaType, long long unit, bool on);
   // Eight bits from `first` on, bit 0 first. Null `bits`: lost, as in WriteValue.
   void WriteBitGroup(int areaType, long long first, const uint8_t* bits);
 

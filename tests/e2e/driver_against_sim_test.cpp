@@ -68,5 +68,17 @@ TEST_F(DriverAgainstSim, Cv32WritesInSeveralBlocksLandOnTheirOwnCounters) {
   }
 }
 
+// A one-shot read that starts inside a byte, M13 on, reads each bit into its own unit.
+TEST_F(DriverAgainstSim, ABitReadOffAByteBoundaryReadsTheStationsBits) {
+  for (int index : {13, 15, 17}) sim_.SetBit(kStation, kAreaM, index, true);
+  VarInfo read = test::MakeVar("M", kAreaM, 13, 1, kStation);
+  AddListOnceReadVar(driver, &read, 1);
+  EXPECT_EQ(RunUntilIdle(), std::vector<int>{kResultAccepted});
+  const QString text = QStringLiteral("8");
+  QByteArray out;
+  ASSERT_EQ(GetRegisterData(driver, kAreaM, &text, kStation, &out, 16), 1);
+  EXPECT_EQ(test::Hex(out), "00 00 00 00 00 01 00 01 00 01 00 00 00 00 00 00");
+}
+
 }  // namespace
 }  // namespace rk27::e2e

@@ -103,13 +103,6 @@ TEST_F(DecodeMirror, BitBytesAreCopiedWhole) {
     EXPECT_EQ(MirrorBit(driver, kAreaM, unit), unit == 0 || unit == 2) << "M" << unit;
 }
 
-TEST_F(DecodeMirror, AnUnalignedBitReadFillsTheBytesFromItsStartByte) {
-  Pending(driver, MakeVar("M", kAreaM, 3, 2), 2);
-  DecodeReply(driver, ReadReply(Bytes({0xAB, 0xCD})));
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM)], 0xAB);
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM) + 1], 0xCD);
-}
-
 TEST_F(DecodeItems, EachUnitRefreshesItsStationsItem) {
   FindOrCreateItem(driver, 4, kAreaD, 11);
   driver.DataItemList[0].value = Bytes({0xEE, 0xEE});
@@ -128,11 +121,11 @@ TEST_F(DecodeItems, Cv32AndBitGroups) {
   DecodeReply(driver, ReadReply(Bytes({0x00, 0x01, 0x00, 0x02})));
   EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaCV32, 0)), "01 00 02 00");
 
-  // Items of a bit read are keyed from the frame's start, eight units per payload byte.
-  Pending(driver, MakeVar("M", kAreaM, 3, 2, 2), 2);
+  // Items of a bit read are keyed by groups of eight from the frame's start, one per payload byte.
+  Pending(driver, MakeVar("M", kAreaM, 8, 2, 2), 2);
   DecodeReply(driver, ReadReply(Bytes({0x05, 0x80})));
-  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 3)), "05");
-  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 11)), "80");
+  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 8)), "05");
+  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 16)), "80");
   EXPECT_FALSE(ItemValue(driver, 2, kAreaM, 0));
 }
 

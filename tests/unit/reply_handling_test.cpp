@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "driver/setup.h"
+#include "mirror/mirror.h"
 #include "mirror/register_areas.h"
+#include "planning/planning.h"
 #include "support/exchange_fixture.h"
 
 namespace rk27::test {
@@ -46,6 +48,21 @@ class ReplyHandlingTest : public ExchangeTest {
 
   // The pending frame answered by nothing.
   int Silence() { return DataCom(driver, nullptr, 0)->result; }
+
+  // "0110" as bit units, one byte each, as GetRegisterData and SetRegisterData carry them.
+  static QByteArray Units(const char* bits) {
+    QByteArray units;
+    for (const char* bit = bits; *bit; ++bit) units.append(*bit == '1' ? '\1' : '\0');
+    return units;
+  }
+
+  // Empty stores, and a new burst of one-shot reads for the scheduler.
+  void ResetStores() {
+    driver.mirror = RegisterMirror();
+    driver.DataItemList.clear();
+    driver.dataItemIndex.clear();
+    driver.onceBurst = 0;
+  }
 };
 
 TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
@@ -141,6 +158,43 @@ TEST_F(ReplyHandlingTest, RelayRepliesAreNotMatchedToTheirRequest) {
   ASSERT_NE(ComCommunication(driver), nullptr);
   EXPECT_EQ(Reply(WithCrc(Bytes({0x02, 0x03, 0x02, 0x00, 0x65}))), kResultAccepted);
   EXPECT_EQ(D(100), 0x65);
+}
+
+// A host-made bit read that starts inside a byte: payload bit i is unit start + i, in the mirror
+// and in the items alike, and the units around the read keep their values.
+TEST_F(ReplyHandlingTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
+  const struct {
+    int areaType;
+    int start;
+    QByteArray payload;
+    const char* before;  // units 0-23, as GetRegisterData reads them
+    const char* after;
+  } table[] = {
+      {kAreaM, 3, Bytes({0x05}), "000000000000000000000000", "000101000000000000000000"},
+      {kAreaM, 13, Bytes({0xFF, 0x01}), "000000000000000000000000", "000000000000011111111100"},
+      {kAreaX, 7, Bytes({0x02}), "000000000000000000000000", "000000001000000000000000"},
+      {kAreaM, 3, Bytes({0x00}), "111111111111111111111111", "111000000001111111111111"},
+  };
+  for (int perVarStation : {0, 1}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << (perVarStation ? "items" : "mirror") << ", "
+                                      << kAreas[row.areaType].name << row.start);
+      ResetStores();
+      info.perVarStation = perVarStation;
+      const QString name = QString::fromLatin1(kAreas[row.areaType].name), zero = "0";
+      const QByteArray before = Units(row.before);
+      info.linkMode = 0;
+      ASSERT_EQ(SetRegisterData(driver, &name, row.areaType, &zero, 1, &before, 24, 0, 0), 1);
+      VarInfo read =
+          MakeVar(kAreas[row.areaType].name, row.areaType, row.start, row.payload.size());
+      AddListOnceReadVar(driver, &read, 1);
+      ASSERT_NE(ComCommunication(driver), nullptr);
+      ASSERT_EQ(Answer(row.payload), kResultAccepted);
+      QByteArray out;
+      ASSERT_EQ(GetRegisterData(driver, row.areaType, &zero, 1, &out, 24), 1);
+      EXPECT_EQ(out, Units(row.after));
+    }
+  }
 }
 
 TEST(ResultCodes, EveryKindWithItsOffset) {
