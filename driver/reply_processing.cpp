@@ -92,7 +92,13 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
                     &result);
     if (failed) DropQueuedWork(driver, station);
   }
-  result.result = failed && !ended ? kCodeRetrying : code;
+  if (failed && !ended) {
+    // The host learns which request is being retried, not the one answered before it.
+    ReportRequest(driver.FrameList.first().var, result);
+    result.result = kCodeRetrying;
+    return &result;
+  }
+  result.result = code;
   return &result;
 }
 

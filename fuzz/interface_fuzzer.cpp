@@ -303,6 +303,15 @@ class Session {
                                 : code != kResultRetrying;
     if (pending && info() && ended)
       Require(info()->retryCount == 0, "retries carried over to the next request");
+    // A retry is reported with the fields of the request retried, the frame still pending.
+    if (pending && info() && code == kResultRetrying) {
+      const VarInfo& retried = d().FrameList.first().var;
+      const VarInfo& result = d().ResultInfo;
+      Require(result.ownerId == retried.ownerId && result.itemId == retried.itemId &&
+                  result.areaType == retried.areaType && result.address == retried.address &&
+                  result.station == retried.station && result.data.isEmpty(),
+              "a retry reported another request");
+    }
     Require(d().OnceReadVarList.size() <= before.once && d().WriteVarList.size() <= before.write,
             "DataCom grew a request list");
     Require(d().ReadVarList.size() == before.read, "DataCom changed the cyclic list's length");

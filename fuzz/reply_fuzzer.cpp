@@ -235,6 +235,9 @@ void Run(const uint8_t* data, size_t size) {
             "decoding wrote outside the frame's area");
     const bool last = accepted || attempt == c.retryLimit;
     Require(result->result == (last ? finalCode : 0), "result code differs from the reply rules");
+    Require(result->address == pending.var.address && result->ownerId == pending.var.ownerId &&
+                result->data.isEmpty(),
+            "ResultInfo does not describe the request");
     Require(driver->FrameList.isEmpty() == last, "frame pending after its request ended");
     if (last) break;
   }

@@ -319,6 +319,44 @@ TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
   }
 }
 
+// After a completed request, the next one fails once: code 0 comes with that request's fields.
+TEST_F(ReplyHandlingTest, WhileRetryingResultInfoDescribesTheRequestRetried) {
+  VarInfo write = MakeVar("D", 7, 300, 1, 1, 1);
+  write.ownerId = 5;
+  write.itemId = 8;
+  write.addrText = QStringLiteral("300");
+  write.data = Bytes({0x34, 0x12});
+  VarInfo once = write;
+  once.kind = 0;
+  const struct {
+    const char* what;
+    QList<VarInfo>* list;
+    VarInfo request;
+  } table[] = {
+      {"a write", &driver.WriteVarList, write},
+      {"a one-shot read", &driver.OnceReadVarList, once},
+      {"a cyclic read", &driver.ReadVarList, once},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.ReadVarList.clear();
+    driver.ReadVarList.append(ReadD100(3));
+    ASSERT_EQ(Exchange(), kResultAccepted);
+    driver.ReadVarList.clear();
+    row.list->append(row.request);
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    ASSERT_EQ(Silence(), kResultRetrying);
+    const VarInfo& result = driver.ResultInfo;
+    EXPECT_EQ(result.ownerId, 5);
+    EXPECT_EQ(result.itemId, 8);
+    EXPECT_EQ(result.kind, row.request.kind);
+    EXPECT_EQ(result.address, 300);
+    EXPECT_EQ(result.addrText, QStringLiteral("300"));
+    EXPECT_TRUE(result.data.isEmpty());
+    ASSERT_EQ(Answer(), kResultAccepted);
+  }
+}
+
 TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
   info.retryLimit = 0;
   VarInfo first = ReadD100(3, 6);
