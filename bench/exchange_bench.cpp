@@ -5,7 +5,7 @@
 
 #include "bench/support/alloc_counter.h"
 #include "bench/support/bench_driver.h"
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "driver/mutex_guard.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "bench/support/bench_driver.h"
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "planning/planning.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framing/framing.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "tools/variable_spec.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <random>
 
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "driver/records.h"
 #include "driver/wide_arithmetic.h"
-#include "mirror/register_mirror.h"
+#include "areas/register_mirror.h"
 
 namespace rk27 {
 
@@ -61,7 +61,7 @@ class Zerin_RK27_Series {
   int cyclicProgress = 0;
   std::atomic<bool> exchangeFailed{false};  // read by screen threads
   rk27::RegisterMirror mirror;
-  int localRegisters[3] = {0, 0, 0};
+  int hostRegisters[3] = {0, 0, 0};
 
   // Finds an item of DataItemList by key without a linear walk; guarded by mirrorMutex.
   std::unordered_map<rk27::DataItemKey, int, rk27::DataItemKeyHash> dataItemIndex;

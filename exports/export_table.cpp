@@ -1,5 +1,6 @@
 // The exported functions: each forwards to its subsystem with the library's one instance.
-#include "driver/exchange.h"
+#include "areas/address_conversion.h"
+#include "exchange/exchange.h"
 #include "driver/instance.h"
 #include "driver/setup.h"
 #include "mirror/mirror.h"

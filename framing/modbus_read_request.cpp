@@ -3,7 +3,7 @@
 
 #include "framing/frame_parts.h"
 #include "framing/modbus_functions.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "framing/frame_parts.h"
 #include "mirror/mirror.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "driver/driver_state.h"
 #include "framing/framing.h"
-#include "mirror/register_mirror.h"
+#include "areas/register_mirror.h"
 
 namespace rk27::fuzz {
 

@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "driver/exchange.h"
+#include "areas/address_conversion.h"
+#include "exchange/exchange.h"
 #include "driver/setup.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "driver/setup.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"

@@ -7,9 +7,6 @@
 
 namespace rk27 {
 
-// Stores the host's three local register values; returns `c`.
-int FlashLocalRegister(Zerin_RK27_Series& driver, int a, int b, int c);
-
 // Index of the item with this key in DataItemList, created when missing. mirrorMutex held.
 int FindOrCreateItem(Zerin_RK27_Series& driver, int station, int areaType, int address);
 

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "areas/address_conversion.h"
 #include "mirror/mirror.h"
 #include "mirror/unit_store.h"
 #include "planning/planning.h"

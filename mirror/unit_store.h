@@ -6,19 +6,9 @@
 #include <cstdint>
 
 #include "driver/driver_state.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
-
-// Bytes of one 16-bit or 32-bit unit.
-inline constexpr int ValueBytes(int areaType) {
-  return areaType == kAreaCV32 ? 4 : 2;
-}
-
-// Host counts are in 16-bit halves for CV32, in units everywhere else.
-inline constexpr int CountsPerUnit(int areaType) {
-  return areaType == kAreaCV32 ? 2 : 1;
-}
 
 // Loop counters [begin, end) within [0, count) for which unit `first` + i x `step` lies inside
 // the area, so that no loop runs longer than the area, whatever count it is given.

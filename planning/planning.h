@@ -9,9 +9,6 @@
 
 namespace rk27 {
 
-// Index of the first unit within the area, or a negative value for an invalid address.
-int AddressToIndex(unsigned int areaType, const QString& addrText);
-
 int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
 int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
 // Queues `records` as AddListWriteVar(record, 0) would, one after another, but under one hold of

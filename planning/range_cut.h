@@ -7,7 +7,7 @@
 
 #include "driver/records.h"
 #include "driver/wide_arithmetic.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
 

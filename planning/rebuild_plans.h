@@ -4,7 +4,7 @@
 #define ZERIN_RK27_REBUILD_PLANS_H
 
 #include "driver/driver_state.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
 

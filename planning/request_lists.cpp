@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "areas/address_conversion.h"
 #include "driver/mutex_guard.h"
 #include "planning/planning.h"
 #include "planning/range_cut.h"

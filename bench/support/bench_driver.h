@@ -8,7 +8,7 @@
 
 #include "driver/driver_state.h"
 #include "framing/framing.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27::bench {
 

@@ -8,7 +8,7 @@
 
 #include "driver/setup.h"
 #include "mirror/mirror.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 #include "support/exchange_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
 #include "mirror/mirror.h"

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "driver/mutex_guard.h"
 #include "driver/setup.h"
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
 #include "mirror/mirror.h"
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 

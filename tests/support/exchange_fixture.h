@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "support/driver_fixture.h"
 
 namespace rk27::test {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstring>
 
+#include "areas/address_conversion.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"

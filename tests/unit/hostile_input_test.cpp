@@ -2,7 +2,7 @@
 // inputs themselves are kept among the fuzz seeds (fuzz/corpus/*/regression_*).
 #include <climits>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 

@@ -60,9 +60,9 @@ TEST(SetUp, RegistCallBackStoresCallbackAndTag) {
 TEST(SetUp, FlashLocalRegisterStoresArgumentsAndReturnsThird) {
   Zerin_RK27_Series driver;
   EXPECT_EQ(FlashLocalRegister(driver, 1, 2, 3), 3);
-  EXPECT_EQ(driver.localRegisters[0], 1);
-  EXPECT_EQ(driver.localRegisters[1], 2);
-  EXPECT_EQ(driver.localRegisters[2], 3);
+  EXPECT_EQ(driver.hostRegisters[0], 1);
+  EXPECT_EQ(driver.hostRegisters[1], 2);
+  EXPECT_EQ(driver.hostRegisters[2], 3);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // one through AddListWriteVar gives, whatever is pending already.
 #include <vector>
 
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 

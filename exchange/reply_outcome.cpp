@@ -1,5 +1,5 @@
 // Classifying a reply against the pending frame, and the result code of each outcome.
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "driver/mutex_guard.h"
 #include "mirror/mirror.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "driver/exchange.h"
-#include "driver/list_advance.h"
+#include "exchange/exchange.h"
+#include "exchange/list_advance.h"
 #include "driver/mutex_guard.h"
 
 namespace rk27 {

@@ -1,4 +1,4 @@
-#include "driver/list_advance.h"
+#include "exchange/list_advance.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Choosing the next request: up to five writes in a row, then up to five one-shot reads, then one
 // cyclic read, so that no kind of work starves the others.
-#include "driver/exchange.h"
-#include "driver/list_advance.h"
+#include "exchange/exchange.h"
+#include "exchange/list_advance.h"
 #include "driver/mutex_guard.h"
 #include "framing/framing.h"
 
