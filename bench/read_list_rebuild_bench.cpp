@@ -45,7 +45,7 @@ void RebuildReadList(benchmark::State& state, int perVarStation) {
   driver.settings = &info;
   int entries = 0;
   for (auto _ : state) {
-    entries = rk27::ReCreatReadVarList(driver, &variables.defs);
+    entries = rk27::RebuildReadList(driver, &variables.defs);
     benchmark::DoNotOptimize(entries);
   }
   state.counters["entries"] = entries;

@@ -9,7 +9,7 @@ void SetComInfo(Zerin_RK27_Series& driver, ComInfo* info) {
   info->resetOnAttach2 = 0;
 }
 
-void RegistCallBackFuncIntf(Zerin_RK27_Series& driver, CallBackFunc callback, int tag) {
+void RegisterCallback(Zerin_RK27_Series& driver, CallBackFunc callback, int tag) {
   driver.callback = callback;
   driver.callbackTag = tag;
 }

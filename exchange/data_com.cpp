@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "driver/mutex_guard.h"
 #include "exchange/exchange.h"
 #include "exchange/list_advance.h"
-#include "driver/mutex_guard.h"
 
 namespace rk27 {
 namespace {
@@ -44,7 +44,7 @@ void CountTowardCycle(Zerin_RK27_Series& driver) {
 
 VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length) {
   VarInfo& result = driver.ResultInfo;
-  result.result = kCodeAccepted;
+  result.result = kResultAccepted;
   ComInfo* const info = driver.settings;
   if (!info || driver.FrameList.isEmpty()) return &result;
 
@@ -53,10 +53,8 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
   const VarInfo& sent = driver.FrameList.at(0).var;
   const bool ownLink = sent.linkId == info->linkId;
   const int station = sent.station;
-  const int code = MakeResultCode(ownLink ? HandleLocalReply(driver, received, length)
-                                          : HandleForeignReply(driver, received, length),
-                                  sent.ownerId);
-  const bool failed = code != kCodeAccepted && code != kCodeAcceptedForeign;
+  const int code = MakeResultCode(ReplyOutcome(driver, received, length), sent.ownerId);
+  const bool failed = code != kResultAccepted && code != kResultOtherLink;
   driver.exchangeFailed = failed;
 
   // Whether the request is over: all its frames answered, or its retries used up.
@@ -88,14 +86,14 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
     CountTowardCycle(driver);
   }
   if (ended) {
-    AdvancePastHead(driver, driver.queueSource, ownLink, failed ? kStatusFailed : kStatusDone,
+    AdvancePastHead(driver, driver.queueSource, ownLink, failed ? kCallbackFailed : kCallbackDone,
                     &result);
     if (failed) DropQueuedWork(driver, station);
   }
   if (failed && !ended) {
     // The host learns which request is being retried, not the one answered before it.
     ReportRequest(driver.FrameList.first().var, result);
-    result.result = kCodeRetrying;
+    result.result = kResultRetrying;
     return &result;
   }
   result.result = code;

@@ -1,9 +1,10 @@
 // Choosing the next request: up to five writes in a row, then up to five one-shot reads, then one
 // cyclic read, so that no kind of work starves the others.
+#include "driver/mutex_guard.h"
 #include "exchange/exchange.h"
 #include "exchange/list_advance.h"
-#include "driver/mutex_guard.h"
 #include "framing/framing.h"
+#include "mirror/mirror.h"
 
 namespace rk27 {
 namespace {
@@ -11,33 +12,51 @@ namespace {
 // A kind is served again while its burst counter is at most this.
 constexpr int kBurstLimit = 4;
 
-using RequestBuilder = void (*)(Zerin_RK27_Series&, const VarInfo&);
+void AppendFrame(Zerin_RK27_Series& driver, const FrameInfo& frame) {
+  driver.FrameList.append(frame);
+}
 
-// Builds the head of `list` into FrameList. A head that yields no frame leaves the head at once:
-// left in place it would come up at every turn and block everything queued behind it.
-void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list,
-               RequestBuilder build) {
+// A write's value reaches the store when its frame is built. After a failed exchange
+// SetRegisterData has already written it there for a Modbus write; a relay write is written
+// through either way, and so is a write that has no frame.
+void WriteThroughOnBuild(Zerin_RK27_Series& driver, const VarInfo& write, bool relay) {
+  if (relay || !driver.exchangeFailed) WriteThrough(driver, write);
+}
+
+// Builds the head of `list` into FrameList; a write is written through as well. A head that
+// yields no frame leaves its list at once: left in place it would come up at every turn and block
+// everything queued behind it.
+void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list) {
   driver.queueSource = source;
   const VarInfo& head = list.at(0);
-  build(driver, head);
-  if (!driver.FrameList.isEmpty()) return;
+  const bool relay = driver.settings->relayMode != 0;
+  const bool write = source == kFromWriteList;
+  const std::optional<FrameInfo> frame =
+      write ? BuildWriteFrame(head, relay) : BuildReadFrame(head, relay);
+  if (frame) {
+    AppendFrame(driver, *frame);
+    // The request is one frame, not yet answered; a relay write leaves the counters alone.
+    if (!(relay && write)) {
+      driver.settings->framesAnswered = 0;
+      driver.settings->framesExpected = 1;
+    }
+  }
+  if (write) WriteThroughOnBuild(driver, head, relay);
+  if (frame) return;
   const bool ownLink = head.linkId == driver.settings->linkId;
-  AdvancePastHead(driver, source, ownLink, kStatusFailed, nullptr);
+  AdvancePastHead(driver, source, ownLink, kCallbackFailed, nullptr);
 }
 
 // listMutex held.
 void BuildNextRequest(Zerin_RK27_Series& driver) {
-  const bool relay = driver.settings->relayMode != 0;
-  const RequestBuilder buildRead = relay ? BuildRelayReadRequest : BuildModbusReadRequest;
   if (!driver.WriteVarList.isEmpty() && driver.writeBurst <= kBurstLimit) {
-    BuildHead(driver, kFromWriteList, driver.WriteVarList,
-              relay ? BuildRelayWriteRequest : BuildModbusWriteRequest);
+    BuildHead(driver, kFromWriteList, driver.WriteVarList);
     ++driver.writeBurst;
   } else if (!driver.OnceReadVarList.isEmpty() && driver.onceBurst <= kBurstLimit) {
-    BuildHead(driver, kFromOnceReadList, driver.OnceReadVarList, buildRead);
+    BuildHead(driver, kFromOnceReadList, driver.OnceReadVarList);
     ++driver.onceBurst;
   } else if (!driver.ReadVarList.isEmpty()) {
-    BuildHead(driver, kFromReadList, driver.ReadVarList, buildRead);
+    BuildHead(driver, kFromReadList, driver.ReadVarList);
     driver.writeBurst = 0;
     driver.onceBurst = 0;
   } else {

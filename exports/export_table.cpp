@@ -13,7 +13,7 @@ extern "C" {
 void SetComInfo(ComInfo* info) { rk27::SetComInfo(TheInstance(), info); }
 
 void RegistCallBackFuncIntf(CallBackFunc callback, int tag) {
-  rk27::RegistCallBackFuncIntf(TheInstance(), callback, tag);
+  rk27::RegisterCallback(TheInstance(), callback, tag);
 }
 
 int QueryFinishFlag() { return rk27::QueryFinishFlag(); }
@@ -39,7 +39,7 @@ int AddListOnceReadVar(VarInfo* var, int direct) {
 }
 
 int ReCreatReadVarList(QList<ReadVarDef*>* defs) {
-  return rk27::ReCreatReadVarList(TheInstance(), defs);
+  return rk27::RebuildReadList(TheInstance(), defs);
 }
 
 int GetRegisterData(QString* /*areaName*/, unsigned int areaType, QString* addrText, int station,

@@ -1,5 +1,5 @@
-#include "framing/frame_parts.h"
 #include "areas/register_areas.h"
+#include "framing/frame_parts.h"
 
 namespace rk27 {
 namespace {

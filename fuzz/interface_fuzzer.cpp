@@ -160,7 +160,7 @@ class Session {
 
   void Callback() {
     const CallBackFunc callback = (in_.Byte() & 1) ? OnNotify : nullptr;
-    RegistCallBackFuncIntf(d(), callback, in_.Int());
+    RegisterCallback(d(), callback, in_.Int());
   }
 
   void Flash() {
@@ -248,7 +248,7 @@ class Session {
     }
     QList<ReadVarDef*> pointers;
     for (ReadVarDef& def : defs) pointers.append((in_.Byte() % 32) ? &def : nullptr);
-    const int result = ReCreatReadVarList(d(), (in_.Byte() % 16) ? &pointers : nullptr);
+    const int result = RebuildReadList(d(), (in_.Byte() % 16) ? &pointers : nullptr);
     // A refused rebuild (no settings, blockSize below 1) reports 0 and keeps the old plan.
     Require(
         result == d().ReadVarList.size() || (result == 0 && d().ReadVarList.size() == before.read),

@@ -18,7 +18,7 @@ int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
 std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
 
-int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);
+int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);
 void SortByAddress(QList<VarInfo>& list);
 void SplitIntoBlocks(int total, int size, VarInfo& var, QList<VarInfo>& list);
 

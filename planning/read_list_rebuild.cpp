@@ -4,7 +4,7 @@
 
 namespace rk27 {
 
-int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs) {
+int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs) {
   ComInfo* info = driver.settings;
   if (!defs || !info) return 0;
   const int blockSize = info->blockSize;

@@ -153,7 +153,7 @@ TEST_P(ExchangeConcurrencyTest, ScreensNeverSeeAHalfDecodedReplyOrAnUnknownValue
   info.linkMode = GetParam();
   info.retryLimit = 1;
   notifications = 0;
-  RegistCallBackFuncIntf(driver, CountNotification, 0);
+  RegisterCallback(driver, CountNotification, 0);
   for (int b = 0; b < kDBlocks; ++b) {
     const VarInfo read = MakeVar("D", kAreaD, b * kBlock, kBlock);
     AddListReadVar(driver, &read);

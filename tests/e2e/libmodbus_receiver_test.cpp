@@ -74,7 +74,7 @@ int Field(const uint8_t* request, int at) {
   return request[at] << 8 | request[at + 1];
 }
 
-class LibmodbusReceiverTest : public test::DriverTest {
+class LibmodbusReceiverTest : public ::testing::Test {
  protected:
   LibmodbusReceiverTest() {
     std::string slavePath, error;
@@ -91,12 +91,12 @@ class LibmodbusReceiverTest : public test::DriverTest {
     close(master_);
   }
 
-  // The frame the driver builds for `var`, as the one entry of FrameList.
-  FrameInfo Build(const VarInfo& var) {
-    driver.FrameList.clear();
-    (var.kind == 0 ? BuildModbusReadRequest : BuildModbusWriteRequest)(driver, var);
-    EXPECT_EQ(driver.FrameList.size(), 1);
-    return driver.FrameList.isEmpty() ? FrameInfo{} : driver.FrameList.first();
+  // The frame the driver builds for `var`.
+  static FrameInfo Build(const VarInfo& var) {
+    const std::optional<FrameInfo> frame =
+        (var.kind == kKindRead ? BuildModbusReadRequest : BuildModbusWriteRequest)(var);
+    EXPECT_TRUE(frame);
+    return frame.value_or(FrameInfo{});
   }
 
   int master_ = -1;

@@ -157,7 +157,7 @@ class ExchangeStressTest : public DriverTest, public ::testing::WithParamInterfa
     regions.addrText = QString::number(kRegionBase);
     regions.count = kScreens * kRegionStride;
     QList<ReadVarDef*> defs{&pattern, &regions};
-    ASSERT_GT(ReCreatReadVarList(driver, &defs), 0);
+    ASSERT_GT(RebuildReadList(driver, &defs), 0);
     planned_ = driver.ReadVarList.size();
   }
 

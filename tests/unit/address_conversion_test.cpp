@@ -100,7 +100,7 @@ TEST_F(DriverTest, EveryCallerRefusesATextThatIsNoNumber) {
     def.areaName = name;
     def.count = 1;
     QList<ReadVarDef*> defs{&def};
-    ReCreatReadVarList(driver, &defs);
+    RebuildReadList(driver, &defs);
     EXPECT_TRUE(driver.ReadVarList.isEmpty());
   }
 }

@@ -49,29 +49,19 @@ std::vector<FrameCase> ReadCases() {
   };
 }
 
-class ModbusReadFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class ModbusReadFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(ModbusReadFrame, BuildsFrameAndMarksOneUnansweredFrame) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusReadRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 1);
-  EXPECT_EQ(info.framesAnswered, 0);
+TEST_P(ModbusReadFrame, BuildsFrame) {
+  ExpectFrame(BuildModbusReadRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, ModbusReadFrame, ::testing::ValuesIn(ReadCases()), FrameCaseName);
 
-class ModbusReadName : public DriverTest, public ::testing::WithParamInterface<const char*> {};
+class ModbusReadName : public ::testing::TestWithParam<const char*> {};
 
-// Names match whole and case-sensitively; anything else builds nothing and touches no counter.
+// Names match whole and case-sensitively; anything else builds nothing.
 TEST_P(ModbusReadName, UnknownNameBuildsNothing) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusReadRequest(driver, MakeVar(GetParam(), 7, 0, 1));
-  EXPECT_TRUE(driver.FrameList.isEmpty());
-  EXPECT_EQ(info.framesExpected, 5);
-  EXPECT_EQ(info.framesAnswered, 3);
+  EXPECT_FALSE(BuildModbusReadRequest(MakeVar(GetParam(), kAreaD, 0, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, ModbusReadName,

@@ -60,35 +60,24 @@ std::vector<FrameCase> WriteCases() {
   };
 }
 
-class ModbusWriteFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class ModbusWriteFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(ModbusWriteFrame, BuildsFrameAndMarksOneUnansweredFrame) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusWriteRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 1);
-  EXPECT_EQ(info.framesAnswered, 0);
+TEST_P(ModbusWriteFrame, BuildsFrame) {
+  ExpectFrame(BuildModbusWriteRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, ModbusWriteFrame, ::testing::ValuesIn(WriteCases()),
                          FrameCaseName);
 
-class ModbusWriteTest : public DriverTest {
- protected:
-  int MirrorD0() { return MirrorWord(driver, kAreaD, 0); }
-  bool MirrorX0() { return *driver.mirror.BitByte(kAreaX, 0) & 1; }
-};
-
 // The byte count is the low byte of 2 x count, the registers follow in full.
-TEST_F(ModbusWriteTest, ManyRegistersKeepTheirOrderAndByteCountWraps) {
+TEST(ModbusWriteTest, ManyRegistersKeepTheirOrderAndByteCountWraps) {
   QByteArray data;
   for (int i = 0; i < 200; ++i) data.append(static_cast<char>(i)).append(static_cast<char>(~i));
-  BuildModbusWriteRequest(driver, WriteVar(7, 0, 200, data));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const QByteArray& frame = driver.FrameList.first().bytes;
+  const std::optional<FrameInfo> built = BuildModbusWriteRequest(WriteVar(kAreaD, 0, 200, data));
+  ASSERT_TRUE(built);
+  const QByteArray& frame = built->bytes;
   ASSERT_EQ(frame.size(), 409);
-  EXPECT_EQ(driver.FrameList.first().sendLength, 409);
+  EXPECT_EQ(built->sendLength, 409);
   EXPECT_EQ(Hex(frame.left(7)), "01 10 43 38 00 C8 90");
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(static_cast<uint8_t>(frame[7 + 2 * i]), static_cast<uint8_t>(~i)) << i;
@@ -99,59 +88,25 @@ TEST_F(ModbusWriteTest, ManyRegistersKeepTheirOrderAndByteCountWraps) {
 
 // The largest frame whose CRC still covers every byte before it; beyond that, or with a
 // negative count, the frame cannot be laid out and none is built.
-TEST_F(ModbusWriteTest, RegisterCountOutsideFrameLimitsBuildsNothing) {
+TEST(ModbusWriteTest, RegisterCountOutsideFrameLimitsBuildsNothing) {
   const int largest = (0xFFFF - 7) / 2;
-  BuildModbusWriteRequest(driver, WriteVar(7, 0, largest, QByteArray()));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const QByteArray frame = driver.FrameList.first().bytes;
+  const std::optional<FrameInfo> built =
+      BuildModbusWriteRequest(WriteVar(kAreaD, 0, largest, QByteArray()));
+  ASSERT_TRUE(built);
+  const QByteArray& frame = built->bytes;
   EXPECT_EQ(frame.size(), 2 * largest + 9);
   EXPECT_EQ(Hex(frame.right(2)), Hex(WithCrc(frame.left(frame.size() - 2)).right(2)));
 
-  for (int count : {largest + 1, -1, INT_MIN}) {
-    driver.FrameList.clear();
-    info.framesExpected = 5;
-    BuildModbusWriteRequest(driver, WriteVar(7, 0, count, QByteArray()));
-    EXPECT_TRUE(driver.FrameList.isEmpty()) << count;
-    EXPECT_EQ(info.framesExpected, 5) << count;
-  }
+  for (int count : {largest + 1, -1, INT_MIN})
+    EXPECT_FALSE(BuildModbusWriteRequest(WriteVar(kAreaD, 0, count, QByteArray()))) << count;
 }
 
-TEST_F(ModbusWriteTest, WritesThroughAfterSuccessfulExchange) {
-  BuildModbusWriteRequest(driver, WriteVar(7, 0, 1, Bytes({0x34, 0x12})));
-  EXPECT_EQ(driver.FrameList.size(), 1);
-  EXPECT_EQ(MirrorD0(), 0x1234);
-}
-
-// After a failed exchange the value is already in the mirror; the builder leaves it alone.
-TEST_F(ModbusWriteTest, LeavesMirrorAloneAfterFailedExchange) {
-  driver.exchangeFailed = true;
-  BuildModbusWriteRequest(driver, WriteVar(7, 0, 1, Bytes({0x34, 0x12})));
-  EXPECT_EQ(driver.FrameList.size(), 1);
-  EXPECT_EQ(MirrorD0(), 0);
-}
-
-TEST_F(ModbusWriteTest, InputAreaBuildsNoFrameButStillWritesThrough) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusWriteRequest(driver, WriteVar(kAreaX, 0, 1, Bytes({0x01})));
-  EXPECT_TRUE(driver.FrameList.isEmpty());
-  EXPECT_EQ(info.framesExpected, 5);
-  EXPECT_EQ(info.framesAnswered, 3);
-  EXPECT_TRUE(MirrorX0());
-
-  driver.exchangeFailed = true;
-  BuildModbusWriteRequest(driver, WriteVar(kAreaX, 0, 1, Bytes({0x00})));
-  EXPECT_TRUE(MirrorX0());
-}
-
-TEST_F(ModbusWriteTest, UnknownAreaNumberBuildsNothing) {
-  for (int areaType : {-1, 12, INT_MAX}) {
-    VarInfo var = WriteVar(7, 0, 1, Bytes({0x34, 0x12}));
+TEST(ModbusWriteTest, InputAndUnknownAreasBuildNothing) {
+  for (int areaType : {static_cast<int>(kAreaX), -1, 12, INT_MAX}) {
+    VarInfo var = WriteVar(kAreaD, 0, 1, Bytes({0x34, 0x12}));
     var.areaType = areaType;
-    BuildModbusWriteRequest(driver, var);
-    EXPECT_TRUE(driver.FrameList.isEmpty()) << areaType;
+    EXPECT_FALSE(BuildModbusWriteRequest(var)) << areaType;
   }
-  EXPECT_EQ(MirrorD0(), 0);
 }
 
 }  // namespace

@@ -63,15 +63,10 @@ std::vector<FrameCase> RelayReadCases() {
   };
 }
 
-class RelayReadFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class RelayReadFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(RelayReadFrame, BuildsFrameAndMarksOneUnansweredFrame) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildRelayReadRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 1);
-  EXPECT_EQ(info.framesAnswered, 0);
+TEST_P(RelayReadFrame, BuildsFrame) {
+  ExpectFrame(BuildRelayReadRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, RelayReadFrame, ::testing::ValuesIn(RelayReadCases()),
@@ -99,30 +94,22 @@ std::vector<FrameCase> RelayWriteCases() {
   };
 }
 
-class RelayWriteFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class RelayWriteFrame : public ::testing::TestWithParam<FrameCase> {};
 
-// A relay write leaves the frame counters as they were.
-TEST_P(RelayWriteFrame, BuildsFrameAndKeepsFrameCounters) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildRelayWriteRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 5);
-  EXPECT_EQ(info.framesAnswered, 3);
+TEST_P(RelayWriteFrame, BuildsFrame) {
+  ExpectFrame(BuildRelayWriteRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, RelayWriteFrame, ::testing::ValuesIn(RelayWriteCases()),
                          FrameCaseName);
 
-using RelayWriteTest = DriverTest;
-
 // The length byte wraps; the check still covers the length byte and the whole payload.
-TEST_F(RelayWriteTest, LongPayloadWrapsLengthByte) {
+TEST(RelayWriteTest, LongPayloadWrapsLengthByte) {
   QByteArray data;
   for (int i = 0; i < 240; ++i) data.append(static_cast<char>(i * 7));
-  BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 120, data));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const FrameInfo& frame = driver.FrameList.first();
+  const std::optional<FrameInfo> built = BuildRelayWriteRequest(RelayVar(3, 1, 2, 7, 0, 120, data));
+  ASSERT_TRUE(built);
+  const FrameInfo& frame = *built;
   ASSERT_EQ(frame.bytes.size(), 262);
   EXPECT_EQ(frame.sendLength, 262);
   EXPECT_EQ(static_cast<uint8_t>(frame.bytes[0]), 6);
@@ -131,24 +118,13 @@ TEST_F(RelayWriteTest, LongPayloadWrapsLengthByte) {
 }
 
 // Beyond 64 KiB the check still sums every byte before it.
-TEST_F(RelayWriteTest, CheckCoversPayloadBeyondSixteenBitLength) {
+TEST(RelayWriteTest, CheckCoversPayloadBeyondSixteenBitLength) {
   const QByteArray data(70000, static_cast<char>(0x01));
-  BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 1, data));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const QByteArray& bytes = driver.FrameList.first().bytes;
+  const std::optional<FrameInfo> built = BuildRelayWriteRequest(RelayVar(3, 1, 2, 7, 0, 1, data));
+  ASSERT_TRUE(built);
+  const QByteArray& bytes = built->bytes;
   ASSERT_EQ(bytes.size(), 70022);
   EXPECT_EQ(Hex(bytes.right(1)), Hex(WithSum(bytes.left(70021)).right(1)));
-}
-
-TEST_F(RelayWriteTest, WritesThroughWhetherOrNotLastExchangeFailed) {
-  for (bool failed : {false, true}) {
-    driver.FrameList.clear();
-    driver.exchangeFailed = failed;
-    const int value = failed ? 0xBEEF : 0x1234;
-    BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 1, Bytes({value & 0xFF, value >> 8})));
-    EXPECT_EQ(driver.FrameList.size(), 1);
-    EXPECT_EQ(MirrorWord(driver, kAreaD, 0), value) << "exchangeFailed " << failed;
-  }
 }
 
 }  // namespace

@@ -26,52 +26,6 @@ QByteArray ReadReply(const QByteArray& payload) {
   return WithCrc(reply);
 }
 
-// --- ValidateReply --------------------------------------------------------------------------
-
-using ValidateReplyTest = DriverTest;
-
-TEST_F(ValidateReplyTest, VerdictsFollowTheCrcTheLengthAndTheKind) {
-  const QByteArray good = ReadReply(Bytes({0x12, 0x34, 0x56, 0x78}));
-  QByteArray swapped = good.left(good.size() - 2);
-  swapped.append(good.at(good.size() - 1)).append(good.at(good.size() - 2));
-  QByteArray trailing = good;
-  trailing.append(Bytes({0xAA, 0xBB}));
-
-  struct Case {
-    const char* what;
-    int station;
-    int kind;
-    QByteArray reply;
-    int length;
-    int verdict;
-  };
-  const Case cases[] = {
-      {"read", 1, 0, good, good.size(), kValidRead},
-      {"write", 1, 1, good, good.size(), kValidWrite},
-      {"unknown kind", 1, 5, good, good.size(), kRejected},
-      {"swapped CRC bytes", 1, 0, swapped, swapped.size(), kRejected},
-      {"stated length one beyond", 1, 0, good, good.size() + 1, kRejected},
-      {"bytes beyond the length ignored", 1, 0, trailing, good.size(), kValidRead},
-      {"broadcast without reply", 0, 0, Bytes({0x55}), 0, kValidWrite},
-      {"broadcast, kind ignored", 0, 7, QByteArray(), 0, kValidWrite},
-      {"length 0 from a station", 1, 0, QByteArray(), 0, kRejected},
-      {"length 1", 1, 0, Bytes({0xFF}), 1, kRejected},
-      {"length 1 of a broadcast", 0, 0, Bytes({0xFF}), 1, kRejected},
-      {"negative length", 1, 0, good, -1, kRejected},
-      {"most negative length", 1, 0, good, INT32_MIN, kRejected},
-      {"empty reply", 1, 0, QByteArray(), 7, kRejected},
-      {"two bytes: the CRC of nothing, no station", 1, 0, Bytes({0xFF, 0xFF}), 2, kRejected},
-  };
-  for (const Case& c : cases) {
-    Pending(driver, MakeVar("D", kAreaD, 100, 2, c.station, c.kind), 4);
-    EXPECT_EQ(ValidateReply(driver, c.reply, c.length), c.verdict) << c.what;
-  }
-}
-
-TEST_F(ValidateReplyTest, RejectsWhenNoFrameIsPending) {
-  EXPECT_EQ(ValidateReply(driver, ReadReply(Bytes({0, 0})), 7), kRejected);
-}
-
 // --- DecodeReply, both stores ---------------------------------------------------------------
 
 using DecodeMirror = DriverTest;
@@ -81,7 +35,6 @@ TEST_F(DecodeMirror, WordsArriveMostSignificantByteFirst) {
   const QByteArray reply = ReadReply(Bytes({0x12, 0x34, 0x56, 0x78}));
   EXPECT_EQ(Hex(reply.left(7)), "01 03 04 12 34 56 78");
   Pending(driver, MakeVar("D", kAreaD, 100, 2), 4);
-  ASSERT_EQ(ValidateReply(driver, reply, reply.size()), kValidRead);
   DecodeReply(driver, reply);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 100), 0x1234u);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 101), 0x5678u);

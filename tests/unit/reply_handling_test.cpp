@@ -75,7 +75,7 @@ TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
 
   const QByteArray junk = Bytes({1, 2, 3});
   EXPECT_EQ(DataCom(driver, &junk, 3), &driver.ResultInfo);
-  EXPECT_EQ(driver.ResultInfo.result, kCodeAccepted);
+  EXPECT_EQ(driver.ResultInfo.result, kResultAccepted);
   EXPECT_EQ(driver.ResultInfo.ownerId, 9);
   EXPECT_EQ(driver.ResultInfo.station, 4);
   EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
@@ -89,7 +89,7 @@ TEST_F(ReplyHandlingTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame
   ASSERT_NE(ComCommunication(driver), nullptr);
   const QByteArray reply = ReplyTo(driver.FrameList.at(0));
   driver.settings = nullptr;
-  EXPECT_EQ(Reply(reply), kCodeAccepted);
+  EXPECT_EQ(Reply(reply), kResultAccepted);
   EXPECT_EQ(driver.FrameList.size(), 1);
   EXPECT_FALSE(driver.exchangeFailed);
   EXPECT_EQ(driver.cyclicProgress, 0);
@@ -99,7 +99,7 @@ TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
   driver.ReadVarList.append(MakeVar("D", 7, 100, 2));
   driver.ReadVarList.append(ReadD100());
   driver.exchangeFailed = true;
-  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kCodeAccepted);
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kResultAccepted);
   EXPECT_EQ(D(100), 0x1234);
   EXPECT_EQ(D(101), 0x5678);
   EXPECT_FALSE(driver.exchangeFailed);
@@ -111,7 +111,7 @@ TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
   VarInfo foreign = MakeVar("D", 7, 100, 2);
   foreign.linkId = 2;
   driver.ReadVarList.append(foreign);
-  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kCodeAcceptedForeign);
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kResultOtherLink);
   EXPECT_EQ(D(100), 0);
   EXPECT_TRUE(driver.FrameList.isEmpty());
 }
@@ -207,10 +207,10 @@ TEST(ResultCodes, EveryKindWithItsOffset) {
       {kOwnInvalid, {11, 16, 11, 11}},
       {kOwnNoReply, {41, 46, 41, 41}},
       {kOwnBadLength, {71, 76, 71, 71}},
-      {kForeignAccepted, {100, 100, 100, 100}},
-      {kForeignInvalid, {111, 116, 111, 111}},
-      {kForeignNoReply, {141, 146, 141, 141}},
-      {kForeignBadLength, {171, 176, 171, 171}},
+      {kOtherAccepted, {100, 100, 100, 100}},
+      {kOtherInvalid, {111, 116, 111, 111}},
+      {kOtherNoReply, {141, 146, 141, 141}},
+      {kOtherBadLength, {171, 176, 171, 171}},
   };
   for (const auto& row : table)
     for (int i = 0; i < 4; ++i)
@@ -387,7 +387,7 @@ TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData
   write.data = Bytes({0x34, 0x12});
   driver.WriteVarList.append(write);
   driver.ResultInfo.data = Bytes({1});
-  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_TRUE(driver.WriteVarList.isEmpty());
   EXPECT_EQ(driver.ResultInfo.address, 5);
   EXPECT_EQ(driver.ResultInfo.kind, 1);
@@ -399,7 +399,7 @@ TEST_F(ReplyHandlingTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
   driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
   info.framesExpected = 2;
-  EXPECT_EQ(Answer(), kCodeAccepted);
+  EXPECT_EQ(Answer(), kResultAccepted);
   EXPECT_TRUE(driver.FrameList.isEmpty());
   EXPECT_EQ(driver.ReadVarList.at(0).address, 100);
   EXPECT_EQ(driver.cyclicProgress, 0);
@@ -412,15 +412,15 @@ TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
     bool lastFails;
     int status;
   } table[] = {{false, 1}, {true, 2}};
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   info.retryLimit = 0;
   for (const auto& row : table) {
     SCOPED_TRACE(row.status);
     notifications.clear();
     driver.onceBurst = 0;  // each row starts a fresh burst of one-shot reads
     for (int a = 0; a < 3; ++a) driver.OnceReadVarList.append(OnceRead(5, 7, a));
-    EXPECT_EQ(Exchange(), kCodeAccepted);
-    EXPECT_EQ(Exchange(), kCodeAccepted);
+    EXPECT_EQ(Exchange(), kResultAccepted);
+    EXPECT_EQ(Exchange(), kResultAccepted);
     EXPECT_TRUE(notifications.empty());
     ASSERT_NE(ComCommunication(driver), nullptr);
     EXPECT_EQ(row.lastFails ? AnswerCorrupt() : Answer(), row.lastFails ? 16 : 1);
@@ -430,22 +430,22 @@ TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
 }
 
 TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   driver.OnceReadVarList.append(OnceRead(1, 1, 0));
   driver.OnceReadVarList.append(OnceRead(2, 2, 1));
   driver.OnceReadVarList.append(OnceRead(1, 2, 2));
   driver.OnceReadVarList.append(OnceRead(1, 1, 3));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(notifications,
             (std::vector<Notification>{{77, 2, 2, 1}, {77, 1, 2, 1}, {77, 1, 1, 1}}));
 }
 
 TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   VarInfo foreign = OnceRead(5, 7, 0);
   foreign.linkId = 2;
   driver.OnceReadVarList.append(foreign);
-  EXPECT_EQ(Exchange(Bytes({0x12, 0x34})), kCodeAcceptedForeign);
+  EXPECT_EQ(Exchange(Bytes({0x12, 0x34})), kResultOtherLink);
   EXPECT_TRUE(notifications.empty());
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(D(0), 0);
@@ -454,8 +454,8 @@ TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
 TEST_F(ReplyHandlingTest, WithoutACallbackOneShotReadsStillComplete) {
   driver.OnceReadVarList.append(OnceRead(5, 7, 0));
   driver.OnceReadVarList.append(OnceRead(5, 7, 1));
-  EXPECT_EQ(Exchange(), kCodeAccepted);
-  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Exchange(), kResultAccepted);
+  EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.ResultInfo.address, 1);
 }
@@ -467,7 +467,7 @@ TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
     int perVarStation;
     int remaining;  // entries left in each of the two lists
   } table[] = {{1, 1}, {0, 0}};
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   info.retryLimit = 0;
   driver.ReadVarList.append(ReadD100(0, 3));
   for (const auto& row : table) {
@@ -500,22 +500,22 @@ TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
 TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
   for (int a = 0; a < 3; ++a) driver.ReadVarList.append(MakeVar("D", 7, a, 1));
   driver.WriteVarList.append(MakeVar("D", 7, 9, 1, 1, 1));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(info.cycleDone, 0);
   EXPECT_EQ(driver.cyclicProgress, 3);
-  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(info.cycleDone, 1);
   EXPECT_EQ(driver.cyclicProgress, 0);
 
   // A failed exchange starts the count again.
   ASSERT_NE(ComCommunication(driver), nullptr);
-  EXPECT_EQ(Silence(), kCodeRetrying);
+  EXPECT_EQ(Silence(), kResultRetrying);
   EXPECT_EQ(info.cycleDone, 0);
   EXPECT_EQ(driver.cyclicProgress, 0);
-  EXPECT_EQ(Answer(), kCodeAccepted);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Answer(), kResultAccepted);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(info.cycleDone, 0);
-  EXPECT_EQ(Exchange(), kCodeAccepted);
+  EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(info.cycleDone, 1);
 }
 
@@ -525,12 +525,12 @@ TEST_F(ReplyHandlingTest, BroadcastWithoutReplyIsAccepted) {
   driver.WriteVarList.append(MakeVar("D", 7, 0, 1, 0, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
   ASSERT_EQ(driver.FrameList.at(0).replyLength, 0);
-  EXPECT_EQ(Reply(QByteArray(), 0), kCodeAccepted);
+  EXPECT_EQ(Reply(QByteArray(), 0), kResultAccepted);
   EXPECT_TRUE(driver.WriteVarList.isEmpty());
 
   ASSERT_NE(ComCommunication(driver), nullptr);
   ASSERT_EQ(driver.FrameList.at(0).replyLength, 0);
-  EXPECT_EQ(Silence(), kCodeAccepted);
+  EXPECT_EQ(Silence(), kResultAccepted);
   EXPECT_EQ(driver.ReadVarList.at(0).address, 200);
   EXPECT_EQ(driver.ResultInfo.station, 0);
 }
@@ -560,7 +560,7 @@ TEST_F(ReplyHandlingTest, UnusableReplyLengthsAreRejectedNotRead) {
   ASSERT_NE(frame, nullptr);
   const QByteArray good = ReplyTo(*frame);
   frame->replyLength = -1;
-  EXPECT_EQ(Reply(good), kCodeAccepted);
+  EXPECT_EQ(Reply(good), kResultAccepted);
 }
 
 }  // namespace

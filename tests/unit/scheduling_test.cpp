@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/setup.h"
+#include "mirror/mirror.h"
 #include "support/exchange_fixture.h"
 
 namespace rk27::test {
@@ -43,7 +44,7 @@ class SchedulingTest : public ExchangeTest {
         continue;
       }
       served += "RWO"[driver.queueSource] + std::to_string(frame->var.address);
-      EXPECT_EQ(Answer(), kCodeAccepted);
+      EXPECT_EQ(Answer(), kResultAccepted);
     }
     return served;
   }
@@ -55,6 +56,51 @@ class SchedulingTest : public ExchangeTest {
     for (int a = first; a <= last; ++a) driver.OnceReadVarList.append(Read(a));
   }
 };
+
+// The frame of the head goes on FrameList as one unanswered frame (a relay write leaves the
+// counters alone), and a write's value reaches the mirror as its frame is built, unless a failed
+// exchange already put it there through SetRegisterData (Modbus only).
+TEST_F(SchedulingTest, ABuiltFrameIsPendingAndAWriteReachesTheMirror) {
+  const struct {
+    const char* what;
+    bool relay;
+    bool exchangeFailed;
+    VarInfo request;
+    bool frame;
+    bool countersReset;
+    bool written;
+  } table[] = {
+      {"Modbus write", false, false, Write(0), true, true, true},
+      {"Modbus write after a failure", false, true, Write(0), true, true, false},
+      {"write to X: no frame", false, false, MakeVar("X", kAreaX, 0, 1, 1, kKindWrite), false,
+       false, true},
+      {"relay write", true, false, Write(0), true, false, true},
+      {"relay write after a failure", true, true, Write(0), true, false, true},
+      {"Modbus read", false, false, Read(0), true, true, false},
+      {"relay read", true, false, Read(0), true, true, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.FrameList.clear();
+    driver.mirror = RegisterMirror();
+    info.relayMode = row.relay ? 1 : 0;
+    info.framesExpected = 5;
+    info.framesAnswered = 3;
+    driver.exchangeFailed = row.exchangeFailed;
+    VarInfo request = row.request;
+    request.data = Bytes({0x01, 0x00});
+    (request.kind == kKindWrite ? driver.WriteVarList : driver.ReadVarList).append(request);
+    EXPECT_EQ(ComCommunication(driver) != nullptr, row.frame);
+    EXPECT_EQ(driver.FrameList.size(), row.frame ? 1 : 0);
+    EXPECT_EQ(info.framesExpected, row.countersReset ? 1 : 5);
+    EXPECT_EQ(info.framesAnswered, row.countersReset ? 0 : 3);
+    const uint8_t* unit = request.areaType == kAreaX ? driver.mirror.BitByte(kAreaX, 0)
+                                                     : driver.mirror.UnitBytes(kAreaD, 0);
+    EXPECT_EQ(*unit, row.written ? 1 : 0);
+    driver.WriteVarList.clear();
+    driver.ReadVarList.clear();
+  }
+}
 
 TEST_F(SchedulingTest, FiveWritesThenACyclicReadThenTheSixthWrite) {
   QueueWrites(1, 6);
@@ -129,7 +175,7 @@ TEST_F(SchedulingTest, RelayModeTakesEffectAtTheNextRequestNotOnThePendingFrame)
   info.relayMode = 1;
   EXPECT_EQ(ComCommunication(driver), modbus);
   EXPECT_EQ(modbus->bytes, bytes);
-  ASSERT_EQ(Answer(), kCodeAccepted);
+  ASSERT_EQ(Answer(), kResultAccepted);
 
   const FrameInfo* relay = ComCommunication(driver);
   ASSERT_NE(relay, nullptr);
@@ -171,7 +217,7 @@ TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
 }
 
 TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLast) {
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   info.notifyTag = 77;
   VarInfo unknownArea = MakeVar("d", 7, 0, 1);
   unknownArea.ownerId = 5;

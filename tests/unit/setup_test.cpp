@@ -50,10 +50,10 @@ TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
 TEST(SetUp, RegistCallBackStoresCallbackAndTag) {
   Zerin_RK27_Series driver;
   auto callback = +[](int, int, int, int) {};
-  RegistCallBackFuncIntf(driver, callback, 42);
+  RegisterCallback(driver, callback, 42);
   EXPECT_EQ(driver.callback, callback);
   EXPECT_EQ(driver.callbackTag, 42);
-  RegistCallBackFuncIntf(driver, nullptr, 0);
+  RegisterCallback(driver, nullptr, 0);
   EXPECT_EQ(driver.callback, nullptr);
 }
 

@@ -1,6 +1,5 @@
 #include "framing/framing.h"
 #include "framing/modbus_functions.h"
-#include "mirror/mirror.h"
 
 namespace rk27 {
 namespace {
@@ -22,34 +21,31 @@ bool AnswersFrame(const FrameInfo& frame, const uint8_t* reply, int length) {
   return length > kReplyHeadBytes + kCrcBytes && reply[kReplyHeadBytes] == frame.dataLen;
 }
 
-// Relay frames, and frames of another link, get replies whose form belongs to the device that
-// relays them; only the driver's own Modbus frames are matched field by field.
-bool IsOwnModbusFrame(const Zerin_RK27_Series& driver, const FrameInfo& frame) {
-  const ComInfo* info = driver.settings;
-  return info && info->relayMode == 0 && frame.var.linkId == info->linkId;
+bool CrcMatches(const uint8_t* reply, int length) {
+  const uint16_t crc = ModbusCrc16(reply, static_cast<uint16_t>(length - kCrcBytes));
+  return reply[length - 2] == (crc & 0xFF) && reply[length - 1] == (crc >> 8);
 }
 
 }  // namespace
 
-int ValidateReply(const Zerin_RK27_Series& driver, const QByteArray& reply, int length) {
-  if (driver.FrameList.isEmpty()) return kRejected;
-  const FrameInfo& frame = driver.FrameList.first();
-  if (frame.var.station == 0 && length == 0) return kValidWrite;  // a broadcast has no reply
+ReplyCheck CheckReply(const FrameInfo& frame, const QByteArray& reply, int length,
+                      bool matchRequest) {
+  const int expected = frame.replyLength;
+  if (length == 0 && expected != kReplyNone) return ReplyCheck::kNoReply;
+  if (length != expected && expected != kReplyAnyLength) return ReplyCheck::kBadLength;
+  if (frame.var.station == 0 && length == 0) return ReplyCheck::kValidWrite;  // a broadcast
   // Fewer than two bytes leave no room for the CRC.
-  if (length < kCrcBytes || length > reply.size()) return kRejected;
-
+  if (length < kCrcBytes || length > reply.size()) return ReplyCheck::kInvalid;
   const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
-  const uint16_t crc = ModbusCrc16(bytes, static_cast<uint16_t>(length - kCrcBytes));
-  if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8)) return kRejected;
-  if (IsOwnModbusFrame(driver, frame) && !AnswersFrame(frame, bytes, length)) return kRejected;
-
+  if (!CrcMatches(bytes, length)) return ReplyCheck::kInvalid;
+  if (matchRequest && !AnswersFrame(frame, bytes, length)) return ReplyCheck::kInvalid;
   switch (frame.var.kind) {
     case kKindRead:
-      return kValidRead;
+      return ReplyCheck::kValidRead;
     case kKindWrite:
-      return kValidWrite;
+      return ReplyCheck::kValidWrite;
     default:
-      return kRejected;
+      return ReplyCheck::kInvalid;
   }
 }
 
