@@ -4,7 +4,7 @@ namespace rk27 {
 
 FrameInfo MakeFrame(const QByteArray& bytes, const VarInfo& var, const ExpectedReply& reply) {
   // A broadcast is answered by nobody.
-  const ExpectedReply& expected = var.station != 0 ? reply : kNoReply;
+  const ExpectedReply& expected = var.station != kBroadcastStation ? reply : kNoReply;
   FrameInfo frame;
   frame.bytes = bytes;
   frame.sendLength = bytes.size();

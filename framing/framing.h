@@ -11,6 +11,9 @@
 
 namespace rk27 {
 
+// The station that addresses every device at once and that no device answers.
+inline constexpr int kBroadcastStation = 0;
+
 // CRC-16 of Modbus RTU (initial 0xFFFF, reflected polynomial 0xA001, no final XOR).
 uint16_t ModbusCrc16(const uint8_t* bytes, uint16_t length);
 

@@ -33,7 +33,7 @@ ReplyCheck CheckReply(const FrameInfo& frame, const QByteArray& reply, int lengt
   const int expected = frame.replyLength;
   if (length == 0 && expected != kReplyNone) return ReplyCheck::kNoReply;
   if (length != expected && expected != kReplyAnyLength) return ReplyCheck::kBadLength;
-  if (frame.var.station == 0 && length == 0) return ReplyCheck::kValidWrite;  // a broadcast
+  if (frame.var.station == kBroadcastStation && length == 0) return ReplyCheck::kValidWrite;
   // Fewer than two bytes leave no room for the CRC.
   if (length < kCrcBytes || length > reply.size()) return ReplyCheck::kInvalid;
   const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "areas/address_conversion.h"
-#include "exchange/exchange.h"
 #include "driver/setup.h"
+#include "exchange/exchange.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"
 #include "mirror/mirror.h"
@@ -76,7 +76,7 @@ int BlockSizeOrOne(const ComInfo* info) {
 }
 
 void OnNotify(int, int, int, int status) {
-  Require(status == 1 || status == 2, "callback status");
+  Require(status == kCallbackDone || status == kCallbackFailed, "callback status");
 }
 
 class Session {
@@ -296,7 +296,8 @@ class Session {
     const bool pending = before.frames > 0;
     const QByteArray* argument = (in_.Byte() % 16) ? &reply : nullptr;
     Require(DataCom(d(), argument, length) == &d().ResultInfo, "DataCom returned another record");
-    if (!pending) Require(d().ResultInfo.result == 1 && Sizes(d()) == before, "idle DataCom");
+    if (!pending)
+      Require(d().ResultInfo.result == kResultAccepted && Sizes(d()) == before, "idle DataCom");
     // A request that ended, completed or given up, leaves no failed attempts to the next one.
     const int code = d().ResultInfo.result;
     const bool accepted = code == kResultAccepted || code == kResultOtherLink;

@@ -17,8 +17,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "exchange/exchange.h"
 #include "driver/setup.h"
+#include "exchange/exchange.h"
+#include "framing/modbus_functions.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"
 #include "mirror/mirror.h"
@@ -131,23 +132,26 @@ bool AnswersFrame(const FrameInfo& frame, const QByteArray& reply, int length) {
   if (frame.bytes.size() < 2 || length < 4) return false;
   if (reply[0] != frame.bytes[0] || reply[1] != frame.bytes[1]) return false;
   const int function = static_cast<uint8_t>(frame.bytes[1]);
-  if (function != 1 && function != 3) return true;
+  if (function != kReadCoils && function != kReadHoldingRegisters) return true;
   return length >= 5 && static_cast<uint8_t>(reply[2]) == frame.dataLen;
 }
 
 // The code a final outcome gets: the reply rules applied to the frame, the reply and its length.
 int ExpectedFinalCode(const FrameInfo& frame, const QByteArray& reply, int length, bool own,
                       bool relay) {
-  const int k = (frame.var.ownerId >= 0 && frame.var.ownerId <= 11) ? frame.var.ownerId : 0;
-  const int base = own ? 0 : 100;
-  if (length == 0 && frame.replyLength != 0) return base + 41 + k;
-  if (length != frame.replyLength && frame.replyLength != -1) return base + 71 + k;
+  const int k =
+      (frame.var.ownerId >= 0 && frame.var.ownerId < kResultOwnerSlots) ? frame.var.ownerId : 0;
+  const int base = own ? 0 : kResultOtherLink;
+  if (length == 0 && frame.replyLength != kReplyNone) return base + kResultNoReply + k;
+  if (length != frame.replyLength && frame.replyLength != kReplyAnyLength)
+    return base + kResultWrongLength + k;
   const bool broadcastSilence = frame.var.station == 0 && length == 0;
-  const bool valid = broadcastSilence ||
-                     (CrcMatches(reply, length) && (frame.var.kind == 0 || frame.var.kind == 1) &&
-                      (!own || relay || AnswersFrame(frame, reply, length)));
-  if (!valid) return base + 11 + k;
-  return own ? 1 : 100;
+  const bool valid =
+      broadcastSilence ||
+      (CrcMatches(reply, length) && (frame.var.kind == kKindRead || frame.var.kind == kKindWrite) &&
+       (!own || relay || AnswersFrame(frame, reply, length)));
+  if (!valid) return base + kResultBadReply + k;
+  return own ? kResultAccepted : kResultOtherLink;
 }
 
 // In the mirror form an accepted own-link read sets every unit of the frame that lies inside its
@@ -213,7 +217,8 @@ void Run(const uint8_t* data, size_t size) {
   Require(!ChangedOutsideArea(before, driver->mirror, c.var.areaType),
           "building a frame wrote outside its area");
   if (!frame) {
-    Require(DataCom(*driver, &c.body, c.rawLength)->result == 1, "no frame pending but not 1");
+    Require(DataCom(*driver, &c.body, c.rawLength)->result == kResultAccepted,
+            "no frame pending but not accepted");
     return;
   }
   Require(frame == &driver->FrameList.first(), "returned frame is not the pending one");
@@ -223,7 +228,7 @@ void Run(const uint8_t* data, size_t size) {
   const int length = StatedLength(c, reply, pending);
   const bool own = pending.var.linkId == info.linkId;
   const int finalCode = ExpectedFinalCode(pending, reply, length, own, info.relayMode != 0);
-  const bool accepted = finalCode == 1 || finalCode == 100;
+  const bool accepted = finalCode == kResultAccepted || finalCode == kResultOtherLink;
 
   // The same reply each time: a failure is retried retryLimit times, then given up.
   for (int attempt = 0; attempt <= c.retryLimit; ++attempt) {
@@ -241,7 +246,7 @@ void Run(const uint8_t* data, size_t size) {
     Require(driver->FrameList.isEmpty() == last, "frame pending after its request ended");
     if (last) break;
   }
-  if (accepted && own && pending.var.kind == 0) {
+  if (accepted && own && pending.var.kind == kKindRead) {
     if (info.perVarStation == 0) RequireDecoded(*driver, pending, reply);
   }
   if (info.perVarStation != 0) RequireItemsOfFrame(*driver, pending);

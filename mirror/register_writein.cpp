@@ -10,8 +10,6 @@
 namespace rk27 {
 namespace {
 
-constexpr int kDeviceLink = 2;  // ComInfo.linkMode that sends writes to the device
-
 // Bytes of the caller's data per counted unit on the device path: one per bit, two per 16-bit
 // unit or CV32 half.
 constexpr int kBytesPerBit = 1;
@@ -102,7 +100,7 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   VarInfo record;
   record.ownerId = ownerId;
   record.itemId = itemId;
-  record.kind = 1;
+  record.kind = kKindWrite;
   record.relayFlag = info.relayMode;
   record.linkId = info.linkId;
   record.areaName = areaName ? *areaName : QString();
@@ -110,7 +108,7 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   record.areaType = areaType;
   record.station = info.perVarStation ? station : info.defaultStation;
 
-  if (info.linkMode != kDeviceLink) {
+  if (info.linkMode != kLinkModeDevice) {
     record.address = index;
     record.count = count;
     record.data = values;

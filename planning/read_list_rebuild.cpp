@@ -19,7 +19,7 @@ int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs) {
   VarInfo var;
   var.ownerId = 0;
   var.itemId = -1;
-  var.kind = 0;
+  var.kind = kKindRead;
   var.relayFlag = info->relayMode;
   var.linkId = info->linkId;
   if (info->perVarStation != 0) {

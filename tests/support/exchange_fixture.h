@@ -31,7 +31,7 @@ inline QByteArray ReplyTo(const FrameInfo& frame, const QByteArray& payload = QB
   QByteArray body(frame.replyLength - 2, '\0');
   body[0] = static_cast<char>(frame.var.station);
   if (body.size() > 1) body[1] = frame.bytes.size() > 1 ? frame.bytes[1] : '\x03';
-  if (frame.var.kind == 0 && body.size() > 2) body[2] = static_cast<char>(frame.dataLen);
+  if (frame.var.kind == kKindRead && body.size() > 2) body[2] = static_cast<char>(frame.dataLen);
   for (int i = 0; i < payload.size() && i < frame.dataLen; ++i) {
     const int at = frame.dataOffset + i;
     if (at >= body.size()) break;

@@ -82,7 +82,7 @@ class EveryBuilder : public ::testing::TestWithParam<Builder> {};
 
 // The frame keeps the whole request, including fields no frame form sends.
 TEST_P(EveryBuilder, CopiesWholeRequestAndLeavesHostWordsZero) {
-  VarInfo var = MakeVar("D", 7, 3, 1, 2, 1);
+  VarInfo var = MakeVar("D", kAreaD, 3, 1, 2, kKindWrite);
   var.ownerId = 4;
   var.itemId = 5;
   var.relayFlag = 6;

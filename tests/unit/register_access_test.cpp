@@ -4,8 +4,6 @@
 namespace rk27::test {
 namespace {
 
-constexpr int kDeviceLink = 2;
-
 // Calls the two exports' internals with texts instead of pointers.
 class RegisterAccess : public DriverTest {
  protected:
@@ -156,7 +154,7 @@ TEST_F(RegisterAccess, MirrorPathWritesAtOnceAndQueuesNothing) {
 TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
   EXPECT_EQ(Set(kAreaSM, "7999", Bytes({1}), 1), 0);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
-  info.linkMode = kDeviceLink;
+  info.linkMode = kLinkModeDevice;
   EXPECT_EQ(Set(kAreaCV32, "199", Bytes({1, 1}), 1), 0);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), -1), 1);
@@ -175,7 +173,7 @@ TEST_F(RegisterAccess, NullArgumentsReadAsEmpty) {
   EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, nullptr, 1, 0, 0), 1);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x0102u) << "no data: the unit keeps its value";
 
-  info.linkMode = kDeviceLink;
+  info.linkMode = kLinkModeDevice;
   const QByteArray data = Bytes({0x34, 0x12});
   EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, &data, 1, 0, 0), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
@@ -195,7 +193,7 @@ TEST_F(RegisterAccessItems, MirrorPathWritesTheStationsItems) {
 class DevicePath : public RegisterAccess {
  protected:
   DevicePath() {
-    info.linkMode = kDeviceLink;
+    info.linkMode = kLinkModeDevice;
     info.relayMode = 3;
     info.linkId = 4;
     info.defaultStation = 6;

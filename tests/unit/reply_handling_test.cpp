@@ -4,9 +4,9 @@
 #include <tuple>
 #include <vector>
 
+#include "areas/register_areas.h"
 #include "driver/setup.h"
 #include "mirror/mirror.h"
-#include "areas/register_areas.h"
 #include "planning/planning.h"
 #include "support/exchange_fixture.h"
 
@@ -22,17 +22,22 @@ void RecordNotification(int tag, int ownerId, int itemId, int status) {
 
 // D100, count 10: a 25-byte reply is expected.
 VarInfo ReadD100(int ownerId = 0, int station = 1) {
-  VarInfo var = MakeVar("D", 7, 100, 10, station);
+  VarInfo var = MakeVar("D", kAreaD, 100, 10, station);
   var.ownerId = ownerId;
   return var;
 }
 
 VarInfo OnceRead(int ownerId, int itemId, int address) {
-  VarInfo var = MakeVar("D", 7, address, 1);
+  VarInfo var = MakeVar("D", kAreaD, address, 1);
   var.ownerId = ownerId;
   var.itemId = itemId;
   return var;
 }
+
+// Codes of a request from requester 0, as the retry tables read them.
+constexpr int kRetry = kResultRetrying;
+constexpr int kDone = kResultAccepted;
+constexpr int kGivenUp = kResultNoReply;  // given up after silence
 
 class ReplyHandlingTest : public ExchangeTest {
  protected:
@@ -70,7 +75,7 @@ TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
   driver.ResultInfo.station = 4;
   driver.ResultInfo.result = 55;
   driver.ReadVarList.append(ReadD100());
-  driver.WriteVarList.append(MakeVar("D", 7, 0, 1, 1, 1));
+  driver.WriteVarList.append(MakeVar("D", kAreaD, 0, 1, 1, kKindWrite));
   const ComInfo before = info;
 
   const QByteArray junk = Bytes({1, 2, 3});
@@ -96,7 +101,7 @@ TEST_F(ReplyHandlingTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame
 }
 
 TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
-  driver.ReadVarList.append(MakeVar("D", 7, 100, 2));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 2));
   driver.ReadVarList.append(ReadD100());
   driver.exchangeFailed = true;
   EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kResultAccepted);
@@ -108,7 +113,7 @@ TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
 }
 
 TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
-  VarInfo foreign = MakeVar("D", 7, 100, 2);
+  VarInfo foreign = MakeVar("D", kAreaD, 100, 2);
   foreign.linkId = 2;
   driver.ReadVarList.append(foreign);
   EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kResultOtherLink);
@@ -125,16 +130,17 @@ TEST_F(ReplyHandlingTest, AReplyMustAnswerItsOwnRequest) {
     bool write;
     QByteArray body;  // the reply without its CRC
   } table[] = {
-      {"another station", MakeVar("D", 7, 100, 1), false, Bytes({0x02, 0x03, 0x02, 0x00, 0x65})},
-      {"another function code", MakeVar("D", 7, 100, 1), false,
+      {"another station", MakeVar("D", kAreaD, 100, 1), false,
+       Bytes({0x02, 0x03, 0x02, 0x00, 0x65})},
+      {"another function code", MakeVar("D", kAreaD, 100, 1), false,
        Bytes({0x01, 0x04, 0x02, 0x00, 0x65})},
-      {"another byte count", MakeVar("D", 7, 100, 2), false,
+      {"another byte count", MakeVar("D", kAreaD, 100, 2), false,
        Bytes({0x01, 0x03, 0x02, 0x00, 0x65, 0x00, 0x66})},
-      {"an exception to a read of no registers", MakeVar("D", 7, 100, 0), false,
+      {"an exception to a read of no registers", MakeVar("D", kAreaD, 100, 0), false,
        Bytes({0x01, 0x83, 0x02})},
-      {"a single-register reply to a multiple write", MakeVar("D", 7, 100, 2, 1, 1), true,
-       Bytes({0x01, 0x06, 0x43, 0x9C, 0x00, 0x02})},
-      {"a write reply from another station", MakeVar("M", 2, 5, 1, 1, 1), true,
+      {"a single-register reply to a multiple write", MakeVar("D", kAreaD, 100, 2, 1, kKindWrite),
+       true, Bytes({0x01, 0x06, 0x43, 0x9C, 0x00, 0x02})},
+      {"a write reply from another station", MakeVar("M", kAreaM, 5, 1, 1, kKindWrite), true,
        Bytes({0x03, 0x05, 0x02, 0x05, 0xFF, 0x00})},
   };
   info.retryLimit = 0;
@@ -154,7 +160,7 @@ TEST_F(ReplyHandlingTest, AReplyMustAnswerItsOwnRequest) {
 // Relay frames get their replies from the relay device, in its own form.
 TEST_F(ReplyHandlingTest, RelayRepliesAreNotMatchedToTheirRequest) {
   info.relayMode = 1;
-  driver.ReadVarList.append(MakeVar("D", 7, 100, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
   EXPECT_EQ(Reply(WithCrc(Bytes({0x02, 0x03, 0x02, 0x00, 0x65}))), kResultAccepted);
   EXPECT_EQ(D(100), 0x65);
@@ -197,20 +203,17 @@ TEST_F(ReplyHandlingTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
   }
 }
 
+// The numbers themselves, as the host reads them.
 TEST(ResultCodes, EveryKindWithItsOffset) {
   const int ownerIds[] = {0, 5, 12, -1};
   const struct {
     int kind;
     int codes[4];  // for the ownerIds above
   } table[] = {
-      {kOwnAccepted, {1, 1, 1, 1}},
-      {kOwnInvalid, {11, 16, 11, 11}},
-      {kOwnNoReply, {41, 46, 41, 41}},
-      {kOwnBadLength, {71, 76, 71, 71}},
-      {kOtherAccepted, {100, 100, 100, 100}},
-      {kOtherInvalid, {111, 116, 111, 111}},
-      {kOtherNoReply, {141, 146, 141, 141}},
-      {kOtherBadLength, {171, 176, 171, 171}},
+      {kOwnAccepted, {1, 1, 1, 1}},           {kOwnInvalid, {11, 16, 11, 11}},
+      {kOwnNoReply, {41, 46, 41, 41}},        {kOwnBadLength, {71, 76, 71, 71}},
+      {kOtherAccepted, {100, 100, 100, 100}}, {kOtherInvalid, {111, 116, 111, 111}},
+      {kOtherNoReply, {141, 146, 141, 141}},  {kOtherBadLength, {171, 176, 171, 171}},
   };
   for (const auto& row : table)
     for (int i = 0; i < 4; ++i)
@@ -256,13 +259,13 @@ TEST_F(ReplyHandlingTest, RetryLimitCountsTheResendsBeforeGivingUp) {
   const struct {
     int retryLimit;
     std::vector<int> codes;
-  } table[] = {{0, {41}}, {2, {0, 0, 41}}};
+  } table[] = {{0, {kGivenUp}}, {2, {kRetry, kRetry, kGivenUp}}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.retryLimit);
     info.retryLimit = row.retryLimit;
     driver.ReadVarList.clear();
     driver.ReadVarList.append(ReadD100());
-    driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+    driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
     const FrameInfo* frame = ComCommunication(driver);
     ASSERT_NE(frame, nullptr);
     for (size_t i = 0; i < row.codes.size(); ++i) {
@@ -284,31 +287,20 @@ TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
     const char* outcomes;
     std::vector<int> codes;
   } table[] = {
-      {2,
-       "fs"
-       "ffs",
-       {0, 1, 0, 0, 1}},
-      {1,
-       "fs"
-       "fs",
-       {0, 1, 0, 1}},
-      {2,
-       "ffs"
-       "fff",
-       {0, 0, 1, 0, 0, 41}},
-      {3,
-       "fffs"
-       "fffs",
-       {0, 0, 0, 1, 0, 0, 0, 1}},
+      {2, "fs ffs", {kRetry, kDone, kRetry, kRetry, kDone}},
+      {1, "fs fs", {kRetry, kDone, kRetry, kDone}},
+      {2, "ffs fff", {kRetry, kRetry, kDone, kRetry, kRetry, kGivenUp}},
+      {3, "fffs fffs", {kRetry, kRetry, kRetry, kDone, kRetry, kRetry, kRetry, kDone}},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.outcomes);
     info.retryLimit = row.retryLimit;
     driver.ReadVarList.clear();
     driver.ReadVarList.append(ReadD100());
-    driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+    driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
     std::vector<int> codes;
     for (const char* outcome = row.outcomes; *outcome; ++outcome) {
+      if (*outcome == ' ') continue;  // between the two requests
       ASSERT_NE(ComCommunication(driver), nullptr);
       codes.push_back(*outcome == 's' ? Answer() : Silence());
       if (codes.back() != kResultRetrying) {
@@ -321,13 +313,13 @@ TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
 
 // After a completed request, the next one fails once: code 0 comes with that request's fields.
 TEST_F(ReplyHandlingTest, WhileRetryingResultInfoDescribesTheRequestRetried) {
-  VarInfo write = MakeVar("D", 7, 300, 1, 1, 1);
+  VarInfo write = MakeVar("D", kAreaD, 300, 1, 1, kKindWrite);
   write.ownerId = 5;
   write.itemId = 8;
   write.addrText = QStringLiteral("300");
   write.data = Bytes({0x34, 0x12});
   VarInfo once = write;
-  once.kind = 0;
+  once.kind = kKindRead;
   const struct {
     const char* what;
     QList<VarInfo>* list;
@@ -364,7 +356,7 @@ TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
   first.addrText = QString::fromLatin1("100");
   first.data = Bytes({9, 9});
   driver.ReadVarList.append(first);
-  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
   EXPECT_EQ(Silence(), 44);
 
@@ -383,7 +375,7 @@ TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
 }
 
 TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData) {
-  VarInfo write = MakeVar("D", 7, 5, 1, 1, 1);
+  VarInfo write = MakeVar("D", kAreaD, 5, 1, 1, kKindWrite);
   write.data = Bytes({0x34, 0x12});
   driver.WriteVarList.append(write);
   driver.ResultInfo.data = Bytes({1});
@@ -396,7 +388,7 @@ TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData
 
 TEST_F(ReplyHandlingTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
   driver.ReadVarList.append(ReadD100());
-  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
   info.framesExpected = 2;
   EXPECT_EQ(Answer(), kResultAccepted);
@@ -411,7 +403,7 @@ TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
   const struct {
     bool lastFails;
     int status;
-  } table[] = {{false, 1}, {true, 2}};
+  } table[] = {{false, kCallbackDone}, {true, kCallbackFailed}};
   RegisterCallback(driver, RecordNotification, 0);
   info.retryLimit = 0;
   for (const auto& row : table) {
@@ -423,7 +415,8 @@ TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
     EXPECT_EQ(Exchange(), kResultAccepted);
     EXPECT_TRUE(notifications.empty());
     ASSERT_NE(ComCommunication(driver), nullptr);
-    EXPECT_EQ(row.lastFails ? AnswerCorrupt() : Answer(), row.lastFails ? 16 : 1);
+    EXPECT_EQ(row.lastFails ? AnswerCorrupt() : Answer(),
+              row.lastFails ? ResultCode(kResultBadReply, 5, false) : kResultAccepted);
     EXPECT_EQ(notifications, (std::vector<Notification>{{77, 5, 7, row.status}}));
     EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   }
@@ -437,7 +430,8 @@ TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
   driver.OnceReadVarList.append(OnceRead(1, 1, 3));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(notifications,
-            (std::vector<Notification>{{77, 2, 2, 1}, {77, 1, 2, 1}, {77, 1, 1, 1}}));
+            (std::vector<Notification>{
+                {77, 2, 2, kCallbackDone}, {77, 1, 2, kCallbackDone}, {77, 1, 1, kCallbackDone}}));
 }
 
 TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
@@ -475,13 +469,13 @@ TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
     info.perVarStation = row.perVarStation;
     ASSERT_NE(ComCommunication(driver), nullptr);
     // Queued by screens while the read is in flight.
-    driver.OnceReadVarList.append(MakeVar("D", 7, 0, 1, 3));
-    driver.OnceReadVarList.append(MakeVar("D", 7, 1, 1, 4));
-    driver.OnceReadVarList.append(MakeVar("D", 7, 2, 1, 3));
-    driver.WriteVarList.append(MakeVar("D", 7, 3, 1, 4, 1));
-    driver.WriteVarList.append(MakeVar("D", 7, 4, 1, 3, 1));
+    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 0, 1, 3));
+    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 1, 1, 4));
+    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 2, 1, 3));
+    driver.WriteVarList.append(MakeVar("D", kAreaD, 3, 1, 4, kKindWrite));
+    driver.WriteVarList.append(MakeVar("D", kAreaD, 4, 1, 3, kKindWrite));
 
-    EXPECT_EQ(Silence(), 41);
+    EXPECT_EQ(Silence(), kResultNoReply);
     ASSERT_EQ(driver.OnceReadVarList.size(), row.remaining);
     ASSERT_EQ(driver.WriteVarList.size(), row.remaining);
     if (row.remaining) {
@@ -498,8 +492,8 @@ TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
 // The cycle flag and broadcasts.
 
 TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
-  for (int a = 0; a < 3; ++a) driver.ReadVarList.append(MakeVar("D", 7, a, 1));
-  driver.WriteVarList.append(MakeVar("D", 7, 9, 1, 1, 1));
+  for (int a = 0; a < 3; ++a) driver.ReadVarList.append(MakeVar("D", kAreaD, a, 1));
+  driver.WriteVarList.append(MakeVar("D", kAreaD, 9, 1, 1, kKindWrite));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
   EXPECT_EQ(info.cycleDone, 0);
   EXPECT_EQ(driver.cyclicProgress, 3);
@@ -521,8 +515,8 @@ TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
 
 TEST_F(ReplyHandlingTest, BroadcastWithoutReplyIsAccepted) {
   driver.ReadVarList.append(ReadD100(0, 0));
-  driver.ReadVarList.append(MakeVar("D", 7, 200, 1));
-  driver.WriteVarList.append(MakeVar("D", 7, 0, 1, 0, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
+  driver.WriteVarList.append(MakeVar("D", kAreaD, 0, 1, 0, kKindWrite));
   ASSERT_NE(ComCommunication(driver), nullptr);
   ASSERT_EQ(driver.FrameList.at(0).replyLength, 0);
   EXPECT_EQ(Reply(QByteArray(), 0), kResultAccepted);
@@ -544,8 +538,14 @@ TEST_F(ReplyHandlingTest, UnusableReplyLengthsAreRejectedNotRead) {
     int length;
     int code;
   } table[] = {
-      {-1, &one, 1, 11},    {-1, &one, -3, 11},    {-1, nullptr, 25, 11}, {-1, nullptr, 1, 11},
-      {-1, nullptr, 0, 41}, {25, nullptr, 25, 11}, {25, &one, -1, 71},    {25, nullptr, 0, 41},
+      {kReplyAnyLength, &one, 1, kResultBadReply},
+      {kReplyAnyLength, &one, -3, kResultBadReply},
+      {kReplyAnyLength, nullptr, 25, kResultBadReply},
+      {kReplyAnyLength, nullptr, 1, kResultBadReply},
+      {kReplyAnyLength, nullptr, 0, kResultNoReply},
+      {25, nullptr, 25, kResultBadReply},
+      {25, &one, -1, kResultWrongLength},
+      {25, nullptr, 0, kResultNoReply},
   };
   info.retryLimit = 0;
   driver.ReadVarList.append(ReadD100());

@@ -18,7 +18,7 @@ Ranges RangesOf(const QList<VarInfo>& list) {
 }
 
 VarInfo Write(int address, int count, char value) {
-  VarInfo var = MakeVar("D", kAreaD, address, count, 1, 1);
+  VarInfo var = MakeVar("D", kAreaD, address, count, 1, kKindWrite);
   var.data = QByteArray(2 * count, value);
   return var;
 }

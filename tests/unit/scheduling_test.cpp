@@ -13,13 +13,13 @@ namespace rk27::test {
 namespace {
 
 VarInfo Write(int address) {
-  VarInfo var = MakeVar("D", 7, address, 1, 1, 1);
+  VarInfo var = MakeVar("D", kAreaD, address, 1, 1, kKindWrite);
   var.data = Bytes({0x34, 0x12});
   return var;
 }
 
 VarInfo Read(int address) {
-  return MakeVar("D", 7, address, 1);
+  return MakeVar("D", kAreaD, address, 1);
 }
 
 std::vector<std::tuple<int, int, int, int>> notifications;
@@ -166,7 +166,7 @@ TEST_F(SchedulingTest, NothingQueuedMarksTheCycleDoneAndClearsTheBursts) {
 }
 
 TEST_F(SchedulingTest, RelayModeTakesEffectAtTheNextRequestNotOnThePendingFrame) {
-  driver.ReadVarList.append(MakeVar("D", 7, 100, 2));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 2));
   FrameInfo* modbus = ComCommunication(driver);
   ASSERT_NE(modbus, nullptr);
   ASSERT_EQ(modbus->sendLength, 8);
@@ -198,7 +198,7 @@ TEST_F(SchedulingTest, BeforeSetComInfoNothingIsBuiltOrChanged) {
 // Heads for which no frame can be built leave their list instead of blocking it.
 
 TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
-  VarInfo toX = MakeVar("X", 0, 3, 1, 1, 1);
+  VarInfo toX = MakeVar("X", kAreaX, 3, 1, 1, kKindWrite);
   toX.data = Bytes({1});
   driver.WriteVarList.append(toX);
   driver.WriteVarList.append(Write(10));
@@ -222,7 +222,7 @@ TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLa
   VarInfo unknownArea = MakeVar("d", 7, 0, 1);
   unknownArea.ownerId = 5;
   unknownArea.itemId = 7;
-  VarInfo sameRequester = MakeVar("D", 7, 8, 1);
+  VarInfo sameRequester = MakeVar("D", kAreaD, 8, 1);
   sameRequester.ownerId = 5;
   sameRequester.itemId = 7;
   driver.OnceReadVarList.append(unknownArea);
@@ -234,13 +234,14 @@ TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLa
   EXPECT_EQ(RunTurns(1), "O8");
   EXPECT_TRUE(notifications.empty());
   EXPECT_EQ(ComCommunication(driver), nullptr);
-  EXPECT_EQ(notifications, (std::vector<std::tuple<int, int, int, int>>{{77, 5, 7, 2}}));
+  EXPECT_EQ(notifications,
+            (std::vector<std::tuple<int, int, int, int>>{{77, 5, 7, kCallbackFailed}}));
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.onceBurst, 3);
 }
 
 TEST_F(SchedulingTest, UnbuildableOneShotReadLeavesWithoutACallbackRegistered) {
-  driver.OnceReadVarList.append(MakeVar("", 7, 0, 1));
+  driver.OnceReadVarList.append(MakeVar("", kAreaD, 0, 1));
   EXPECT_EQ(ComCommunication(driver), nullptr);
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.queueSource, kFromOnceReadList);

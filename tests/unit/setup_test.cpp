@@ -1,5 +1,6 @@
 // Set-up calls and the initial state of an instance.
 #include "driver/setup.h"
+
 #include "mirror/mirror.h"
 #include "support/driver_fixture.h"
 
@@ -23,7 +24,9 @@ TEST(InitialState, FreshInstanceHasInitialValues) {
   for (uint8_t byte : driver->mirror.bytes) ASSERT_EQ(byte, 0);
 }
 
-TEST(SetUp, QueryFinishFlagIsAlwaysOne) { EXPECT_EQ(QueryFinishFlag(), 1); }
+TEST(SetUp, QueryFinishFlagIsAlwaysOne) {
+  EXPECT_EQ(QueryFinishFlag(), 1);
+}
 
 TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
   Zerin_RK27_Series driver;
@@ -33,7 +36,7 @@ TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
   SetComInfo(driver, &first);
   EXPECT_EQ(first.resetOnAttach1, 0);
   EXPECT_EQ(first.resetOnAttach2, 0);
-  driver.ReadVarList.append(MakeVar("D", 7, 0, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 0, 1));
 
   ComInfo second{};
   second.resetOnAttach1 = 5;

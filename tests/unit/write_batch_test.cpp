@@ -10,7 +10,7 @@ namespace rk27::test {
 namespace {
 
 VarInfo Write(int station, int address, int count, char value) {
-  VarInfo var = MakeVar("M", kAreaM, address, count, station, 1);
+  VarInfo var = MakeVar("M", kAreaM, address, count, station, kKindWrite);
   var.data = QByteArray(count, value);
   return var;
 }
