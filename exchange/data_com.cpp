@@ -30,71 +30,83 @@ void DropQueuedWork(Zerin_RK27_Series& driver, int station) {
   RemoveStation(driver.WriteVarList, station);
 }
 
-// Counts a completed own-link request toward a full pass over ReadVarList. listMutex held.
-void CountTowardCycle(Zerin_RK27_Series& driver) {
+// A failed or an answered exchange moves the cycle flag: a failure starts the pass over, and a
+// completed own-link request counts toward a full pass over ReadVarList. listMutex held.
+void TrackCycle(Zerin_RK27_Series& driver, bool failed, bool completedOwnRequest) {
   ComInfo& info = *driver.settings;
-  if (info.cycleDone != 0) return;
+  if (failed) {
+    driver.cyclicProgress = 0;
+    info.cycleDone = 0;
+    return;
+  }
+  if (!completedOwnRequest || info.cycleDone != 0) return;
   if (++driver.cyclicProgress > driver.ReadVarList.size()) {
     driver.cyclicProgress = 0;
     info.cycleDone = 1;
   }
 }
 
+// After a failed exchange: whether the request is given up (its frames discarded) rather than
+// retried with the frame left pending.
+bool FailureEndsRequest(Zerin_RK27_Series& driver) {
+  ComInfo& info = *driver.settings;
+  // Compared before counting: the host owns the record, and a counter it left at INT_MAX must give
+  // the request up rather than wrap round and retry it for ever.
+  if (info.retryCount < info.retryLimit) {
+    ++info.retryCount;
+    return false;
+  }
+  info.retryCount = 0;
+  driver.FrameList.clear();
+  return true;
+}
+
+// After an answered frame: whether the request is complete, all its frames answered.
+bool AnswerEndsRequest(Zerin_RK27_Series& driver) {
+  ComInfo& info = *driver.settings;
+  driver.FrameList.removeFirst();
+  // Saturates for the same reason; relay writes never reset it, so it also climbs on its own.
+  if (info.framesAnswered < INT_MAX) ++info.framesAnswered;
+  if (info.framesAnswered < info.framesExpected) return false;
+  info.retryCount = 0;  // each request has retries of its own
+  return true;
+}
+
+// The request the pending frame carries, as far as DataCom needs it once the frame is gone.
+struct SentRequest {
+  bool ownLink;
+  int station;
+  int ownerId;
+};
+
 }  // namespace
 
 VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length) {
   VarInfo& result = driver.ResultInfo;
   result.result = kResultAccepted;
-  ComInfo* const info = driver.settings;
-  if (!info || driver.FrameList.isEmpty()) return &result;
+  if (!driver.settings || driver.FrameList.isEmpty()) return &result;  // nothing was asked
 
+  const VarInfo& var = driver.FrameList.first().var;
+  const SentRequest sent{var.linkId == driver.settings->linkId, var.station, var.ownerId};
   const QByteArray none;
-  const QByteArray& received = reply ? *reply : none;
-  const VarInfo& sent = driver.FrameList.at(0).var;
-  const bool ownLink = sent.linkId == info->linkId;
-  const int station = sent.station;
-  const int code = MakeResultCode(ReplyOutcome(driver, received, length), sent.ownerId);
+  const int code =
+      MakeResultCode(ReplyOutcome(driver, reply ? *reply : none, length), sent.ownerId);
   const bool failed = code != kResultAccepted && code != kResultOtherLink;
   driver.exchangeFailed = failed;
-
-  // Whether the request is over: all its frames answered, or its retries used up.
-  bool ended;
-  if (failed) {
-    // Compared before counting: the host owns the record, and a counter it left at INT_MAX must
-    // give the request up rather than wrap round and retry it for ever.
-    ended = info->retryCount >= info->retryLimit;
-    if (ended) {
-      info->retryCount = 0;
-      driver.FrameList.clear();
-    } else {
-      ++info->retryCount;
-    }
-  } else {
-    driver.FrameList.removeFirst();
-    // Saturates for the same reason; relay writes never reset it, so it also climbs on its own.
-    if (info->framesAnswered < INT_MAX) ++info->framesAnswered;
-    ended = info->framesAnswered >= info->framesExpected;
-    // Each request has retries of its own: failures of one it completed leave none owed.
-    if (ended) info->retryCount = 0;
-  }
+  const bool ended = failed ? FailureEndsRequest(driver) : AnswerEndsRequest(driver);
 
   MutexGuard lock(driver.listMutex);
-  if (failed) {
-    driver.cyclicProgress = 0;
-    info->cycleDone = 0;
-  } else if (ended && ownLink) {
-    CountTowardCycle(driver);
-  }
-  if (ended) {
-    AdvancePastHead(driver, driver.queueSource, ownLink, failed ? kCallbackFailed : kCallbackDone,
-                    &result);
-    if (failed) DropQueuedWork(driver, station);
-  }
+  TrackCycle(driver, failed, ended && sent.ownLink);
   if (failed && !ended) {
     // The host learns which request is being retried, not the one answered before it.
     ReportRequest(driver.FrameList.first().var, result);
     result.result = kResultRetrying;
     return &result;
+  }
+  if (ended) {
+    AdvancePastHead(driver, driver.queueSource, sent.ownLink,
+                    failed ? kCallbackFailed : kCallbackDone, &result);
+    if (failed) DropQueuedWork(driver, sent.station);
   }
   result.result = code;
   return &result;

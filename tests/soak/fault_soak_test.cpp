@@ -95,7 +95,7 @@ std::vector<long> ImageOf(const e2e::SimOnPty& sim, const std::string& name) {
 struct Tally {
   std::map<Delivery, long> byDelivery;
   std::map<int, long> byCode;
-  long retries = 0, givenUp = 0, discardedBytes = 0, foreignAccepted = 0;
+  long retries = 0, givenUp = 0, discardedBytes = 0, otherRequestAccepted = 0;
 };
 
 // Replays the driver's retry rule over the trace: every failure of a request counts, a success
@@ -124,7 +124,7 @@ void CheckExchanges(const std::vector<TracedExchange>& exchanges, Tally* tally) 
       ++(givenUp ? tally->givenUp : tally->retries);
     } else {
       failures = 0;
-      if (AnswersAnotherRequest(exchange)) ++tally->foreignAccepted;
+      if (AnswersAnotherRequest(exchange)) ++tally->otherRequestAccepted;
     }
     EXPECT_EQ(exchange.code, expected) << "exchange " << (&exchange - exchanges.data());
     previous = &exchange;
@@ -177,7 +177,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
     EXPECT_GT(count, 0u);
   EXPECT_EQ(reported.size(), static_cast<size_t>(kWrites));
   // A late reply is thrown away, never taken for the reply to the next request.
-  EXPECT_EQ(tally.foreignAccepted, 0);
+  EXPECT_EQ(tally.otherRequestAccepted, 0);
   EXPECT_FALSE(acknowledged.empty());
 
   // The passes after the faults ended (the first may still meet a late reply) succeed, and the
@@ -197,7 +197,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
               tally.byDelivery[Delivery::kNothing], tally.byDelivery[Delivery::kWrongLength],
               tally.byDelivery[Delivery::kBadCrc], tally.byDelivery[Delivery::kOtherRequest],
               tally.retries, tally.givenUp, tally.byCode[41], tally.byCode[71], tally.byCode[11],
-              tally.discardedBytes, tally.foreignAccepted, acknowledged.size(), kWrites);
+              tally.discardedBytes, tally.otherRequestAccepted, acknowledged.size(), kWrites);
 }
 
 }  // namespace

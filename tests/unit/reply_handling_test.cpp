@@ -113,9 +113,9 @@ TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
 }
 
 TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
-  VarInfo foreign = MakeVar("D", kAreaD, 100, 2);
-  foreign.linkId = 2;
-  driver.ReadVarList.append(foreign);
+  VarInfo otherLink = MakeVar("D", kAreaD, 100, 2);
+  otherLink.linkId = 2;
+  driver.ReadVarList.append(otherLink);
   EXPECT_EQ(Exchange(Bytes({0x12, 0x34, 0x56, 0x78})), kResultOtherLink);
   EXPECT_EQ(D(100), 0);
   EXPECT_TRUE(driver.FrameList.isEmpty());
@@ -436,9 +436,9 @@ TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
 
 TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
   RegisterCallback(driver, RecordNotification, 0);
-  VarInfo foreign = OnceRead(5, 7, 0);
-  foreign.linkId = 2;
-  driver.OnceReadVarList.append(foreign);
+  VarInfo otherLink = OnceRead(5, 7, 0);
+  otherLink.linkId = 2;
+  driver.OnceReadVarList.append(otherLink);
   EXPECT_EQ(Exchange(Bytes({0x12, 0x34})), kResultOtherLink);
   EXPECT_TRUE(notifications.empty());
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
