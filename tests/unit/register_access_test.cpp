@@ -117,20 +117,34 @@ TEST_F(RegisterAccessItems, ShortItemValuesReadAsZero) {
   EXPECT_EQ(Hex(Read(kAreaM, "0", 1)), "00");
 }
 
-TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherSetNorGrowTheArray) {
-  SetMirrorValue(driver, kAreaD, 7999, 0x0102);
-  SetMirrorValue(driver, kAreaSD, 0, 0xFFFF);
-  EXPECT_EQ(Hex(Read(kAreaD, "7999", 5)), "02 01");
-  EXPECT_EQ(Read(kAreaD, "0", 2000000000).size(), 16000);
-  EXPECT_EQ(Read(kAreaCV32, "254", 2000000000).size(), 8);
-  EXPECT_EQ(Read(kAreaM, "9000", 5).size(), 0);
-  EXPECT_EQ(Read(kAreaC, "250", 100).size(), 6);
-}
-
-TEST_F(RegisterAccessItems, UnitsBeyondTheAreaCreateNoItem) {
-  Read(kAreaD, "7999", 5);
-  Read(kAreaX, "370", 2000000000);  // octal 370 = 248, the last group of X
-  EXPECT_EQ(driver.DataItemList.size(), 2);
+// A read stops at its area's end in either store: the output grows only by the units inside,
+// and the item store makes items only for them.
+TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherReadNorMade) {
+  const struct {
+    int areaType;
+    const char* text;
+    int count;
+    int outBytes;
+    int items;
+  } table[] = {
+      {kAreaD, "7999", 5, 2, 1},
+      {kAreaD, "0", 2000000000, 16000, 8000},
+      {kAreaCV32, "254", 2000000000, 8, 2},
+      {kAreaM, "9000", 5, 0, 0},
+      {kAreaC, "250", 100, 6, 1},
+      {kAreaX, "370", 2000000000, 8, 1},  // octal 370 = 248
+  };
+  for (int perVarStation : {0, 1}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << (perVarStation ? "items: " : "mirror: ")
+                                      << kAreas[row.areaType].name << row.text);
+      driver.DataItemList.clear();
+      driver.dataItemIndex.clear();
+      info.perVarStation = perVarStation;
+      EXPECT_EQ(Read(row.areaType, row.text, row.count).size(), row.outBytes);
+      EXPECT_EQ(driver.DataItemList.size(), perVarStation ? row.items : 0);
+    }
+  }
 }
 
 // --- SetRegisterData, mirror-only path ------------------------------------------------------
