@@ -13,7 +13,7 @@
 
 #include "areas/register_mirror.h"
 #include "driver/records.h"
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 
 namespace rk27 {
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 #include "framing/framing.h"
 
 namespace rk27 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 #include "mirror/mirror.h"
 
 namespace rk27 {

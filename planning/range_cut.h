@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "driver/records.h"
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 #include "areas/register_areas.h"
 
 namespace rk27 {
