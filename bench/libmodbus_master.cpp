@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "framing/framing.h"
 #include "areas/register_areas.h"
+#include "framing/framing.h"
 #include "tools/variable_spec.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 #include "areas/register_mirror.h"
-#include "driver/records.h"
 #include "areas/wide_arithmetic.h"
+#include "driver/records.h"
 
 namespace rk27 {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "driver/driver_state.h"
 #include "areas/register_areas.h"
+#include "driver/driver_state.h"
 
 namespace rk27 {
 

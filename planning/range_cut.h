@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/records.h"
-#include "areas/wide_arithmetic.h"
 #include "areas/register_areas.h"
+#include "areas/wide_arithmetic.h"
+#include "driver/records.h"
 
 namespace rk27 {
 

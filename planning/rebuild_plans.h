@@ -3,8 +3,8 @@
 #ifndef ZERIN_RK27_REBUILD_PLANS_H
 #define ZERIN_RK27_REBUILD_PLANS_H
 
-#include "driver/driver_state.h"
 #include "areas/register_areas.h"
+#include "driver/driver_state.h"
 
 namespace rk27 {
 

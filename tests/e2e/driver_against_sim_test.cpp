@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "exchange/exchange.h"
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
+#include "exchange/exchange.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"

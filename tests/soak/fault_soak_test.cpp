@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "areas/register_areas.h"
 #include "soak/exchange_trace.h"
 
 namespace rk27::soak {

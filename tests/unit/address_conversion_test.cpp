@@ -1,10 +1,11 @@
 // Device address text to area index.
+#include "areas/address_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <cstring>
 
-#include "areas/address_conversion.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
