@@ -39,9 +39,9 @@ constexpr int kRetry = kResultRetrying;
 constexpr int kDone = kResultAccepted;
 constexpr int kGivenUp = kResultNoReply;  // given up after silence
 
-class ReplyHandlingTest : public ExchangeTest {
+class DataComTest : public ExchangeTest {
  protected:
-  ReplyHandlingTest() {
+  DataComTest() {
     notifications.clear();
     info.notifyTag = 77;
   }
@@ -70,7 +70,7 @@ class ReplyHandlingTest : public ExchangeTest {
   }
 };
 
-TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
+TEST_F(DataComTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
   driver.ResultInfo.ownerId = 9;
   driver.ResultInfo.station = 4;
   driver.ResultInfo.result = 55;
@@ -89,7 +89,7 @@ TEST_F(ReplyHandlingTest, NothingPendingReportsAcceptedAndChangesNothingElse) {
   EXPECT_EQ(driver.queueSource, kFromNone);
 }
 
-TEST_F(ReplyHandlingTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame) {
+TEST_F(DataComTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame) {
   driver.ReadVarList.append(ReadD100());
   ASSERT_NE(ComCommunication(driver), nullptr);
   const QByteArray reply = ReplyTo(driver.FrameList.at(0));
@@ -100,7 +100,7 @@ TEST_F(ReplyHandlingTest, BeforeSetComInfoReportsAcceptedAndKeepsThePendingFrame
   EXPECT_EQ(driver.cyclicProgress, 0);
 }
 
-TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
+TEST_F(DataComTest, OwnLinkReadIsDecodedAndAdvances) {
   driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 2));
   driver.ReadVarList.append(ReadD100());
   driver.exchangeFailed = true;
@@ -112,7 +112,7 @@ TEST_F(ReplyHandlingTest, OwnLinkReadIsDecodedAndAdvances) {
   EXPECT_EQ(driver.ReadVarList.at(1).count, 2);
 }
 
-TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
+TEST_F(DataComTest, OtherLinkReadIsAcceptedWithoutDecoding) {
   VarInfo otherLink = MakeVar("D", kAreaD, 100, 2);
   otherLink.linkId = 2;
   driver.ReadVarList.append(otherLink);
@@ -123,7 +123,7 @@ TEST_F(ReplyHandlingTest, OtherLinkReadIsAcceptedWithoutDecoding) {
 
 // Replies that have the length and the CRC the frame expects but answer another request: a late
 // reply of another station, another function code, an exception, another byte count.
-TEST_F(ReplyHandlingTest, AReplyMustAnswerItsOwnRequest) {
+TEST_F(DataComTest, AReplyMustAnswerItsOwnRequest) {
   const struct {
     const char* what;
     VarInfo request;
@@ -158,7 +158,7 @@ TEST_F(ReplyHandlingTest, AReplyMustAnswerItsOwnRequest) {
 }
 
 // Relay frames get their replies from the relay device, in its own form.
-TEST_F(ReplyHandlingTest, RelayRepliesAreNotMatchedToTheirRequest) {
+TEST_F(DataComTest, RelayRepliesAreNotMatchedToTheirRequest) {
   info.relayMode = 1;
   driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
@@ -168,7 +168,7 @@ TEST_F(ReplyHandlingTest, RelayRepliesAreNotMatchedToTheirRequest) {
 
 // A host-made bit read that starts inside a byte: payload bit i is unit start + i, in the mirror
 // and in the items alike, and the units around the read keep their values.
-TEST_F(ReplyHandlingTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
+TEST_F(DataComTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
   const struct {
     int areaType;
     int start;
@@ -222,7 +222,7 @@ TEST(ResultCodes, EveryKindWithItsOffset) {
   EXPECT_EQ(MakeResultCode(11, 0), 11);  // an unknown kind is no success
 }
 
-TEST_F(ReplyHandlingTest, FinalFailureCodesCarryTheRequestersOffset) {
+TEST_F(DataComTest, FinalFailureCodesCarryTheRequestersOffset) {
   enum Fault { kCorrupt, kNothing, kShort };
   const int ownerIds[] = {0, 5, 12, -1};
   const struct {
@@ -255,7 +255,7 @@ TEST_F(ReplyHandlingTest, FinalFailureCodesCarryTheRequestersOffset) {
   }
 }
 
-TEST_F(ReplyHandlingTest, RetryLimitCountsTheResendsBeforeGivingUp) {
+TEST_F(DataComTest, RetryLimitCountsTheResendsBeforeGivingUp) {
   const struct {
     int retryLimit;
     std::vector<int> codes;
@@ -279,7 +279,7 @@ TEST_F(ReplyHandlingTest, RetryLimitCountsTheResendsBeforeGivingUp) {
   }
 }
 
-TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
+TEST_F(DataComTest, EachRequestHasRetriesOfItsOwn) {
   // Two cyclic reads in turn: 'f' is a failed exchange, 's' a success; each request runs until it
   // succeeds or is given up, and is sent at most retryLimit + 1 times.
   const struct {
@@ -312,7 +312,7 @@ TEST_F(ReplyHandlingTest, EachRequestHasRetriesOfItsOwn) {
 }
 
 // After a completed request, the next one fails once: code 0 comes with that request's fields.
-TEST_F(ReplyHandlingTest, WhileRetryingResultInfoDescribesTheRequestRetried) {
+TEST_F(DataComTest, WhileRetryingResultInfoDescribesTheRequestRetried) {
   VarInfo write = MakeVar("D", kAreaD, 300, 1, 1, kKindWrite);
   write.ownerId = 5;
   write.itemId = 8;
@@ -349,7 +349,7 @@ TEST_F(ReplyHandlingTest, WhileRetryingResultInfoDescribesTheRequestRetried) {
   }
 }
 
-TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
+TEST_F(DataComTest, FailedCyclicReadMovesToTheEndAndIsReported) {
   info.retryLimit = 0;
   VarInfo first = ReadD100(3, 6);
   first.itemId = 4;
@@ -374,7 +374,7 @@ TEST_F(ReplyHandlingTest, FailedCyclicReadMovesToTheEndAndIsReported) {
   EXPECT_TRUE(reported.data.isEmpty());
 }
 
-TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData) {
+TEST_F(DataComTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData) {
   VarInfo write = MakeVar("D", kAreaD, 5, 1, 1, kKindWrite);
   write.data = Bytes({0x34, 0x12});
   driver.WriteVarList.append(write);
@@ -386,7 +386,7 @@ TEST_F(ReplyHandlingTest, CompletedWriteLeavesItsListAndIsReportedWithoutItsData
   EXPECT_TRUE(driver.ResultInfo.data.isEmpty());
 }
 
-TEST_F(ReplyHandlingTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
+TEST_F(DataComTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
   driver.ReadVarList.append(ReadD100());
   driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
   ASSERT_NE(ComCommunication(driver), nullptr);
@@ -399,7 +399,7 @@ TEST_F(ReplyHandlingTest, RequestOfSeveralFramesAdvancesOnlyAfterTheLast) {
 
 // One-shot notifications.
 
-TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
+TEST_F(DataComTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
   const struct {
     bool lastFails;
     int status;
@@ -422,7 +422,7 @@ TEST_F(ReplyHandlingTest, RequesterIsToldOnceWithTheStatusOfItsLastExchange) {
   }
 }
 
-TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
+TEST_F(DataComTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
   RegisterCallback(driver, RecordNotification, 0);
   driver.OnceReadVarList.append(OnceRead(1, 1, 0));
   driver.OnceReadVarList.append(OnceRead(2, 2, 1));
@@ -434,7 +434,7 @@ TEST_F(ReplyHandlingTest, EachRequesterIsToldWhenItsOwnLastEntryIsDone) {
                 {77, 2, 2, kCallbackDone}, {77, 1, 2, kCallbackDone}, {77, 1, 1, kCallbackDone}}));
 }
 
-TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
+TEST_F(DataComTest, OneShotReadOfAnotherLinkIsNotNotified) {
   RegisterCallback(driver, RecordNotification, 0);
   VarInfo otherLink = OnceRead(5, 7, 0);
   otherLink.linkId = 2;
@@ -445,7 +445,7 @@ TEST_F(ReplyHandlingTest, OneShotReadOfAnotherLinkIsNotNotified) {
   EXPECT_EQ(D(0), 0);
 }
 
-TEST_F(ReplyHandlingTest, WithoutACallbackOneShotReadsStillComplete) {
+TEST_F(DataComTest, WithoutACallbackOneShotReadsStillComplete) {
   driver.OnceReadVarList.append(OnceRead(5, 7, 0));
   driver.OnceReadVarList.append(OnceRead(5, 7, 1));
   EXPECT_EQ(Exchange(), kResultAccepted);
@@ -456,7 +456,7 @@ TEST_F(ReplyHandlingTest, WithoutACallbackOneShotReadsStillComplete) {
 
 // Purges after a request is given up.
 
-TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
+TEST_F(DataComTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
   const struct {
     int perVarStation;
     int remaining;  // entries left in each of the two lists
@@ -491,7 +491,7 @@ TEST_F(ReplyHandlingTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
 
 // The cycle flag and broadcasts.
 
-TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
+TEST_F(DataComTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
   for (int a = 0; a < 3; ++a) driver.ReadVarList.append(MakeVar("D", kAreaD, a, 1));
   driver.WriteVarList.append(MakeVar("D", kAreaD, 9, 1, 1, kKindWrite));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(), kResultAccepted);
@@ -513,7 +513,7 @@ TEST_F(ReplyHandlingTest, CycleIsDoneAfterOneRequestMoreThanTheReadListHolds) {
   EXPECT_EQ(info.cycleDone, 1);
 }
 
-TEST_F(ReplyHandlingTest, BroadcastWithoutReplyIsAccepted) {
+TEST_F(DataComTest, BroadcastWithoutReplyIsAccepted) {
   driver.ReadVarList.append(ReadD100(0, 0));
   driver.ReadVarList.append(MakeVar("D", kAreaD, 200, 1));
   driver.WriteVarList.append(MakeVar("D", kAreaD, 0, 1, 0, kKindWrite));
@@ -530,7 +530,7 @@ TEST_F(ReplyHandlingTest, BroadcastWithoutReplyIsAccepted) {
 }
 
 // Lengths that leave no room for a CRC, and a missing reply array.
-TEST_F(ReplyHandlingTest, UnusableReplyLengthsAreRejectedNotRead) {
+TEST_F(DataComTest, UnusableReplyLengthsAreRejectedNotRead) {
   const QByteArray one = Bytes({0x01});
   const struct {
     int replyLength;  // of the pending frame
