@@ -13,9 +13,9 @@
 #include <memory>
 #include <thread>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
-#include "mirror/register_areas.h"
 #include "sim/address_map.h"
 #include "sim/simulated_plc.h"
 
