@@ -14,6 +14,9 @@
 
 namespace {
 
+// Transaction id, protocol and length come before the unit id and the PDU.
+constexpr int kBeforeUnitId = static_cast<int>(rk27wire::kMbapHeaderSize) - 1;
+
 void Require(bool holds) {
   if (!holds) std::abort();
 }
@@ -45,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckReply(scan.reply);
     // A reply ends the scan with its own frame, whose unit id and PDU it carries.
     if (!scan.reply.isEmpty()) {
-      const int frameLength = scan.reply.size() - static_cast<int>(rk27wire::kCrcSize) + 6;
-      Require(scan.consumed >= frameLength);
-      Require(pending.mid(scan.consumed - frameLength + 6,
-                          frameLength - 6) == scan.reply.left(frameLength - 6));
+      const int carried = scan.reply.size() - static_cast<int>(rk27wire::kCrcSize);
+      Require(scan.consumed >= kBeforeUnitId + carried);
+      Require(pending.mid(scan.consumed - carried, carried) == scan.reply.left(carried));
     }
     if (scan.broken) return 0;
     pending.remove(0, scan.consumed);

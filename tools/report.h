@@ -27,7 +27,7 @@ struct ItemValues {
 };
 
 struct RunSummary {
-  std::string line;  // the transport's description
+  std::string line;                   // the transport's description
   unsigned long long reconnects = 0;  // of a network transport, after lost connections
   const rk27host::LoopStats* stats = nullptr;
   const rk27sim::SimCounters* sim = nullptr;    // with the device sim

@@ -12,8 +12,8 @@
 
 #include "e2e/raw_line.h"
 #include "sim/fault_injector.h"
-#include "wire/modbus_crc.h"
 #include "sim/simulated_plc.h"
+#include "wire/modbus_crc.h"
 
 namespace rk27::e2e {
 namespace {
@@ -450,8 +450,7 @@ TEST(SimProgramTest, ServesAPseudoTerminalUntilTerminated) {
   // The first line gives the settings, as rk27poll's defaults and paced on a pseudo-terminal,
   // and ends with the line served.
   const std::string first = FirstLine(output);
-  EXPECT_EQ(first.find("rk27sim: 19200 8E1 paced, Modbus RTU, stations 3, on /dev/"), 0u)
-      << first;
+  EXPECT_EQ(first.find("rk27sim: 19200 8E1 paced, Modbus RTU, stations 3, on /dev/"), 0u) << first;
   const std::string path = first.substr(first.rfind(' ') + 1);
   {
     RawLine line = RawLine::Open(path);
