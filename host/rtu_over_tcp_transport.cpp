@@ -20,10 +20,8 @@ RtuOverTcpTransport::RtuOverTcpTransport(std::string device, const LineSettings&
 bool RtuOverTcpTransport::Send(const QByteArray& frame, std::string* error) {
   const auto quietLeft = std::chrono::duration_cast<std::chrono::microseconds>(
       lastActivity_ + silentInterval_ - Clock::now());
-  if (quietLeft.count() > 0 && !Pause(quietLeft)) {
-    *error = "stopped";
-    return false;
-  }
+  // A stop cuts the wait short; the receive that follows ends at once.
+  if (quietLeft.count() > 0) Pause(quietLeft);
   const bool sent = SendBytes(frame, error);
   lastActivity_ = Clock::now();
   return sent;

@@ -128,6 +128,16 @@ TEST(PollNetworkTest, StaleGatewayRepliesAreDropped) {
   EXPECT_NE(run.errors.find("stale reply"), std::string::npos) << run.errors;
 }
 
+TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
+  NetworkSim sim(Network::kModbusTcp);
+  const PollRun run = RunPoll(PollArgs(sim.Device(), {"-a", "0", "--write", "D10=5"}));
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_EQ(run.Summary()["broadcasts"].toInt(), 1);
+  EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
+  EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(sim.Plc().Register(1, Address(kAreaD, 10)), 5);
+}
+
 TEST(PollNetworkTest, GatewayRefusesRelayModeAndAnswersForUnknownUnits) {
   NetworkSim sim(Network::kModbusTcp);
   const PollRun relay = RunPoll(PollArgs(sim.Device(), {"--relay", "D100"}));
