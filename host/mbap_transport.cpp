@@ -56,7 +56,7 @@ ReceiveStatus MbapTransport::Receive(int expected, QByteArray* reply) {
   reply->clear();
   // A broadcast (unit id 0) is answered by no gateway.
   if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
-  if (!Connected()) return ReceiveStatus::kTimeout;
+  if (!Connected()) return Unconnected();
   const Clock::time_point firstByteBy = Clock::now() + Settings().responseTimeout;
   while (true) {
     const MbapReplyScan scan = ScanMbapReplies(Pending(), transaction_);

@@ -51,7 +51,7 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
 }
 
 bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
-  if (!EnsureConnected(error)) return false;
+  if (!EnsureConnected(error)) return Unconnected() == ReceiveStatus::kStopped;
   std::string why;
   if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why);
   return true;

@@ -28,11 +28,17 @@ class NetworkTransport : public Transport {
   // Connected, or connected again after a loss; false with the reason once the back-off has run
   // its course.
   bool EnsureConnected(std::string* error);
-  // Sends `bytes`; a connection lost on the way is let go (and the exchange fails on receiving).
+  // Sends `bytes`; a connection lost on the way is let go (and the exchange fails on receiving),
+  // and so is one that a stop kept from being made again.
   bool SendBytes(const QByteArray& bytes, std::string* error);
   // Closes the connection, with the reason as a line event; what has been received is dropped.
   void Lose(const std::string& why);
   bool Connected() const { return connection_.IsOpen(); }
+  // What a receive without a connection gives: the stop, or a failed exchange.
+  ReceiveStatus Unconnected() const {
+    return Stop() != nullptr && Stop()->Raised() ? ReceiveStatus::kStopped
+                                                 : ReceiveStatus::kTimeout;
+  }
 
   // Reads until `pending` holds `wanted` bytes: the first byte by `firstByteBy`, each later one
   // within the inter-character timeout.

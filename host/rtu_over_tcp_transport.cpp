@@ -30,7 +30,7 @@ bool RtuOverTcpTransport::Send(const QByteArray& frame, std::string* error) {
 ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
   reply->clear();
   if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
-  if (!Connected()) return ReceiveStatus::kTimeout;  // lost while sending
+  if (!Connected()) return Unconnected();  // lost while sending
   const int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
   const Fill fill = FillTo(wanted, Clock::now() + Settings().responseTimeout);
   QByteArray& pending = Pending();
