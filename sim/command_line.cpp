@@ -111,7 +111,10 @@ ValueOption Listen(Network network) {
       *expected = "[HOST:]PORT with a port from 0 (any free one) to 65535";
       return false;
     }
-    if (!host.empty()) line.settings.listenHost = host;
+    // An IPv6 address comes in brackets, as in [::1]:502.
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    if (!host.empty())
+      line.settings.listenHost = bracketed ? host.substr(1, host.size() - 2) : host;
     line.settings.listenPort = static_cast<int>(port);
     line.settings.network = network;
     return true;

@@ -51,16 +51,20 @@ std::string SettingsLine(const rk27sim::SimSettings& s, const std::string& path)
          (s.pace ? " paced" : "") + ", " + frames + ", stations " + stations + ", on " + path;
 }
 
-// What a master opens: the device, the pty's slave side, or the address to connect to.
+// What a master opens: the device, the pty's slave side, or the address to connect to, an IPv6
+// host in brackets.
 std::string ServedLine(const rk27sim::CommandLine& line, const rk27sim::SimulatedPlc& plc,
                        const std::string& slavePath) {
+  const std::string& host = line.settings.listenHost;
+  const std::string address = (host.find(':') == std::string::npos ? host : "[" + host + "]") +
+                              ":" + std::to_string(plc.ListeningPort());
   switch (line.settings.network) {
     case rk27sim::Network::kNone:
       return line.pty ? slavePath : line.settings.device;
     case rk27sim::Network::kRtuOverTcp:
-      return "tcp://" + line.settings.listenHost + ":" + std::to_string(plc.ListeningPort());
+      return "tcp://" + address;
     case rk27sim::Network::kModbusTcp:
-      return "mbap://" + line.settings.listenHost + ":" + std::to_string(plc.ListeningPort());
+      return "mbap://" + address;
   }
   return "";
 }
