@@ -266,13 +266,13 @@ void Bridge::QueueResult(const QString& tagName, const SetResult& result) {
   results_.emplace_back(topics_.SetResult(tagName), SetResultPayload(result, NowMs()));
 }
 
-QByteArray Bridge::WillPayload() const {
+QByteArray Bridge::WillPayload() {
   BridgeStatus status;
   status.reason = "connection lost";
   return StatusPayload(status, 0);
 }
 
-QByteArray Bridge::StoppedPayload() const {
+QByteArray Bridge::StoppedPayload() {
   BridgeStatus status;
   status.reason = "stopped";
   return StatusPayload(status, NowMs());

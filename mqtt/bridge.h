@@ -52,8 +52,8 @@ class Bridge : public MqttClient::Listener {
   void Message(const QString& topic, const QByteArray& payload, bool retained) override;
 
   // The status payloads: the last will (connection lost) and the farewell on a stop.
-  QByteArray WillPayload() const;
-  QByteArray StoppedPayload() const;
+  static QByteArray WillPayload();
+  static QByteArray StoppedPayload();
   const Topics& TopicNames() const { return topics_; }
   uint64_t TagMessages() const;  // tag states published so far
 

@@ -100,8 +100,8 @@ void MqttClient::Run() {
     if (rc == MOSQ_ERR_SUCCESS) continue;
     if (disconnecting_) break;
     const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
-    Log("broker " + Where(settings_) + ": " + why + "; retrying in " +
-        std::to_string(backoff_.count()) + " s");
+    Log("broker " + Where(settings_) + ": " + why + " (retrying in " +
+        std::to_string(backoff_.count()) + " s)");
     const std::chrono::seconds wait = backoff_;
     backoff_ = std::min(backoff_ * 2, settings_.reconnectMax);
     if (!WaitBeforeRetry(wait)) break;
