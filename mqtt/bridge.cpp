@@ -23,14 +23,19 @@ void Log(const QString& text) {
   std::fprintf(stderr, "rk27mqtt: %s\n", text.toLocal8Bit().constData());
 }
 
-bool SameNumber(double a, double b) {
-  return a == b || (std::isnan(a) && std::isnan(b));
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  }
+  return true;
 }
 
-// A change worth a message: quality, value or raw value; a fresh read of the same value is not.
+// A change worth a message: quality, values or the failure; a fresh read of the same values is
+// not.
 bool Changed(const PortReading& before, const PortReading& now) {
-  return before.quality != now.quality || !SameNumber(before.value, now.value) ||
-         !SameNumber(before.raw, now.raw);
+  return before.quality != now.quality || !SameNumbers(before.values, now.values) ||
+         !SameNumbers(before.raw, now.raw) || before.problem != now.problem;
 }
 
 QString ValueText(double value) {

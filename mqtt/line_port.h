@@ -24,9 +24,11 @@ enum class Quality { kNoValue, kGood, kStale };
 
 struct PortReading {
   Quality quality = Quality::kNoValue;
-  double value = 0;  // engineering units: raw x scale + offset
-  double raw = 0;
+  // One per value of the tag's address (most tags have one); empty before the first read.
+  std::vector<double> values;  // engineering units: raw x scale + offset
+  std::vector<double> raw;
   int64_t lastGoodMs = 0;  // milliseconds since the epoch of the last good read; 0: none yet
+  std::string problem;     // why the last read failed, while the quality is not good
 };
 
 enum class WriteState { kNone, kPending, kDone, kGivenUp, kRefused };
@@ -42,6 +44,7 @@ struct LineHealth {
   uint64_t retries = 0;
   uint64_t giveUps = 0;
   uint64_t reconnects = 0;
+  std::string error;  // the line's last failure; empty while it works
 };
 
 class LinePort {

@@ -16,6 +16,15 @@ QJsonValue Number(double value) {
   return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
 }
 
+// One value as a number, several as an array, none as null.
+QJsonValue Numbers(const std::vector<double>& values) {
+  if (values.empty()) return QJsonValue();
+  if (values.size() == 1) return Number(values.front());
+  QJsonArray array;
+  for (const double value : values) array.append(Number(value));
+  return array;
+}
+
 QJsonValue Time(int64_t ms) {
   if (ms == 0) return QJsonValue();
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -63,12 +72,15 @@ const char* QualityName(Quality quality) {
 
 QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
   const bool hasValue = reading.quality != Quality::kNoValue;
-  QJsonObject object{{"value", hasValue ? Number(reading.value) : QJsonValue()},
-                     {"raw", hasValue ? Number(reading.raw) : QJsonValue()},
+  QJsonObject object{{"value", hasValue ? Numbers(reading.values) : QJsonValue()},
+                     {"raw", hasValue ? Numbers(reading.raw) : QJsonValue()},
                      {"quality", QualityName(reading.quality)},
                      {"unit", tag.unit},
                      {"type", tag.type},
                      {"time", Time(reading.lastGoodMs)}};
+  if (reading.quality != Quality::kGood && !reading.problem.empty()) {
+    object.insert("error", QString::fromStdString(reading.problem));
+  }
   return Compact(object);
 }
 
@@ -79,10 +91,11 @@ QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs) {
     return Compact(object);
   }
   const LineHealth& h = status.health;
-  const QJsonObject line{{"passes", double(h.passes)},
-                         {"retries", double(h.retries)},
-                         {"giveUps", double(h.giveUps)},
-                         {"reconnects", double(h.reconnects)}};
+  QJsonObject line{{"passes", double(h.passes)},
+                   {"retries", double(h.retries)},
+                   {"giveUps", double(h.giveUps)},
+                   {"reconnects", double(h.reconnects)}};
+  if (!h.error.empty()) line.insert("error", QString::fromStdString(h.error));
   return Compact(
       {{"state", "online"}, {"tags", status.tags}, {"line", line}, {"time", Time(nowMs)}});
 }

@@ -12,8 +12,9 @@
 namespace rk27mqtt {
 
 // PREFIX/TAG: {"value": 21.5, "raw": 215, "quality": "good", "unit": "degC", "type": "s16",
-// "time": "2026-12-30T08:15:20.123Z"}. value and raw are null before the first read (and for a
-// float that is not a number); time is that of the last good read, null before it.
+// "time": "2026-12-30T08:15:20.123Z"}. value and raw are arrays for a tag of several values,
+// null before the first read (a float that is not a number is null too); time is that of the
+// last good read, null before it; "error" says why the last read failed while not good.
 QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading);
 
 // "good", "stale", "no value"

@@ -4,10 +4,9 @@
 
 #include <thread>
 
-#include "mqtt/bridge.h"
+#include "mqtt/bridge_stack.h"
 #include "mqtt/broker_process.h"
 #include "mqtt/fake_line.h"
-#include "mqtt/mqtt_client.h"
 #include "mqtt/test_client.h"
 
 namespace rk27mqtt {
@@ -30,14 +29,6 @@ bool WrittenSoon(const FakeLine& line, std::pair<int, double> write) {
   return false;
 }
 
-// The client hands its events to the bridge, which publishes through the client.
-struct BridgeStack {
-  BridgeStack(const ClientSettings& c, const BridgeSettings& b, LinePort& line)
-      : client(c, &bridge), bridge(b, line, client) {}
-  MqttClient client;
-  Bridge bridge;
-};
-
 class BrokerBridgeTest : public ::testing::Test {
  protected:
   BrokerBridgeTest() : line({{"Level", "m", "f32", "", true}, {"Count", "", "u16", "", false}}) {}
@@ -48,8 +39,6 @@ class BrokerBridgeTest : public ::testing::Test {
     c.broker = {"127.0.0.1", broker.Port(), false};
     c.clientId = "rk27mqtt-test";
     c.reconnectMax = c.reconnectMin;
-    c.willTopic = kStatus;
-    c.willPayload = Bridge::WillPayload();
     BridgeSettings b;
     b.prefix = "plant/line1";
     stack = std::make_unique<BridgeStack>(c, b, line);

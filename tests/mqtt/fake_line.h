@@ -46,7 +46,7 @@ class FakeLine : public LinePort {
     std::function<void()> changed;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      readings_[tag] = {quality, value, raw, quality == Quality::kGood ? 1 : 0};
+      readings_[tag] = {quality, {value}, {raw}, quality == Quality::kGood ? 1 : 0, ""};
       changed = changed_;
     }
     if (changed) changed();

@@ -1,0 +1,30 @@
+// The bridge wired to its MQTT client: the client hands its events to the bridge, which
+// publishes through the client. One object, so neither outlives the other.
+#ifndef RK27MQTT_BRIDGE_STACK_H
+#define RK27MQTT_BRIDGE_STACK_H
+
+#include "mqtt/bridge.h"
+#include "mqtt/mqtt_client.h"
+
+namespace rk27mqtt {
+
+struct BridgeStack {
+  // The client's will is the bridge's "connection lost" status.
+  BridgeStack(ClientSettings clientSettings, const BridgeSettings& bridgeSettings, LinePort& line)
+      : client(WithWill(std::move(clientSettings), bridgeSettings), &bridge),
+        bridge(bridgeSettings, line, client) {}
+
+  MqttClient client;
+  Bridge bridge;
+
+ private:
+  static ClientSettings WithWill(ClientSettings settings, const BridgeSettings& bridge) {
+    settings.willTopic = Topics(bridge.prefix).Status();
+    settings.willPayload = Bridge::WillPayload();
+    return settings;
+  }
+};
+
+}  // namespace rk27mqtt
+
+#endif
