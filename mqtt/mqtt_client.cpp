@@ -58,6 +58,11 @@ bool MqttClient::Start(std::string* error) {
   mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
   mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
+  // libmosquitto's own errors say what its return codes do not, such as why a certificate
+  // failed; they never carry the password.
+  mosquitto_log_callback_set(mosq_, [](mosquitto*, void*, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) != 0) Log(std::string("broker connection: ") + text);
+  });
 
   const QByteArray will = settings_.willTopic.toUtf8();
   if (!will.isEmpty() && mosquitto_will_set(mosq_, will.constData(), settings_.willPayload.size(),

@@ -65,10 +65,11 @@ bool BrokerProcess::Start(int port) {
     const passwd* self = getpwuid(geteuid());
     out << "user " << (self != nullptr ? self->pw_name : "mosquitto") << "\n"
         << "listener " << port_ << " 127.0.0.1\n"
-        << "allow_anonymous true\n"
+        << "allow_anonymous " << (anonymous ? "true" : "false") << "\n"
         << "persistence true\n"
         << "persistence_location " << dir_.path() << "/\n"
-        << "log_dest stdout\n";
+        << "log_dest stdout\n"
+        << extraConfig;
   }
   process_.start(MOSQUITTO_BROKER_PATH, {"-c", config});
   if (!process_.waitForStarted()) return false;

@@ -20,8 +20,14 @@ class BrokerProcess {
   // Stops it with SIGTERM, which saves its state, and waits for it to end.
   void Stop();
   int Port() const { return port_; }
+  // Where the broker keeps its files; a test puts certificates and password files here too.
+  QString Dir() const { return dir_.path(); }
+  qint64 Pid() const { return process_.processId(); }
   std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
   QString Log();  // what the broker wrote, for failure messages
+
+  bool anonymous = true;  // let clients in without a user name
+  QString extraConfig;    // more lines for the config file: listeners, password files
 
  private:
   QTemporaryDir dir_;

@@ -32,6 +32,10 @@ TestClient::~TestClient() {
   mosquitto_destroy(mosq_);
 }
 
+void TestClient::SetCredentials(const std::string& username, const std::string& password) {
+  mosquitto_username_pw_set(mosq_, username.c_str(), password.c_str());
+}
+
 bool TestClient::Connect(int port, const std::string& filter) {
   if (mosquitto_connect(mosq_, "127.0.0.1", port, kKeepAliveS) != MOSQ_ERR_SUCCESS) return false;
   if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) return false;

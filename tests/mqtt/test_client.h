@@ -29,6 +29,7 @@ class TestClient {
  public:
   explicit TestClient(const std::string& id);
   ~TestClient();
+  void SetCredentials(const std::string& username, const std::string& password);
   bool Connect(int port, const std::string& filter);
   // QoS 1; true once the broker acknowledged it.
   bool Publish(const QString& topic, const QByteArray& payload, bool retain = false);
