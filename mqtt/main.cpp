@@ -3,6 +3,7 @@
 // the broker; this thread waits for SIGTERM or Ctrl-C and then says offline before it exits.
 #include <poll.h>
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -48,6 +49,7 @@ void WaitForStop(const rk27host::StopSignal& stop) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const QCoreApplication application(argc, argv);  // for the command-line parser's help
   MqttOptions options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) return Fail(error, kUsageError);

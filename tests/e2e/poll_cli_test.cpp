@@ -46,7 +46,7 @@ TEST(PollCliTest, HelpShowsEveryDefault) {
         "-s, --stop",      "-o, --timeout SEC", "(default 1)",    "-a, --station",
         "-l, --period MS", "(default 1000)",    "-1, --one",      "-v, --trace",
         "--block-size",    "(default 32)",      "--retries",      "(default 2)",
-        "--char-timeout",  "(default 50)",      "--sim-delay-ms", "(default 1500)"}) {
+        "--char-timeout",  "at least 50)",      "--sim-delay-ms", "(default 1500)"}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown;
   }
 }

@@ -2,28 +2,29 @@
 #ifndef RK27_TESTS_E2E_POLL_PROCESS_H
 #define RK27_TESTS_E2E_POLL_PROCESS_H
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "e2e/json_value.h"
-
 namespace rk27::e2e {
 
 struct PollRun {
   int exitStatus = -1;             // -1: killed after the time limit
-  std::vector<JsonValue> events;   // one per JSON line of stdout
+  std::vector<QJsonValue> events;  // one per JSON line of stdout
   std::vector<std::string> lines;  // every line of stdout
   std::string errors;              // stderr: messages and the frame trace
 
   // The events of one kind ("pass", "write", "once", "summary"), in order.
-  std::vector<JsonValue> Events(const std::string& kind) const;
-  JsonValue Summary() const;
+  std::vector<QJsonValue> Events(const std::string& kind) const;
+  QJsonValue Summary() const;
 };
 
 // Called with each event as soon as rk27poll prints it.
-using EventHook = std::function<void(const JsonValue& event)>;
+using EventHook = std::function<void(const QJsonValue& event)>;
 
 // Runs rk27poll with `arguments`, killing it when it outlives `limit`.
 PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook = nullptr,

@@ -115,7 +115,6 @@ TEST_F(BridgeE2eTest, TagValuesArriveWithTheirTypesAndUnits) {
   EXPECT_EQ(r.Json()["raw"], -25);
   EXPECT_EQ(r.Json()["unit"], "m");
   EXPECT_EQ(r.Json()["type"], "s16");
-  EXPECT_TRUE(r.retained);
   EXPECT_FALSE(r.Json()["time"].toString().isEmpty());
   ASSERT_TRUE(plant.WaitForField(Topic("Flow"), "quality", "good", &r));
   EXPECT_EQ(r.Json()["value"], 3.5);
@@ -123,6 +122,10 @@ TEST_F(BridgeE2eTest, TagValuesArriveWithTheirTypesAndUnits) {
   ASSERT_TRUE(plant.WaitForField(Topic("Pump"), "value", 1));
   ASSERT_TRUE(plant.WaitForField(Topic("Alarm"), "value", 0));
   ASSERT_TRUE(plant.WaitForField(kStatus, "tags", 4));
+  TestClient later("later");  // gets the broker's retained copy
+  ASSERT_TRUE(later.Connect(broker.Port(), Topic("Flow").toStdString()));
+  ASSERT_TRUE(later.WaitForField(Topic("Flow"), "value", 3.5, &r));
+  EXPECT_TRUE(r.retained);
 
   // A change in the PLC is published; nothing else is sent again before the keep-alive.
   plant.Clear();
@@ -242,18 +245,21 @@ TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
   const QString tags = WriteFile("tags.json", kTags);
   const QString slashed = WriteFile("slashed.json", R"({"tags": [
     {"name": "Tank/1", "address": "D0"}]})");
-  const QString broker = QString::fromStdString(this->broker.Url());
+  const QString wildcard = WriteFile("wildcard.json", R"({"tags": [
+    {"name": "Tank+1", "address": "D0"}]})");
+  const QString url = QString::fromStdString(broker.Url());
   const QString device = QString::fromStdString(sim.Path());
   const struct {
     QStringList arguments;
     const char* message;
   } cases[] = {
-      {{"--tags", slashed, "--broker", broker, device}, "tag 'Tank/1'"},
+      {{"--tags", slashed, "--broker", url, device}, "field 'name'"},
+      {{"--tags", wildcard, "--broker", url, device}, "tag 'Tank+1'"},
       {{"--tags", tags, device}, "--broker"},
       {{"--tags", tags, "--broker", "mqtt://user:secret@127.0.0.1", device}, "user name"},
-      {{"--tags", tags, "--broker", broker, "--ca-file", tags, device}, "mqtts://"},
-      {{"--tags", tags, "--broker", broker, "--prefix", "plant/#", device}, "'#'"},
-      {{"--tags", tags, "--broker", broker, "--password", "secret", device}, "password"},
+      {{"--tags", tags, "--broker", url, "--ca-file", tags, device}, "mqtts://"},
+      {{"--tags", tags, "--broker", url, "--prefix", "plant/#", device}, "'#'"},
+      {{"--tags", tags, "--broker", url, "--password", "secret", device}, "password"},
   };
   for (const auto& c : cases) {
     BridgeProcess refused;
