@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   BridgeProcess bridge;
   bridge.Start({"--tags", TagFile(dir, tags), "--broker", QString::fromStdString(broker.Url()),
                 "--prefix", kPrefix, "--period", QString::number(periodMs), "--block-size", "123",
-                "--keep-alive", "3600", QString::fromStdString(pty)});
+                "--keep-alive", "3600", "--status-interval", "1", QString::fromStdString(pty)});
   Received last;
   if (!plant.WaitFor(
           [&](const Received& r) { return r.topic == kPrefix + '/' + TagName(tags - 1); }, &last,
@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
   const double loadBridge = CpuMicros(bridge.Pid()) - loadBridge0;
   const double loadBroker = CpuMicros(broker.Pid()) - loadBroker0;
   const int loadMessages = Messages(plant);
+  Received status;
+  plant.WaitFor([](const Received& r) { return r.topic.endsWith("/$status"); }, &status);
+  const QJsonObject line = status.Json()["line"].toObject();
   bridge.Signal(SIGTERM);
 
   const double seconds = std::chrono::duration<double>(kPhase).count();
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
         latencies.size(), Percentile(latencies, 0.5), Percentile(latencies, 0.9),
         Percentile(latencies, 1.0));
   }
+  std::printf("pass over the line, from the bridge's status: last %.1f ms, mean %.1f ms\n",
+              line["lastPassMs"].toDouble(), line["meanPassMs"].toDouble());
   std::printf("bridge CPU, polling only:        %8.1f ms/s, %d tag messages\n",
               idleBridge / 1e3 / seconds, idleMessages);
   std::printf("bridge CPU, all tags changing:   %8.1f ms/s, %d tag messages (%.0f/s)\n",

@@ -29,7 +29,7 @@ struct BridgeSettings {
   QString prefix;
   std::chrono::milliseconds keepAlive{60000};       // every tag is published at least this often
   std::chrono::milliseconds statusInterval{10000};  // and the status
-  std::chrono::milliseconds scanInterval{50};       // longest wait between looks at the line
+  std::chrono::milliseconds scanInterval{20};       // longest wait between looks at the line
 };
 
 class Bridge : public MqttClient::Listener {

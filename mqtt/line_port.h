@@ -44,6 +44,8 @@ struct LineHealth {
   uint64_t retries = 0;
   uint64_t giveUps = 0;
   uint64_t reconnects = 0;
+  uint64_t lastPassUs = 0;  // time of the last pass on the line, from first frame to last reply
+  uint64_t meanPassUs = 0;
   std::string error;  // the line's last failure; empty while it works
 };
 

@@ -11,6 +11,7 @@ namespace {
 
 // A set request is a number with an optional id; anything longer is not one.
 constexpr int kMaxSetPayloadBytes = 1024;
+constexpr double kMicrosPerMilli = 1000;
 
 QJsonValue Number(double value) {
   return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
@@ -94,7 +95,9 @@ QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs) {
   QJsonObject line{{"passes", double(h.passes)},
                    {"retries", double(h.retries)},
                    {"giveUps", double(h.giveUps)},
-                   {"reconnects", double(h.reconnects)}};
+                   {"reconnects", double(h.reconnects)},
+                   {"lastPassMs", double(h.lastPassUs) / kMicrosPerMilli},
+                   {"meanPassMs", double(h.meanPassUs) / kMicrosPerMilli}};
   if (!h.error.empty()) line.insert("error", QString::fromStdString(h.error));
   return Compact(
       {{"state", "online"}, {"tags", status.tags}, {"line", line}, {"time", Time(nowMs)}});

@@ -28,7 +28,8 @@ struct BridgeStatus {
 };
 
 // PREFIX/$status: {"state": "online", "tags": 12, "line": {"passes": ..., "retries": ...,
-// "giveUps": ..., "reconnects": ...}, "time": ...}; offline: {"state": "offline", "reason": ...}
+// "giveUps": ..., "reconnects": ..., "lastPassMs": ..., "meanPassMs": ...}, "time": ...};
+// offline: {"state": "offline", "reason": ...}
 QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs);
 
 struct SetRequest {

@@ -103,16 +103,14 @@ LineHealth SessionPort::Health() const {
   health.giveUps = uint64_t(stats.loop.givenUp);
   health.reconnects = stats.reconnects;
   health.error = stats.lineError;
+  health.lastPassUs = uint64_t(stats.loop.lastPass.count());
+  health.meanPassUs = uint64_t(stats.loop.MeanPass().count());
   return health;
 }
 
 void SessionPort::SetChangeNotifier(std::function<void()> changed) {
   std::lock_guard<std::mutex> lock(mutex_);
   changed_ = std::move(changed);
-}
-
-void SessionPort::Finished(const VarInfo&, int code, rk27host::RequestKind) {
-  if (code != 0) Nudge();  // 0: a retry follows, nothing settled
 }
 
 void SessionPort::LineEvent(const std::string& text) {

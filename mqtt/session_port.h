@@ -24,10 +24,9 @@ class SessionPort : public LinePort, private rk27host::ExchangeObserver {
 
  private:
   // The session makes readings and outcomes visible after the exchange that settled them, so
-  // the next frame is the first moment they are sure to be there; the end of a pass and each
-  // finished request come before it, and the bridge's scan catches what they miss.
+  // the next frame is the first moment they are sure to be there. The end of a pass comes just
+  // before its readings; when a wait for the next pass follows, the bridge's scan catches them.
   void FrameSent(const VarInfo&, const QByteArray&) override { Nudge(); }
-  void Finished(const VarInfo&, int code, rk27host::RequestKind) override;
   void PassDone(const rk27host::PassStats&) override { Nudge(); }
   void LineEvent(const std::string& text) override;
   void Nudge();
