@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -268,6 +269,51 @@ TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
     const std::string log = refused.Log();
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  }
+}
+
+// A broker that wants a password: the one from the environment is used and never shown, and a
+// wrong one is told as refused.
+TEST(BridgeCredentialsTest, FromTheEnvironmentAndNeverInTheLog) {
+  BrokerProcess broker;
+  QProcess passwd;
+  passwd.start("mosquitto_passwd", {"-b", "-c", broker.Dir() + "/passwords", "bridge", "s3cret"});
+  ASSERT_TRUE(passwd.waitForFinished());
+  broker.anonymous = false;
+  broker.extraConfig = "password_file " + broker.Dir() + "/passwords\n";
+  ASSERT_TRUE(broker.Start());
+  SimOnPty sim({kStation});
+  QTemporaryDir dir;
+  QFile tags(dir.filePath("tags.json"));
+  ASSERT_TRUE(tags.open(QIODevice::WriteOnly));
+  tags.write(kTags);
+  tags.close();
+  const QStringList arguments = {"--tags",
+                                 tags.fileName(),
+                                 "--broker",
+                                 QString::fromStdString(broker.Url()),
+                                 "--prefix",
+                                 kPrefix,
+                                 QString::fromStdString(sim.Path())};
+  TestClient plant("plant");
+  plant.SetCredentials("bridge", "s3cret");
+  ASSERT_TRUE(plant.Connect(broker.Port(), "plant/#"));
+
+  for (const char* password : {"wrong-s3cret", "s3cret"}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("RK27MQTT_USERNAME", "bridge");
+    environment.insert("RK27MQTT_PASSWORD", password);
+    BridgeProcess bridge;
+    ASSERT_TRUE(bridge.Start(arguments, environment));
+    if (std::string(password) == "s3cret") {
+      EXPECT_TRUE(plant.WaitForField(kStatus, "state", "online")) << bridge.Log();
+    } else {
+      std::string log;
+      for (int i = 0; i < 100 && log.find("refused") == std::string::npos; ++i) log = bridge.Log();
+      EXPECT_NE(log.find("not authorised"), std::string::npos) << log;
+    }
+    EXPECT_EQ(bridge.Signal(SIGTERM), 0);
+    EXPECT_EQ(bridge.Log().find("s3cret"), std::string::npos) << bridge.Log();
   }
 }
 
