@@ -223,7 +223,6 @@ void Bridge::PublishTags(Clock::time_point now) {
     state.published = true;
     state.last = reading;
     state.lastSent = now;
-    ++tagMessages_;
   }
 }
 
@@ -281,10 +280,6 @@ QByteArray Bridge::StoppedPayload() {
   BridgeStatus status;
   status.reason = "stopped";
   return StatusPayload(status, NowMs());
-}
-
-uint64_t Bridge::TagMessages() const {
-  return tagMessages_;
 }
 
 }  // namespace rk27mqtt

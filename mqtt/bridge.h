@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -55,7 +54,6 @@ class Bridge : public MqttClient::Listener {
   static QByteArray WillPayload();
   static QByteArray StoppedPayload();
   const Topics& TopicNames() const { return topics_; }
-  uint64_t TagMessages() const;  // tag states published so far
 
  private:
   struct Incoming {
@@ -102,7 +100,6 @@ class Bridge : public MqttClient::Listener {
   std::deque<std::pair<QString, QByteArray>> results_;  // owed to the broker, in order
   bool statusSent_ = false;
   Clock::time_point lastStatus_;
-  std::atomic<uint64_t> tagMessages_{0};
 };
 
 }  // namespace rk27mqtt

@@ -16,7 +16,6 @@ struct PortTag {
   QString name;
   QString unit;
   QString type;  // "u16", "f32", "bit", ...
-  QString description;
   bool writable = false;
 };
 

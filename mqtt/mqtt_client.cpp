@@ -167,7 +167,6 @@ bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool r
                         retain) != MOSQ_ERR_SUCCESS) {
     return false;
   }
-  ++published_;
   return true;
 }
 

@@ -68,9 +68,7 @@ class MqttClient : public MessageSink {
   // True when the broker acknowledged the message.
   bool Stop(const QString& topic, const QByteArray& payload, std::chrono::milliseconds timeout);
 
-  bool IsConnected() const { return connected_; }
   int Connections() const { return connections_; }  // accepted connections so far
-  uint64_t Published() const { return published_; }
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc, int flags);
@@ -91,7 +89,6 @@ class MqttClient : public MessageSink {
   std::atomic<bool> disconnecting_{false};
   std::atomic<bool> connected_{false};
   std::atomic<int> connections_{0};
-  std::atomic<uint64_t> published_{0};
   std::chrono::seconds backoff_;
 
   std::mutex mutex_;  // guards acked_, finished_ and the waits on wake_

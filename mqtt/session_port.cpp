@@ -56,7 +56,6 @@ SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
     t.name = QString::fromStdString(tag.name);
     t.unit = QString::fromStdString(tag.unit);
     t.type = rk27host::TypeName(tag.address.type);
-    t.description = QString::fromStdString(tag.description);
     t.writable = tag.writable;
     tags_.push_back(t);
   }

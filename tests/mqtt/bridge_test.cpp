@@ -51,9 +51,7 @@ class RecordingSink : public MessageSink {
 };
 
 std::vector<PortTag> PlantTags() {
-  return {{"Level", "m", "f32", "", true},
-          {"Pump", "", "bit", "", true},
-          {"Count", "", "u32", "", false}};
+  return {{"Level", "m", "f32", true}, {"Pump", "", "bit", true}, {"Count", "", "u32", false}};
 }
 
 class BridgeTest : public ::testing::Test {
@@ -229,8 +227,7 @@ TEST(TagNames, ThoseThatCannotBeTopicLevelsAreNamed) {
   } cases[] = {{"Tank1Level", ""}, {"Tank 1 Level", ""}, {"Füllstand", ""}, {"", "is empty"},
                {"a/b", "'/'"},     {"a+", "'+'"},        {"#", "'#'"},      {"$SYS", "'$'"}};
   for (const auto& c : cases) {
-    const QString problem =
-        TagNameProblem({PortTag{QString::fromUtf8(c.name), "", "u16", "", false}});
+    const QString problem = TagNameProblem({PortTag{QString::fromUtf8(c.name), "", "u16", false}});
     if (*c.problem == '\0') {
       EXPECT_TRUE(problem.isEmpty()) << c.name;
     } else {

@@ -68,7 +68,7 @@ bool MakeCertificates(const QString& dir, const QString& name, bool server) {
 
 class BrokerBridgeTest : public ::testing::Test {
  protected:
-  BrokerBridgeTest() : line({{"Level", "m", "f32", "", true}, {"Count", "", "u16", "", false}}) {}
+  BrokerBridgeTest() : line({{"Level", "m", "f32", true}, {"Count", "", "u16", false}}) {}
 
   void TearDown() override {
     if (stack) stack->bridge.RequestStop();
