@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "mqtt/fake_line.h"
 
@@ -118,6 +119,18 @@ TEST_F(BridgeTest, PublishesStatusThenEveryTagOnConnectionThenOnlyChanges) {
   // The keep-alive republishes each tag, unchanged or not.
   Step(kKeepAlive + milliseconds(20));
   EXPECT_EQ(sink.Take().size(), 3u);
+}
+
+TEST_F(BridgeTest, AFloatThatIsNotANumberIsPublishedOnceAsNull) {
+  line.SetReading(0, Quality::kGood, std::nan(""), 0x7FC0);
+  Step(milliseconds(0));
+  const std::vector<Sent> sent = sink.Take();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_TRUE(sent[1].json["value"].isNull());
+  EXPECT_EQ(sent[1].json["quality"], "good");
+  line.SetReading(0, Quality::kGood, std::nan(""), 0x7FC0);
+  Step(milliseconds(10));
+  EXPECT_TRUE(sink.Take().empty());  // NaN is no change from NaN
 }
 
 TEST_F(BridgeTest, RepublishesEverythingAfterReconnectionAndKeepsResultsOwed) {
