@@ -2,7 +2,8 @@
 
 #include <QDateTime>
 #include <cmath>
-#include <cstdio>
+
+#include "mqtt/log.h"
 
 namespace rk27mqtt {
 namespace {
@@ -20,7 +21,7 @@ int64_t NowMs() {
 }
 
 void Log(const QString& text) {
-  std::fprintf(stderr, "rk27mqtt: %s\n", text.toLocal8Bit().constData());
+  rk27mqtt::Log(text.toStdString());
 }
 
 bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {

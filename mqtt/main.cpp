@@ -14,6 +14,7 @@
 #include "host/tag_file.h"
 #include "mqtt/bridge_stack.h"
 #include "mqtt/credentials.h"
+#include "mqtt/log.h"
 #include "mqtt/options.h"
 #include "mqtt/session_port.h"
 #include "simlink/simulated_backend.h"
@@ -28,7 +29,7 @@ constexpr int kSetupError = 3;
 constexpr std::chrono::milliseconds kFarewellWait{3000};
 
 int Fail(const std::string& message, int status) {
-  std::fprintf(stderr, "rk27mqtt: %s\n", message.c_str());
+  Log(message);
   return status;
 }
 
@@ -87,9 +88,9 @@ int main(int argc, char** argv) {
   bridgeSettings.statusInterval = options.statusInterval;
   BridgeStack stack(client, bridgeSettings, port);
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
-  std::fprintf(stderr, "rk27mqtt: %zu tags of %s on %s:%d as %s under %s/\n", port.Tags().size(),
-               options.session.device.c_str(), options.broker.host.c_str(), options.broker.port,
-               options.clientId.c_str(), options.prefix.c_str());
+  Log(std::to_string(port.Tags().size()) + " tags of " + options.session.device + " on " +
+      options.broker.host + ":" + std::to_string(options.broker.port) + " as " + options.clientId +
+      " under " + options.prefix + "/");
 
   std::thread publisher([&stack] { stack.bridge.Run(); });
   WaitForStop(stop);
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   const bool said = stack.client.Stop(stack.bridge.TopicNames().Status(), Bridge::StoppedPayload(),
                                       kFarewellWait);
   session.Stop();
-  std::fprintf(stderr, "rk27mqtt: stopped; %s\n",
-               said ? "the broker has the offline status" : "offline left to the last will");
+  Log(std::string("stopped; ") +
+      (said ? "the broker has the offline status" : "offline left to the last will"));
   return 0;
 }

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "mqtt/log.h"
 
 namespace rk27mqtt {
 namespace {
@@ -23,10 +24,6 @@ constexpr std::chrono::milliseconds kDisconnectGrace{1000};
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
-void Log(const std::string& text) {
-  std::fprintf(stderr, "rk27mqtt: %s\n", text.c_str());
 }
 
 std::string Where(const ClientSettings& s) {

@@ -1,8 +1,7 @@
 #include "mqtt/session_port.h"
 
-#include <cstdio>
-
 #include "host/result_meaning.h"
+#include "mqtt/log.h"
 
 namespace rk27mqtt {
 namespace {
@@ -113,7 +112,7 @@ void SessionPort::SetChangeNotifier(std::function<void()> changed) {
 }
 
 void SessionPort::LineEvent(const std::string& text) {
-  std::fprintf(stderr, "rk27mqtt: line: %s\n", text.c_str());
+  Log("line: " + text);
 }
 
 void SessionPort::Nudge() {
