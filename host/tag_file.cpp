@@ -50,6 +50,11 @@ class TagReader {
 
  private:
   bool ReadTag(const QJsonObject& object, Tag* tag) {
+    if (!String(object, "name", true, &tag->name)) return false;
+    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos) {
+      return Fail(Where("name") + "must be a non-empty name without spaces or any of =,/@:");
+    }
+    tagLabel_ = "tag '" + tag->name + "'";
     for (auto it = object.begin(); it != object.end(); ++it) {
       const std::string key = it.key().toStdString();
       if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
@@ -58,11 +63,6 @@ class TagReader {
                     "unit writable description)");
       }
     }
-    if (!String(object, "name", true, &tag->name)) return false;
-    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos) {
-      return Fail(Where("name") + "must be a non-empty name without spaces or any of =,/@:");
-    }
-    tagLabel_ = "tag '" + tag->name + "'";
     std::string address;
     if (!String(object, "address", true, &address)) return false;
     std::string why;

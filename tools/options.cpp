@@ -301,20 +301,17 @@ bool ResolveWrite(const std::string& text, const PollOptions& options, WriteItem
   while (std::getline(list, item, ',')) values.push_back(item);
   if (values.empty() || text.back() == ',') values.push_back("");
   const rk27host::Tag* tag = rk27host::FindTag(options.tags, name);
-  if (tag == nullptr && name.find(':') != std::string::npos) {
-    *error = "'" + text + "': the number of values sets the count; leave out ':COUNT'";
-    return false;
-  }
-  // The count goes before the type, where the parser takes it and checks the area's end.
+  // Without a count the values set it: it goes before the type, where the parser takes it and
+  // checks the area's end.
   const size_t at = name.find('@');
-  const std::string counted = tag != nullptr
-                                  ? name
-                                  : name.substr(0, at) + ":" + std::to_string(values.size()) +
-                                        (at == std::string::npos ? "" : name.substr(at));
+  const bool counted = tag != nullptr || name.substr(0, at).find(':') != std::string::npos;
+  const std::string named = counted ? name
+                                    : name.substr(0, at) + ":" + std::to_string(values.size()) +
+                                          (at == std::string::npos ? "" : name.substr(at));
   std::string why;
-  if (!Resolve(counted, true, options, &write->target, &why)) {
+  if (!Resolve(named, true, options, &write->target, &why)) {
     // The parser quotes the counted text; the message quotes the text as given.
-    *error = "'" + text + "'" + why.substr(std::min(why.size(), counted.size() + 2));
+    *error = "'" + text + "'" + why.substr(std::min(why.size(), named.size() + 2));
     return false;
   }
   write->target.text = text;
@@ -328,7 +325,8 @@ bool ResolveWrite(const std::string& text, const PollOptions& options, WriteItem
     return false;
   }
   if (static_cast<int>(values.size()) != ref.count) {
-    *error = "'" + text + "': tag '" + name + "' takes " + std::to_string(ref.count) + " values";
+    *error = "'" + text + "': " + std::to_string(ref.count) + " values named, " +
+             std::to_string(values.size()) + " given";
     return false;
   }
   for (const std::string& value : values) {
@@ -468,8 +466,8 @@ std::string HelpText() {
          "  D100@s16  D100:4@hex  D200@u32  D200:3@f32 (six registers)  D300:8@bin\n"
          "  Bit areas show 0/1; the 32-bit counters take u32 (default), s32, hex or bin.\n"
          "Writes take the same types, each value checked against its type's range:\n"
-         "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=0x1,0x2,0x3 (no count:\n"
-         "  the values set it)  --write Y0=1\n"
+         "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=0x1,0x2,0x3\n"
+         "  --write Y0=1,0,1 (without a count the values set it)\n"
          "A value never read shows as -, one whose last read failed is marked stale.\n"
          "Exit status: 0 when every pass and write succeeded, 1 when something failed or no\n"
          "pass completed, 2 for a bad command line, 3 when the driver or the line cannot be set\n"

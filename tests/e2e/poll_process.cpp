@@ -42,7 +42,7 @@ QJsonValue PollRun::Summary() const {
 }
 
 PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook,
-                std::chrono::milliseconds limit) {
+                std::chrono::milliseconds limit, pid_t* child) {
   PollRun run;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -58,6 +58,7 @@ PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
+  if (child != nullptr) *child = pid;
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);

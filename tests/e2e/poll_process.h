@@ -2,6 +2,8 @@
 #ifndef RK27_TESTS_E2E_POLL_PROCESS_H
 #define RK27_TESTS_E2E_POLL_PROCESS_H
 
+#include <sys/types.h>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -26,9 +28,10 @@ struct PollRun {
 // Called with each event as soon as rk27poll prints it.
 using EventHook = std::function<void(const QJsonValue& event)>;
 
-// Runs rk27poll with `arguments`, killing it when it outlives `limit`.
+// Runs rk27poll with `arguments`, killing it when it outlives `limit`; *child receives its
+// process id while it runs, for a hook that signals it.
 PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook = nullptr,
-                std::chrono::milliseconds limit = std::chrono::seconds(15));
+                std::chrono::milliseconds limit = std::chrono::seconds(15), pid_t* child = nullptr);
 
 // How many times `needle` occurs in `text`.
 int Occurrences(const std::string& text, const std::string& needle);
