@@ -14,6 +14,8 @@ class SessionPort : public LinePort, private rk27host::ExchangeObserver {
  public:
   // Becomes the session's observer, so it is made before the session starts.
   explicit SessionPort(rk27host::Session& session);
+  // Stops the session first: its exchange thread calls the observer until then.
+  ~SessionPort() override { session_.Stop(); }
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override;
