@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
 
   rk27host::StopSignal stop;
   rk27host::StopOnSignals(&stop);
+  // A broker that goes away mid-write is an error to retry, not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
   if (!session.Start(&error)) return Fail(error, kSetupError);
 
   client.broker = options.broker;
