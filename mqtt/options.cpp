@@ -292,6 +292,10 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
     *error = "--ca-file is for a TLS broker: give it as mqtts://HOST[:PORT]";
     return false;
   }
+  if (options->caFile.empty() && options->broker.tls) {
+    *error = "mqtts:// needs --ca-file, the CA the broker's certificate is checked against";
+    return false;
+  }
   if (options->clientId.empty()) options->clientId = DefaultClientId(options->prefix);
   return true;
 }

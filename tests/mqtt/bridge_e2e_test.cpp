@@ -243,6 +243,8 @@ TEST_F(BridgeE2eTest, ABrokerRestartLosesNoTagAndNoAcknowledgedSet) {
 }
 
 TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
+  constexpr int kUsage = 2;
+  constexpr int kSetup = 3;
   const QString tags = WriteFile("tags.json", kTags);
   const QString slashed = WriteFile("slashed.json", R"({"tags": [
     {"name": "Tank/1", "address": "D0"}]})");
@@ -252,20 +254,23 @@ TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
   const QString device = QString::fromStdString(sim.Path());
   const struct {
     QStringList arguments;
+    int status;
     const char* message;
   } cases[] = {
-      {{"--tags", slashed, "--broker", url, device}, "field 'name'"},
-      {{"--tags", wildcard, "--broker", url, device}, "tag 'Tank+1'"},
-      {{"--tags", tags, device}, "--broker"},
-      {{"--tags", tags, "--broker", "mqtt://user:secret@127.0.0.1", device}, "user name"},
-      {{"--tags", tags, "--broker", url, "--ca-file", tags, device}, "mqtts://"},
-      {{"--tags", tags, "--broker", url, "--prefix", "plant/#", device}, "'#'"},
-      {{"--tags", tags, "--broker", url, "--password", "secret", device}, "password"},
+      {{"--tags", slashed, "--broker", url, device}, kUsage, "field 'name'"},
+      {{"--tags", wildcard, "--broker", url, device}, kUsage, "tag 'Tank+1'"},
+      {{"--tags", tags, device}, kUsage, "--broker"},
+      {{"--tags", tags, "--broker", "mqtt://user:secret@127.0.0.1", device}, kUsage, "user name"},
+      {{"--tags", tags, "--broker", url, "--ca-file", tags, device}, kUsage, "mqtts://"},
+      {{"--tags", tags, "--broker", url, "--prefix", "plant/#", device}, kUsage, "'#'"},
+      {{"--tags", tags, "--broker", url, "--password", "secret", device}, kUsage, "password"},
+      {{"--tags", tags, "--broker", url, "/dev/rk27-no-such-line"}, kSetup, "rk27-no-such-line"},
+      {{"--tags", tags, "--broker", "mqtts://127.0.0.1", device}, kUsage, "--ca-file"},
   };
   for (const auto& c : cases) {
     BridgeProcess refused;
     ASSERT_TRUE(refused.Start(c.arguments));
-    EXPECT_EQ(refused.WaitForExit(), 2) << refused.Log();
+    EXPECT_EQ(refused.WaitForExit(), c.status) << refused.Log();
     const std::string log = refused.Log();
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
