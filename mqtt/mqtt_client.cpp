@@ -12,7 +12,7 @@ namespace rk27mqtt {
 namespace {
 
 constexpr int kQos = 1;
-constexpr bool kWillRetained = true;
+constexpr bool kStatusRetained = true;  // the will and the farewell alike
 // The broker keeps the session (subscriptions and the QoS 1 messages for it) while the bridge is
 // away, so set messages sent meanwhile are delivered when it is back.
 constexpr bool kCleanSession = false;
@@ -64,7 +64,7 @@ bool MqttClient::Start(std::string* error) {
   const QByteArray will = settings_.willTopic.toUtf8();
   if (!will.isEmpty() && mosquitto_will_set(mosq_, will.constData(), settings_.willPayload.size(),
                                             settings_.willPayload.constData(), kQos,
-                                            kWillRetained) != MOSQ_ERR_SUCCESS) {
+                                            kStatusRetained) != MOSQ_ERR_SUCCESS) {
     *error = "the broker's last will cannot be set on " + will.toStdString();
     return false;
   }
@@ -145,8 +145,8 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
 void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   auto* client = static_cast<MqttClient*>(self);
   std::lock_guard<std::mutex> lock(client->mutex_);
-  if (mid != client->awaitedMid_) return;
-  client->acked_.insert(mid);
+  if (mid != client->farewellMid_) return;
+  client->farewellAcknowledged_ = true;
   client->wake_.notify_all();
 }
 
@@ -160,11 +160,8 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
 bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool retain) {
   if (!connected_) return false;
   const QByteArray t = topic.toUtf8();
-  if (mosquitto_publish(mosq_, nullptr, t.constData(), payload.size(), payload.constData(), kQos,
-                        retain) != MOSQ_ERR_SUCCESS) {
-    return false;
-  }
-  return true;
+  return mosquitto_publish(mosq_, nullptr, t.constData(), payload.size(), payload.constData(), kQos,
+                           retain) == MOSQ_ERR_SUCCESS;
 }
 
 bool MqttClient::Subscribe(const QString& filter) {
@@ -181,9 +178,9 @@ bool MqttClient::Stop(const QString& topic, const QByteArray& payload,
     int mid = 0;
     // Under the lock, so that the acknowledgement cannot come before its id is awaited.
     if (mosquitto_publish(mosq_, &mid, t.constData(), payload.size(), payload.constData(), kQos,
-                          kWillRetained) == MOSQ_ERR_SUCCESS) {
-      awaitedMid_ = mid;
-      acknowledged = wake_.wait_for(lock, timeout, [&] { return acked_.count(mid) != 0; });
+                          kStatusRetained) == MOSQ_ERR_SUCCESS) {
+      farewellMid_ = mid;
+      acknowledged = wake_.wait_for(lock, timeout, [this] { return farewellAcknowledged_; });
     }
   }
   Shutdown();
@@ -197,7 +194,7 @@ void MqttClient::Shutdown() {
     disconnecting_ = true;
   }
   wake_.notify_all();
-  // The network thread sends it and then ends: a clean end, so the broker keeps the will.
+  // The network thread sends it and then ends: a clean end, on which the broker drops the will.
   mosquitto_disconnect(mosq_);
   {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -91,10 +90,10 @@ class MqttClient : public MessageSink {
   std::atomic<int> connections_{0};
   std::chrono::seconds backoff_;
 
-  std::mutex mutex_;  // guards acked_, finished_ and the waits on wake_
+  std::mutex mutex_;  // guards the farewell's state, finished_ and the waits on wake_
   std::condition_variable wake_;
-  std::set<int> acked_;  // message ids of the last message that a Stop waits for
-  int awaitedMid_ = -1;
+  int farewellMid_ = -1;  // the message id of the last message, which Stop waits for
+  bool farewellAcknowledged_ = false;
   bool finished_ = false;  // the network thread has ended
 };
 
