@@ -13,6 +13,10 @@ struct BridgeStack {
   BridgeStack(ClientSettings clientSettings, const BridgeSettings& bridgeSettings, LinePort& line)
       : client(WithWill(std::move(clientSettings), bridgeSettings), &bridge),
         bridge(bridgeSettings, line, client) {}
+  // The client's thread calls the bridge until the client is shut down.
+  ~BridgeStack() { client.Shutdown(); }
+  BridgeStack(const BridgeStack&) = delete;
+  BridgeStack& operator=(const BridgeStack&) = delete;
 
   MqttClient client;
   Bridge bridge;

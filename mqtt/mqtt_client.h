@@ -49,7 +49,7 @@ class MqttClient : public MessageSink {
   };
 
   MqttClient(ClientSettings settings, Listener* listener);
-  ~MqttClient() override;  // as Stop without a last message
+  ~MqttClient() override;  // shuts down
   MqttClient(const MqttClient&) = delete;
   MqttClient& operator=(const MqttClient&) = delete;
 
@@ -67,6 +67,9 @@ class MqttClient : public MessageSink {
   // True when the broker acknowledged the message.
   bool Stop(const QString& topic, const QByteArray& payload, std::chrono::milliseconds timeout);
 
+  // Disconnects cleanly and stops the network thread, after which no listener call comes.
+  void Shutdown();
+
   int Connections() const { return connections_; }  // accepted connections so far
 
  private:
@@ -78,7 +81,6 @@ class MqttClient : public MessageSink {
   void Run();
   // Sleeps the back-off unless stopped; false when stopped.
   bool WaitBeforeRetry(std::chrono::seconds wait);
-  void Shutdown();
 
   ClientSettings settings_;
   Listener* listener_;
