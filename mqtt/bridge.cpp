@@ -87,7 +87,7 @@ void Bridge::RequestStop() {
   wake_.notify_all();
 }
 
-void Bridge::Connected(bool) {
+void Bridge::Connected() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connectPending_ = true;
@@ -123,13 +123,8 @@ void Bridge::Step(Clock::time_point now) {
 }
 
 void Bridge::Resynchronise() {
-  // Subscribing again even when the broker kept the session costs nothing and covers a session
-  // that was created before the first subscription went out. The broker may have lost its
-  // retained messages, or kept ones that are out of date: all of the state goes out again,
-  // status first, so that "online" precedes the values.
-  if (!sink_.Subscribe(topics_.SetFilter())) {
-    Log("cannot subscribe to " + topics_.SetFilter());
-  }
+  // The broker may have lost its retained messages, or kept ones that are out of date: all of
+  // the state goes out again, status first, so that "online" precedes the values.
   for (TagState& tag : tags_) tag.published = false;
   statusSent_ = false;
 }

@@ -46,7 +46,7 @@ class Bridge : public MqttClient::Listener {
   // One look: handles the messages received, advances the writes, publishes what is due.
   void Step(Clock::time_point now);
 
-  void Connected(bool sessionPresent) override;
+  void Connected() override;
   void Disconnected() override;
   void Message(const QString& topic, const QByteArray& payload, bool retained) override;
 

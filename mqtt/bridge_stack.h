@@ -9,7 +9,8 @@
 namespace rk27mqtt {
 
 struct BridgeStack {
-  // The client's will is the bridge's "connection lost" status.
+  // The client subscribes to the bridge's set topics, and its will is the bridge's "connection
+  // lost" status.
   BridgeStack(ClientSettings clientSettings, const BridgeSettings& bridgeSettings, LinePort& line)
       : client(WithWill(std::move(clientSettings), bridgeSettings), &bridge),
         bridge(bridgeSettings, line, client) {}
@@ -23,6 +24,7 @@ struct BridgeStack {
 
  private:
   static ClientSettings WithWill(ClientSettings settings, const BridgeSettings& bridge) {
+    settings.subscription = Topics(bridge.prefix).SetFilter();
     settings.willTopic = Topics(bridge.prefix).Status();
     settings.willPayload = Bridge::WillPayload();
     return settings;

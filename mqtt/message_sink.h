@@ -12,7 +12,6 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // QoS 1. False when the message cannot go out now (no connection); the caller keeps it.
   virtual bool Publish(const QString& topic, const QByteArray& payload, bool retain) = 0;
-  virtual bool Subscribe(const QString& filter) = 0;
 };
 
 }  // namespace rk27mqtt

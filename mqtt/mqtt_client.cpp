@@ -127,12 +127,19 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc, int flags) {
     return;
   }
   client->backoff_ = client->settings_.reconnectMin;
-  client->connected_ = true;
   const bool sessionPresent = (flags & 1) != 0;
   Log("connected to broker " + Where(client->settings_) +
       (sessionPresent ? " (session kept)" : " (new session)"));
+  // Again even when the broker kept the session: it may have been made before the first
+  // subscription went out.
+  const QByteArray filter = client->settings_.subscription.toUtf8();
+  if (!filter.isEmpty() &&
+      mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), kQos) != MOSQ_ERR_SUCCESS) {
+    Log("cannot subscribe to " + filter.toStdString());
+  }
+  client->connected_ = true;
   ++client->connections_;
-  client->listener_->Connected(sessionPresent);
+  client->listener_->Connected();
 }
 
 void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
@@ -162,11 +169,6 @@ bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool r
   const QByteArray t = topic.toUtf8();
   return mosquitto_publish(mosq_, nullptr, t.constData(), payload.size(), payload.constData(), kQos,
                            retain) == MOSQ_ERR_SUCCESS;
-}
-
-bool MqttClient::Subscribe(const QString& filter) {
-  const QByteArray f = filter.toUtf8();
-  return mosquitto_subscribe(mosq_, nullptr, f.constData(), kQos) == MOSQ_ERR_SUCCESS;
 }
 
 bool MqttClient::Stop(const QString& topic, const QByteArray& payload,

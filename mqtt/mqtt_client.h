@@ -31,6 +31,9 @@ struct ClientSettings {
   int keepAliveS = 30;
   std::chrono::seconds reconnectMin{1};   // first wait after a lost connection
   std::chrono::seconds reconnectMax{30};  // the waits double up to this
+  // Subscribed at every connection, before anything can be published on it, so that whoever has
+  // seen a message of ours can count on the subscription.
+  QString subscription;
   QString willTopic;
   QByteArray willPayload;  // retained, QoS 1
 };
@@ -41,9 +44,9 @@ class MqttClient : public MessageSink {
   class Listener {
    public:
     virtual ~Listener() = default;
-    // The broker accepted the connection. Without `sessionPresent` it kept nothing of ours, so
-    // subscriptions must be made again.
-    virtual void Connected(bool sessionPresent) = 0;
+    // The broker accepted the connection, and the subscription is on its way ahead of anything
+    // published on it.
+    virtual void Connected() = 0;
     virtual void Disconnected() = 0;
     virtual void Message(const QString& topic, const QByteArray& payload, bool retained) = 0;
   };
@@ -60,7 +63,6 @@ class MqttClient : public MessageSink {
   // False when not connected: nothing is queued here while the broker is away; the bridge
   // republishes its state on reconnection and keeps what it still owes.
   bool Publish(const QString& topic, const QByteArray& payload, bool retain) override;
-  bool Subscribe(const QString& filter) override;
 
   // Publishes a last retained message, waits up to `timeout` for the broker to acknowledge it,
   // then disconnects cleanly (so the broker does not send the will) and stops the thread.

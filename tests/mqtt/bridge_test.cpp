@@ -40,15 +40,10 @@ class RecordingSink : public MessageSink {
     sent.push_back({topic, QJsonDocument::fromJson(payload).object(), retain});
     return true;
   }
-  bool Subscribe(const QString& filter) override {
-    subscriptions.push_back(filter);
-    return connected;
-  }
   std::vector<Sent> Take() { return std::exchange(sent, {}); }
 
   bool connected = true;
   std::vector<Sent> sent;
-  std::vector<QString> subscriptions;
 };
 
 std::vector<PortTag> PlantTags() {
@@ -58,7 +53,7 @@ std::vector<PortTag> PlantTags() {
 class BridgeTest : public ::testing::Test {
  protected:
   static constexpr milliseconds kKeepAlive{1000};
-  BridgeTest() : line(PlantTags()), bridge(Settings(), line, sink) { bridge.Connected(false); }
+  BridgeTest() : line(PlantTags()), bridge(Settings(), line, sink) { bridge.Connected(); }
 
   static BridgeSettings Settings() {
     BridgeSettings s;
@@ -101,7 +96,6 @@ TEST_F(BridgeTest, PublishesStatusThenEveryTagOnConnectionThenOnlyChanges) {
   EXPECT_EQ(sent[2].json["quality"], "no value");
   EXPECT_TRUE(sent[2].json["value"].isNull());
   for (const Sent& s : sent) EXPECT_TRUE(s.retained) << s.topic.toStdString();
-  EXPECT_EQ(sink.subscriptions, std::vector<QString>{"plant/line1/+/set"});
 
   // A fresh read of the same value is no news; a new value and a new quality are.
   line.SetReading(0, Quality::kGood, 2.5, 25);
@@ -146,7 +140,7 @@ TEST_F(BridgeTest, RepublishesEverythingAfterReconnectionAndKeepsResultsOwed) {
   EXPECT_TRUE(sink.sent.empty());
 
   sink.connected = true;
-  bridge.Connected(true);
+  bridge.Connected();
   Step(milliseconds(30));
   const std::vector<Sent> sent = sink.Take();
   ASSERT_EQ(sent.size(), 5u);  // status, three tags, the result owed
