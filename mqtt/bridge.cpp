@@ -15,6 +15,7 @@ constexpr bool kResultRetained = false;
 // Set requests one tag may have waiting behind the write in flight; more are refused, so that a
 // flood cannot grow the queue without bound.
 constexpr size_t kMaxWaitingSets = 16;
+constexpr int kMillisPerSecond = 1000;
 
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
@@ -116,7 +117,7 @@ void Bridge::Step(Clock::time_point now) {
   }
   if (connected) Resynchronise();
   for (const Incoming& message : messages) HandleSet(message);
-  AdvanceWrites();
+  AdvanceWrites(now);
   PublishStatus(now);
   PublishTags(now);
   FlushResults();
@@ -163,15 +164,23 @@ void Bridge::HandleSet(const Incoming& message) {
   writing_.insert(tag);
 }
 
-void Bridge::AdvanceWrites() {
+void Bridge::AdvanceWrites(Clock::time_point now) {
   for (auto it = writing_.begin(); it != writing_.end();) {
     const int tag = *it;
     TagState& state = tags_[tag];
     if (state.inFlight) {
-      const WriteOutcome outcome = port_.LastWrite(tag);
-      if (outcome.state == WriteState::kPending || outcome.state == WriteState::kNone) {
+      WriteOutcome outcome = port_.LastWrite(tag);
+      const bool open = outcome.state == WriteState::kPending || outcome.state == WriteState::kNone;
+      if (open && now - state.startedAt < settings_.writeTimeout) {
         ++it;
         continue;
+      }
+      if (open) {
+        // The line owes an outcome it should long have given; the writes behind must not wait
+        // on it for ever.
+        outcome = {WriteState::kGivenUp, 0,
+                   "no outcome from the line within " +
+                       std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s"};
       }
       SetResult result;
       result.id = state.current.id;
@@ -184,12 +193,12 @@ void Bridge::AdvanceWrites() {
       state.inFlight = false;
       QueueResult(port_.Tags()[tag].name, result);
     }
-    StartNextWrite(tag);
+    StartNextWrite(tag, now);
     it = state.inFlight ? std::next(it) : writing_.erase(it);
   }
 }
 
-void Bridge::StartNextWrite(int tag) {
+void Bridge::StartNextWrite(int tag, Clock::time_point now) {
   TagState& state = tags_[tag];
   const QString& name = port_.Tags()[tag].name;
   while (!state.inFlight && !state.waiting.empty()) {
@@ -199,6 +208,7 @@ void Bridge::StartNextWrite(int tag) {
     if (port_.Write(tag, request.value, &why)) {
       state.current = request;
       state.inFlight = true;
+      state.startedAt = now;
       Log("set " + name + " = " + ValueText(request.value) + ": written");
     } else {
       Refuse(name, request.id, QString::fromStdString(why));

@@ -29,6 +29,10 @@ struct BridgeSettings {
   std::chrono::milliseconds keepAlive{60000};       // every tag is published at least this often
   std::chrono::milliseconds statusInterval{10000};  // and the status
   std::chrono::milliseconds scanInterval{20};       // longest wait between looks at the line
+  // A write whose outcome the line has not given by then is reported given up. The line gives
+  // one long before (retries times the response timeout); this only keeps a fault of the line
+  // from holding the tag's later writes for ever.
+  std::chrono::milliseconds writeTimeout{30000};
 };
 
 class Bridge : public MqttClient::Listener {
@@ -68,12 +72,13 @@ class Bridge : public MqttClient::Listener {
     std::deque<SetRequest> waiting;  // set requests after the one in flight, in arrival order
     bool inFlight = false;
     SetRequest current;
+    Clock::time_point startedAt;
   };
 
   void Resynchronise();
   void HandleSet(const Incoming& message);
-  void AdvanceWrites();
-  void StartNextWrite(int tag);
+  void AdvanceWrites(Clock::time_point now);
+  void StartNextWrite(int tag, Clock::time_point now);
   void PublishTags(Clock::time_point now);
   void PublishStatus(Clock::time_point now);
   void FlushResults();

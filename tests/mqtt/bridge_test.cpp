@@ -218,6 +218,21 @@ TEST_F(BridgeTest, WritesOneTagInArrivalOrderEachWithItsResult) {
   EXPECT_EQ(results[1].json["reason"], "station 0 takes no reads");
 }
 
+TEST_F(BridgeTest, AWriteTheLineNeverSettlesIsGivenUpAndTheNextOneGoes) {
+  Set("Level", "{\"value\": 1, \"id\": \"lost\"}");
+  Set("Level", "2");
+  Step(milliseconds(0));
+  Step(Settings().writeTimeout - milliseconds(1));
+  EXPECT_TRUE(Results().empty());
+  Step(Settings().writeTimeout);
+  const std::vector<Sent> results = Results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].json["outcome"], "given up");
+  EXPECT_EQ(results[0].json["id"], "lost");
+  EXPECT_TRUE(results[0].json["meaning"].toString().contains("no outcome"));
+  EXPECT_EQ(line.Writes().back(), std::make_pair(0, 2.0));
+}
+
 TEST_F(BridgeTest, BoundsTheWritesWaitingForOneTag) {
   for (int i = 0; i < 40; ++i) Set("Level", QByteArray::number(i));
   Step(milliseconds(0));
