@@ -38,7 +38,7 @@ PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport,
       report_(report),
       options_(options),
       link_(api, options.driver),
-      tracker_(options.driver.perVarStation) {}
+      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
 
 bool PollRun::Setup(std::string* error) {
   link_.Attach(this);
@@ -73,7 +73,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   const rk27host::VariableRef& ref = write.target.ref;
   std::vector<rk27host::RequestKey> pieces;
   const QByteArray data = rk27host::EncodeValues(ref, write.raw, options_.wordOrder);
-  if (!link_.QueueWrite(ref, data, static_cast<int>(tracker_.Writes().size()), &pieces)) {
+  if (!link_.QueueWrite(ref, data, tracker_.NextWriteId(), &pieces)) {
     *error = "'" + write.target.text + "': the driver does not take the write";
     return false;
   }
@@ -84,7 +84,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
 bool PollRun::QueueOnce(const PollItem& once, std::string* error) {
   std::vector<rk27host::RequestKey> pieces;
   int taken = 0;
-  if (!link_.QueueOnce(once.ref, static_cast<int>(tracker_.OnceReads().size()), &pieces, &taken)) {
+  if (!link_.QueueOnce(once.ref, tracker_.NextOnceId(), &pieces, &taken)) {
     *error = "'" + once.text + "': the driver does not take the one-shot read";
     return false;
   }
@@ -152,7 +152,10 @@ void PollRun::PassDone() {
   // The period runs from the start of the pass; the pass time excludes the late-reply waits.
   const auto spent = pass.busy + pass.lateWait;
   const auto left = std::chrono::milliseconds(options_.periodMs) - spent;
-  if (left.count() > 0) stop_->SleepFor(left);
+  if (left.count() <= 0) return;
+  const Clock::time_point start = Clock::now();
+  stop_->SleepFor(left);
+  periodWait_ += std::chrono::duration_cast<rk27host::Micros>(Clock::now() - start);
 }
 
 ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
