@@ -240,17 +240,19 @@ const std::vector<Option>& Options() {
   return options;
 }
 
-QCommandLineParser& Parser() {
-  static QCommandLineParser parser;
-  static const bool built = [] {
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+// Qt's parser, knowing every option of the table.
+struct Parser : QCommandLineParser {
+  Parser() {
+    setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const Option& option : Options()) {
-      parser.addOption(QCommandLineOption(option.names, option.help, option.valueName));
+      addOption(QCommandLineOption(option.names, option.help, option.valueName));
     }
-    parser.addPositionalArgument("DEVICE", "serial device such as /dev/ttyUSB0, or sim");
-    return true;
-  }();
-  (void)built;
+    addPositionalArgument("DEVICE", "serial device such as /dev/ttyUSB0, or sim");
+  }
+};
+
+QCommandLineParser& TheParser() {
+  static Parser parser;
   return parser;
 }
 
@@ -259,9 +261,11 @@ QCommandLineParser& Parser() {
 bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* error) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  QCommandLineParser& parser = Parser();
+  QCommandLineParser& parser = TheParser();
   if (!parser.parse(arguments)) {
-    *error = parser.errorText().toStdString() + "; see --help";
+    QString text = parser.errorText();  // Qt's sentence: "Unknown option 'x'."
+    if (text.endsWith('.')) text.chop(1);
+    *error = text.toStdString() + "; see --help";
     return false;
   }
   for (const Option& option : Options()) {
@@ -304,7 +308,7 @@ std::string HelpText() {
   return "Usage: rk27mqtt --tags FILE --broker mqtt://HOST[:PORT] [options] DEVICE|sim\n"
          "Publishes the tags of one PLC line to an MQTT broker and writes the values set "
          "through it.\n" +
-         Parser().helpText().section('\n', 2).toStdString();
+         TheParser().helpText().section('\n', 2).toStdString();
 }
 
 std::string DefaultClientId(const std::string& prefix) {
