@@ -233,14 +233,17 @@ void Bridge::PublishTags(Clock::time_point now) {
 }
 
 void Bridge::PublishStatus(Clock::time_point now) {
-  if (statusSent_ && now - lastStatus_ < settings_.statusInterval) return;
   BridgeStatus status;
   status.online = true;
   status.tags = int(tags_.size());
   status.health = port_.Health();
-  if (!sink_.Publish(topics_.Status(), StatusPayload(status, NowMs()), kRetained)) return;
+  // A line that fails or comes back is news at once; the counters wait for the interval.
+  const bool due = !statusSent_ || now - lastStatus_ >= settings_.statusInterval ||
+                   status.health.error != lastLineError_;
+  if (!due || !sink_.Publish(topics_.Status(), StatusPayload(status, NowMs()), kRetained)) return;
   statusSent_ = true;
   lastStatus_ = now;
+  lastLineError_ = status.health.error;
 }
 
 void Bridge::FlushResults() {

@@ -105,6 +105,7 @@ class Bridge : public MqttClient::Listener {
   std::deque<std::pair<QString, QByteArray>> results_;  // owed to the broker, in order
   bool statusSent_ = false;
   Clock::time_point lastStatus_;
+  std::string lastLineError_;  // as the last status said it
 };
 
 }  // namespace rk27mqtt

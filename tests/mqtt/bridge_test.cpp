@@ -115,6 +115,27 @@ TEST_F(BridgeTest, PublishesStatusThenEveryTagOnConnectionThenOnlyChanges) {
   EXPECT_EQ(sink.Take().size(), 3u);
 }
 
+TEST_F(BridgeTest, ALineFailureIsInTheStatusAtOnceTheCountersAtTheInterval) {
+  Step(milliseconds(0));
+  sink.Take();
+  Step(milliseconds(10));
+  EXPECT_TRUE(sink.Take().empty());
+  line.SetLineError("/dev/ttyUSB0: device gone");
+  Step(milliseconds(20));
+  std::vector<Sent> sent = sink.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].json["line"].toObject()["error"], "/dev/ttyUSB0: device gone");
+  line.SetLineError("");
+  Step(milliseconds(30));
+  sent = sink.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].json["line"].toObject().contains("error"));
+  Step(Settings().statusInterval + milliseconds(30));
+  sent = sink.Take();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0].topic, "plant/line1/$status");  // then the tags' keep-alive
+}
+
 TEST_F(BridgeTest, AFloatThatIsNotANumberIsPublishedOnceAsNull) {
   line.SetReading(0, Quality::kGood, std::nan(""), 0x7FC0);
   Step(milliseconds(0));

@@ -36,7 +36,10 @@ class FakeLine : public LinePort {
     std::lock_guard<std::mutex> lock(mutex_);
     return outcomes_[tag];
   }
-  LineHealth Health() const override { return LineHealth(); }
+  LineHealth Health() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return health_;
+  }
   void SetChangeNotifier(std::function<void()> changed) override {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_ = std::move(changed);
@@ -55,6 +58,10 @@ class FakeLine : public LinePort {
     std::lock_guard<std::mutex> lock(mutex_);
     outcomes_[tag] = {state, code, std::move(meaning)};
   }
+  void SetLineError(std::string error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    health_.error = std::move(error);
+  }
   std::vector<std::pair<int, double>> Writes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return writes_;
@@ -69,6 +76,7 @@ class FakeLine : public LinePort {
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
   std::function<void()> changed_;
+  LineHealth health_;
 };
 
 }  // namespace rk27mqtt
