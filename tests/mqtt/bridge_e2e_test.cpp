@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
@@ -34,7 +35,8 @@ constexpr const char* kTags = R"({"tags": [
   {"name": "Level", "address": "D100@s16", "scale": 0.1, "unit": "m", "writable": true},
   {"name": "Flow", "address": "D200@f32", "unit": "l/s", "writable": true},
   {"name": "Pump", "address": "Y0", "writable": true},
-  {"name": "Alarm", "address": "X0"}
+  {"name": "Alarm", "address": "X0"},
+  {"name": "Block", "address": "D300:3", "writable": true}
 ]})";
 
 uint16_t LowHalf(float value) {
@@ -60,6 +62,7 @@ class BridgeE2eTest : public ::testing::Test {
     sim.SetWord(kStation, kDArea, 201, HighHalf(3.5f));
     sim.SetBit(kStation, kYArea, 0, true);
     sim.SetBit(kStation, kXArea, 0, false);
+    for (int i = 0; i < 3; ++i) sim.SetWord(kStation, kDArea, 300 + i, uint16_t(7 + i));
     ASSERT_TRUE(plant.Connect(broker.Port(), "plant/#"));
   }
 
@@ -122,7 +125,8 @@ TEST_F(BridgeE2eTest, TagValuesArriveWithTheirTypesAndUnits) {
   EXPECT_EQ(r.Json()["type"], "f32");
   ASSERT_TRUE(plant.WaitForField(Topic("Pump"), "value", 1));
   ASSERT_TRUE(plant.WaitForField(Topic("Alarm"), "value", 0));
-  ASSERT_TRUE(plant.WaitForField(kStatus, "tags", 4));
+  ASSERT_TRUE(plant.WaitForField(Topic("Block"), "value", QJsonArray{7, 8, 9}));
+  ASSERT_TRUE(plant.WaitForField(kStatus, "tags", 5));
   TestClient later("later");  // gets the broker's retained copy
   ASSERT_TRUE(later.Connect(broker.Port(), Topic("Flow").toStdString()));
   ASSERT_TRUE(later.WaitForField(Topic("Flow"), "value", 3.5, &r));
@@ -166,6 +170,7 @@ TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedAndNeverWritten) {
       {"Pump", "2", "0 to 1"},
       {"Level", "high", "not JSON"},
       {"Level", R"({"value": "high"})", "not a number"},
+      {"Block", "1", "holds 3 values"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(plant.Publish(Topic(c.tag) + "/set", c.payload));
@@ -236,7 +241,7 @@ TEST_F(BridgeE2eTest, ABrokerRestartLosesNoTagAndNoAcknowledgedSet) {
   ASSERT_TRUE(after.Connect(port, "plant/#"));
   ASSERT_TRUE(after.WaitForField(Topic("Level") + "/set/result", "id", "away")) << bridge.Log();
   EXPECT_EQ(sim.Word(kStation, kDArea, 100), 70);
-  for (const char* tag : {"Level", "Flow", "Pump", "Alarm"}) {
+  for (const char* tag : {"Level", "Flow", "Pump", "Alarm", "Block"}) {
     ASSERT_TRUE(after.WaitForField(Topic(tag), "quality", "good")) << tag;
   }
   ASSERT_TRUE(after.WaitForField(kStatus, "state", "online"));
