@@ -2,10 +2,11 @@
 #ifndef RK27MQTT_TESTS_BRIDGE_PROCESS_H
 #define RK27MQTT_TESTS_BRIDGE_PROCESS_H
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <string>
+
+#include "mqtt/child_process.h"
 
 namespace rk27mqtt {
 
@@ -24,7 +25,7 @@ class BridgeProcess {
   std::string Log();  // everything it wrote so far
 
  private:
-  QProcess process_;
+  ChildProcess process_;
   QByteArray log_;
 };
 

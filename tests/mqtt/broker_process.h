@@ -4,9 +4,10 @@
 #ifndef RK27MQTT_TESTS_BROKER_PROCESS_H
 #define RK27MQTT_TESTS_BROKER_PROCESS_H
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
+
+#include "mqtt/child_process.h"
 
 namespace rk27mqtt {
 
@@ -31,7 +32,7 @@ class BrokerProcess {
 
  private:
   QTemporaryDir dir_;
-  QProcess process_;
+  ChildProcess process_;
   int port_ = 0;
 };
 
