@@ -16,8 +16,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   SimOnPty sim({1});
   sim.SetBit(1, kAreaM, 2001, true);  // to be cleared
   // Blocks of 2 units: the five words and the three counters each take several requests.
-  // One counter is read back: a longer CV32 read would be cut into a piece that asks for no
-  // registers, which the PLC answers with an exception.
+  // The counters are read back in requests of one counter each, which the driver reads whole.
   const PollRun run = RunPoll(PollArgs(sim.Path(), {"--block-size",
                                                     "2",
                                                     "-1",
@@ -40,7 +39,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
                                                     "Y0:8",
                                                     "M2000:3",
                                                     "D10:5",
-                                                    "CV200:1"}));
+                                                    "CV200:2"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
   const std::vector<QJsonValue> writes = run.Events("write");
@@ -67,7 +66,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   EXPECT_EQ(Numbers(VariableIn(passes[0], "Y0:8")["values"]), (V{0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "M2000:3")["values"]), (V{1, 0, 1}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "D10:5")["values"]), (V{1234, 0xBEEF, 7, 8, 9}));
-  EXPECT_EQ(VariableIn(passes[0], "CV200:1")["values"][0].toInt(), 74565);
+  EXPECT_EQ(Numbers(VariableIn(passes[0], "CV200:2")["values"]), (V{74565, 0xFFFFFFFF}));
 }
 
 TEST(PollWritesTest, AQueuedWriteOfTheSameRangeIsSupersededNotLost) {
