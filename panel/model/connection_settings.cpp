@@ -18,16 +18,6 @@ constexpr KindName kKindNames[] = {{LinkKind::kSerial, "serial"},
                                    {LinkKind::kMbap, kMbapScheme},
                                    {LinkKind::kSim, kSimDevice}};
 
-// Plausible ranges; a remembered value outside them is taken for damage and ignored.
-constexpr int kMaxStation = 247;
-constexpr int kMaxTcpPort = 65535;
-constexpr int kMaxBaud = 4000000;
-constexpr int kMaxBlockSize = 2000;
-constexpr int kMaxRetries = 100;
-constexpr int kMaxPeriodMs = 3600000;
-constexpr int kMaxTimeoutMs = 60000;
-constexpr int kMaxRefreshHz = 100;
-
 int Bounded(const QVariant& value, int low, int high, int fallback) {
   bool ok = false;
   const int n = value.toInt(&ok);
@@ -35,6 +25,8 @@ int Bounded(const QVariant& value, int low, int high, int fallback) {
 }
 
 }  // namespace
+
+using namespace limits;
 
 const char* LinkKindName(LinkKind kind) {
   for (const KindName& k : kKindNames) {
@@ -112,7 +104,7 @@ ConnectionSettings ConnectionSettings::Load(QSettings& settings) {
   c.port = Bounded(settings.value(QStringLiteral("port")), 1, kMaxTcpPort, c.port);
   c.defaultStation =
       Bounded(settings.value(QStringLiteral("defaultStation")), 1, kMaxStation, c.defaultStation);
-  c.blockSize = Bounded(settings.value(QStringLiteral("blockSize")), kAutoBlockSize, kMaxBlockSize,
+  c.blockSize = Bounded(settings.value(QStringLiteral("blockSize")), 1, kMaxBlockSize,
                         c.blockSize);
   c.retries = Bounded(settings.value(QStringLiteral("retries")), 0, kMaxRetries, c.retries);
   c.periodMs = Bounded(settings.value(QStringLiteral("periodMs")), 0, kMaxPeriodMs, c.periodMs);

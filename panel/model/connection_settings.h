@@ -10,9 +10,19 @@ namespace rk27panel {
 
 enum class LinkKind { kSerial, kTcp, kMbap, kSim };
 
-struct ConnectionSettings {
-  static constexpr int kAutoBlockSize = 0;
+// The ranges the panel takes; a remembered value outside them is taken for damage and ignored.
+namespace limits {
+constexpr int kMaxStation = 247;
+constexpr int kMaxTcpPort = 65535;
+constexpr int kMaxBaud = 4000000;
+constexpr int kMaxBlockSize = 123;  // registers in one read the driver plans
+constexpr int kMaxRetries = 100;
+constexpr int kMaxPeriodMs = 3600000;
+constexpr int kMaxTimeoutMs = 60000;
+constexpr int kMaxRefreshHz = 50;
+}  // namespace limits
 
+struct ConnectionSettings {
   LinkKind kind = LinkKind::kSim;
   QString serialPort;  // "/dev/ttyUSB0"
   int baud = 19200;
@@ -22,7 +32,7 @@ struct ConnectionSettings {
   int port = 502;
 
   int defaultStation = 1;
-  int blockSize = 32;  // kAutoBlockSize: the host layer chooses
+  int blockSize = 32;  // registers (or bits / 16) in one cyclic read
   int retries = 2;
   int periodMs = 1000;
   int responseTimeoutMs = 1000;

@@ -32,6 +32,8 @@ class PanelSession : public QObject {
   void Close();
   bool IsOpen() const { return port_ != nullptr; }
   const ConnectionSettings& Settings() const { return settings_; }
+  // The running session (null when closed), for measurements.
+  SessionPort* Port() { return port_.get(); }
 
   // Adds a tag by hand and reopens the line with it; on failure the previous session returns.
   bool AddTag(const TagSpec& tag, QString* error);

@@ -18,7 +18,8 @@ struct TagValue {
   Quality quality = Quality::kNoValue;
   QString text;       // typed and scaled, without the unit
   double number = 0;  // the same value for plotting; the first one of a multi-value tag
-  int code = 0;       // result code of the read that gave up (kGivenUp)
+  int code = 0;       // result code of the last failed read (kStale, kGivenUp)
+  QString exception;  // the Modbus exception that read named, if any
   QDateTime lastGood;
 };
 
@@ -55,11 +56,13 @@ struct SessionStats {
   quint64 retries = 0;
   quint64 accepted = 0;
   std::map<int, quint64> givenUpByCode;
+  std::map<QString, quint64> exceptions;  // by name: "exception 2, illegal data address"
   quint64 reconnects = 0;
   quint64 passes = 0;
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
+  QString lineError;  // the line's last failure, empty while it works
 };
 
 enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };

@@ -61,12 +61,16 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows() const {
     const QString meaning = port_ != nullptr ? port_->Meaning(entry.first) : QString();
     rows.emplace_back(tr("  %1 (%2)").arg(meaning).arg(entry.first), QString::number(entry.second));
   }
+  for (const auto& entry : stats_.exceptions) {
+    rows.emplace_back(QStringLiteral("  ") + entry.first, QString::number(entry.second));
+  }
   rows.emplace_back(tr("Reconnects"), QString::number(stats_.reconnects));
   rows.emplace_back(tr("Passes"), QString::number(stats_.passes));
   rows.emplace_back(tr("Pass time, last"), Milliseconds(stats_.passLastMs));
   rows.emplace_back(tr("Pass time, mean"), Milliseconds(stats_.passMeanMs));
   rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
   rows.emplace_back(tr("Loss"), QStringLiteral("%1 %").arg(kPercent * Loss(stats_), 0, 'f', 1));
+  if (!stats_.lineError.isEmpty()) rows.emplace_back(tr("Line"), stats_.lineError);
   return rows;
 }
 

@@ -17,13 +17,6 @@ namespace {
 constexpr LinkKind kKinds[] = {LinkKind::kSerial, LinkKind::kTcp, LinkKind::kMbap, LinkKind::kSim};
 constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr char kParities[] = {'N', 'E', 'O'};
-constexpr int kMaxStation = 247;
-constexpr int kMaxTcpPort = 65535;
-constexpr int kMaxBlockSize = 125;  // registers in one Modbus read
-constexpr int kMaxRetries = 20;
-constexpr int kMaxPeriodMs = 3600000;
-constexpr int kMaxTimeoutMs = 60000;
-constexpr int kMaxRefreshHz = 50;
 constexpr int kMsStep = 100;
 
 QString KindTitle(LinkKind kind) {
@@ -69,6 +62,8 @@ int IndexOfData(const QComboBox* box, const QVariant& data) {
 
 }  // namespace
 
+using namespace limits;
+
 ConnectionDialog::ConnectionDialog(const ConnectionSettings& settings, QWidget* parent)
     : QDialog(parent), initial_(settings) {
   setWindowTitle(tr("Connect"));
@@ -85,8 +80,7 @@ ConnectionDialog::ConnectionDialog(const ConnectionSettings& settings, QWidget* 
   linkPages_->setCurrentIndex(PageOf(CurrentKind()));
 
   station_ = Spin(1, kMaxStation, settings.defaultStation);
-  blockSize_ = Spin(ConnectionSettings::kAutoBlockSize, kMaxBlockSize, settings.blockSize);
-  blockSize_->setSpecialValueText(tr("auto"));
+  blockSize_ = Spin(1, kMaxBlockSize, settings.blockSize);
   retries_ = Spin(0, kMaxRetries, settings.retries);
   periodMs_ = Spin(0, kMaxPeriodMs, settings.periodMs, kMsStep);
   periodMs_->setSuffix(tr(" ms"));

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "panel/ui/compact_rows.h"
 #include "panel/ui/connection_dialog.h"
 #include "panel/ui/state_colours.h"
 #include "panel/ui/tag_dialog.h"
@@ -23,8 +24,11 @@ namespace {
 constexpr int kStatusMessageMs = 8000;
 constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 720;
-// Starting widths of the tag table's columns, in pixels; the last column stretches.
-constexpr int kTagColumnWidths[TagTableModel::kColumnCount] = {150, 130, 130, 230, 100, 80};
+// Typical entries of the tag table's columns; the last column stretches.
+const QStringList kTagColumnSamples = {
+    QStringLiteral("Tank1Level____"), QStringLiteral("1/D200:2@f32"),
+    QStringLiteral("-1234.567 degC"), QStringLiteral("given up: no reply (41)"),
+    QStringLiteral("00:00:00.000")};
 
 }  // namespace
 
@@ -35,7 +39,7 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
 
   auto* statistics = new QTableView;
   statistics->setModel(session_->Statistics());
-  statistics->verticalHeader()->hide();
+  CompactRows(statistics);
   statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   auto* traffic = new TrafficView(session_->Traffic());
@@ -72,11 +76,9 @@ QWidget* MainWindow::BuildTagTable() {
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   tagView_->setWordWrap(false);
-  tagView_->verticalHeader()->hide();
+  CompactRows(tagView_);
   tagView_->horizontalHeader()->setStretchLastSection(true);
-  for (int c = 0; c < TagTableModel::kColumnCount; ++c) {
-    tagView_->setColumnWidth(c, kTagColumnWidths[c]);
-  }
+  SizeColumns(tagView_, kTagColumnSamples);
   return tagView_;
 }
 

@@ -11,16 +11,26 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "panel/ui/compact_rows.h"
 #include "panel/ui/state_colours.h"
 
 namespace rk27panel {
+namespace {
+
+// Typical entries: a time stamp, a direction, a request and a reply of 10 bytes.
+const QStringList kColumnSamples = {QStringLiteral("00:00:00.000"), QStringLiteral("result"),
+                                    QStringLiteral("1/CV200:2 bits"),
+                                    QStringLiteral("01 03 04 86 A0 00 01 00 00 00")};
+
+}  // namespace
 
 TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), log_(log) {
   table_ = new QTableView;
   table_->setModel(new StateColours(log, this));
   table_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->verticalHeader()->hide();
+  CompactRows(table_);
+  SizeColumns(table_, kColumnSamples);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setWordWrap(false);
 

@@ -250,7 +250,7 @@ class PanelModelsTest : public QObject {
     saved.SetDeviceText(QStringLiteral("/dev/ttyS3"));
     saved.baud = 9600;
     saved.parity = 'N';
-    saved.blockSize = ConnectionSettings::kAutoBlockSize;
+    saved.blockSize = 64;
     saved.refreshHz = 5;
     saved.tagsFile = QStringLiteral("/tmp/plant.json");
     saved.Save(store);
@@ -258,7 +258,7 @@ class PanelModelsTest : public QObject {
     QCOMPARE(loaded.DeviceText(), QStringLiteral("/dev/ttyS3"));
     QCOMPARE(loaded.baud, 9600);
     QCOMPARE(loaded.parity, 'N');
-    QCOMPARE(loaded.blockSize, ConnectionSettings::kAutoBlockSize);
+    QCOMPARE(loaded.blockSize, 64);
     QCOMPARE(loaded.refreshHz, 5);
     QCOMPARE(loaded.tagsFile, QStringLiteral("/tmp/plant.json"));
 
