@@ -1,6 +1,7 @@
 // The whole panel (window, models and the host layer's session) against the simulated PLC on a
 // pseudo-terminal, under the offscreen platform.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -106,6 +107,23 @@ class PanelSimTest : public QObject {
     QVERIFY(!Cell(table, "Setpoint", TagTableModel::kLastGood).isEmpty());
   }
 
+  void PlottedTagsCollectSamples() {
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QTableView* view = window_->TagView();
+    view->selectRow(RowOf(table, "Tank1Level"));
+    QAction* plot = ActionNamed(QStringLiteral("Plot"));
+    QVERIFY(plot != nullptr);
+    plot->trigger();
+    const std::vector<TrendSeries>& series = session_->Trend()->Series();
+    QCOMPARE(series.size(), size_t{1});
+    QCOMPARE(series[0].name, QStringLiteral("Tank1Level"));
+    QTRY_VERIFY_WITH_TIMEOUT(series[0].points.size() >= 2, kSettleMs);
+    QCOMPARE(series[0].points.last().y(), 10.0);
+  }
+
   void EditingACellReachesTheSimulator_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("typed");
@@ -179,6 +197,7 @@ class PanelSimTest : public QObject {
   void GuiThreadKeepsItsPaceWhileTheLineTimesOut() {
     ConnectionSettings line = Line();
     line.responseTimeoutMs = 1000;
+    line.retries = 0;  // requests are given up inside the watch as well
     QVERIFY(Connect(line));
     QTRY_COMPARE_WITH_TIMEOUT(Cell(*session_->Tags(), "Tank1Level", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
@@ -202,6 +221,7 @@ class PanelSimTest : public QObject {
     QVERIFY2(worstGap < refreshMs, qPrintable(QString::number(worstGap)));
     QVERIFY2(session_->WorstRefreshMs() < refreshMs,
              qPrintable(QString::number(session_->WorstRefreshMs())));
+    QVERIFY(GiveUps(session_->Statistics()->Stats()) > 0);
   }
 
   void BadTagFileNamesTheTagAndTheField() {
@@ -256,6 +276,13 @@ class PanelSimTest : public QObject {
     line.responseTimeoutMs = 200;
     line.tagsFile = WriteTags(kPlantTags);
     return line;
+  }
+
+  QAction* ActionNamed(const QString& text) const {
+    for (QAction* action : window_->findChildren<QAction*>()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
   }
 
   bool Connect(const ConnectionSettings& line) {
