@@ -104,8 +104,7 @@ ConnectionSettings ConnectionSettings::Load(QSettings& settings) {
   c.port = Bounded(settings.value(QStringLiteral("port")), 1, kMaxTcpPort, c.port);
   c.defaultStation =
       Bounded(settings.value(QStringLiteral("defaultStation")), 1, kMaxStation, c.defaultStation);
-  c.blockSize = Bounded(settings.value(QStringLiteral("blockSize")), 1, kMaxBlockSize,
-                        c.blockSize);
+  c.blockSize = Bounded(settings.value(QStringLiteral("blockSize")), 1, kMaxBlockSize, c.blockSize);
   c.retries = Bounded(settings.value(QStringLiteral("retries")), 0, kMaxRetries, c.retries);
   c.periodMs = Bounded(settings.value(QStringLiteral("periodMs")), 0, kMaxPeriodMs, c.periodMs);
   c.responseTimeoutMs = Bounded(settings.value(QStringLiteral("responseTimeoutMs")), 1,

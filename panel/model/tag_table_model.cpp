@@ -27,7 +27,8 @@ bool WriteFailed(const WriteStatus& write) {
 }
 
 bool SameValue(const TagValue& a, const TagValue& b) {
-  return a.quality == b.quality && a.text == b.text && a.code == b.code && a.lastGood == b.lastGood;
+  return a.quality == b.quality && a.text == b.text && a.code == b.code &&
+         a.exception == b.exception && a.lastGood == b.lastGood;
 }
 
 bool SameWrite(const WriteStatus& a, const WriteStatus& b) {
@@ -83,11 +84,16 @@ QString TagTableModel::QualityText(const TagValue& value) const {
     case Quality::kStale:
       return tr("stale");
     case Quality::kGivenUp:
-      return tr("given up: %1 (%2)")
-          .arg(port_ ? port_->Meaning(value.code) : QString())
-          .arg(value.code);
+      return tr("given up: %1").arg(FailureText(value.code, value.exception));
   }
   return QString();
+}
+
+QString TagTableModel::FailureText(int code, const QString& exception) const {
+  const QString cause = !exception.isEmpty() ? exception
+                        : port_ != nullptr   ? port_->Meaning(code)
+                                             : QString();
+  return QStringLiteral("%1 (%2)").arg(cause).arg(code);
 }
 
 QString TagTableModel::WriteText(const WriteStatus& write) const {
@@ -99,9 +105,7 @@ QString TagTableModel::WriteText(const WriteStatus& write) const {
     case WriteState::kDone:
       return tr("done");
     case WriteState::kGivenUp:
-      return tr("given up: %1 (%2)")
-          .arg(port_ ? port_->Meaning(write.code) : QString())
-          .arg(write.code);
+      return tr("given up: %1").arg(FailureText(write.code, QString()));
     case WriteState::kRefused:
       return tr("refused: %1").arg(write.reason);
   }
@@ -132,6 +136,11 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::EditRole && index.column() == kValue) return row.value.text;
   if (role == Qt::ToolTipRole && index.column() == kName) return row.info.description;
+  // A stale value keeps its place in the table; the tooltip says why its last read failed.
+  if (role == Qt::ToolTipRole && index.column() == kQuality &&
+      row.value.quality == Quality::kStale) {
+    return tr("last read failed: %1").arg(FailureText(row.value.code, row.value.exception));
+  }
   if (role == Qt::TextAlignmentRole && index.column() == kValue) {
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   }

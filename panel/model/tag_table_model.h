@@ -47,6 +47,8 @@ class TagTableModel : public QAbstractTableModel {
   };
 
   QString QualityText(const TagValue& value) const;
+  // "no reply (41)", or the Modbus exception the failed exchange named.
+  QString FailureText(int code, const QString& exception) const;
   QString WriteText(const WriteStatus& write) const;
 
   SessionPort* port_ = nullptr;

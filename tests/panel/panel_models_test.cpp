@@ -82,6 +82,13 @@ class PanelModelsTest : public QObject {
     QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("stale"));
     QCOMPARE(Cell(table, 2, TagTableModel::kQuality),
              QStringLiteral("given up: meaning of 41 (41)"));
+    QCOMPARE(Cell(table, 1, TagTableModel::kQuality, Qt::ToolTipRole),
+             QStringLiteral("last read failed: meaning of 0 (0)"));
+    givenUp.exception = QStringLiteral("exception 2, illegal data address");
+    port.SetValue(2, givenUp);
+    table.Refresh();
+    QCOMPARE(Cell(table, 2, TagTableModel::kQuality),
+             QStringLiteral("given up: exception 2, illegal data address (41)"));
     QCOMPARE(StateOf(table, 0, TagTableModel::kQuality), static_cast<int>(CellState::kGood));
     QCOMPARE(StateOf(table, 1, TagTableModel::kQuality), static_cast<int>(CellState::kStale));
     QCOMPARE(StateOf(table, 2, TagTableModel::kQuality), static_cast<int>(CellState::kFailed));

@@ -15,6 +15,7 @@
 
 #include "panel/link/host_session_link.h"
 #include "panel/model/panel_session.h"
+#include "panel/ui/connection_dialog.h"
 #include "panel/ui/main_window.h"
 #include "sim_line.h"
 
@@ -238,6 +239,59 @@ class PanelSimTest : public QObject {
     QVERIFY(error.contains(path));
     QCOMPARE(window_->statusBar()->currentMessage(), error);
     QVERIFY(!session_->IsOpen());
+  }
+
+  void TagsAddedByHandArePolled() {
+    QVERIFY(Connect(Line()));
+    TagSpec extra;
+    extra.name = QStringLiteral("Extra");
+    extra.address = QStringLiteral("D105");  // preset to 105
+    extra.scale = 2;
+    extra.unit = QStringLiteral("bar");
+    QString error;
+    QVERIFY2(session_->AddTag(extra, &error), qPrintable(error));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Extra", TagTableModel::kValue),
+                              QStringLiteral("210 bar"), kSettleMs);
+    QCOMPARE(RowOf(table, "Extra"), table.rowCount() - 1);
+
+    TagSpec bad;
+    bad.name = QStringLiteral("Bad");
+    bad.address = QStringLiteral("Q7");
+    QVERIFY(!session_->AddTag(bad, &error));
+    QVERIFY2(error.contains(QStringLiteral("'Bad'")) && error.contains(QStringLiteral("address")),
+             qPrintable(error));
+    QVERIFY(session_->IsOpen());
+    QCOMPARE(RowOf(table, "Bad"), -1);
+  }
+
+  void ConnectionDialogKeepsEverySetting() {
+    ConnectionSettings given;
+    given.SetDeviceText(QStringLiteral("/dev/ttyS7"));
+    given.baud = 9600;
+    given.parity = 'O';
+    given.stopBits = 2;
+    given.defaultStation = 3;
+    given.blockSize = 64;
+    given.retries = 4;
+    given.periodMs = 500;
+    given.responseTimeoutMs = 300;
+    given.refreshHz = 5;
+    given.tagsFile = QStringLiteral("/tmp/plant.json");
+    const ConnectionSettings back = ConnectionDialog(given).Settings();
+    QCOMPARE(back.DeviceText(), given.DeviceText());
+    QCOMPARE(back.baud, given.baud);
+    QCOMPARE(back.parity, given.parity);
+    QCOMPARE(back.stopBits, given.stopBits);
+    QCOMPARE(back.defaultStation, given.defaultStation);
+    QCOMPARE(back.blockSize, given.blockSize);
+    QCOMPARE(back.retries, given.retries);
+    QCOMPARE(back.periodMs, given.periodMs);
+    QCOMPARE(back.responseTimeoutMs, given.responseTimeoutMs);
+    QCOMPARE(back.refreshHz, given.refreshHz);
+    QCOMPARE(back.tagsFile, given.tagsFile);
+    given.SetDeviceText(QStringLiteral("mbap://10.0.0.9:1502"));
+    QCOMPARE(ConnectionDialog(given).Settings().DeviceText(), given.DeviceText());
   }
 
   void ScreenshotFromTheCommandLine() {
