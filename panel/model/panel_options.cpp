@@ -21,8 +21,10 @@ struct Parser {
                             Tr("DEVICE")};
   QCommandLineOption screenshot{QStringLiteral("screenshot"),
                                 Tr("Save the main window to FILE.png and exit."), Tr("FILE.png")};
-  QCommandLineOption after{QStringLiteral("after"),
-                           Tr("Seconds before the screenshot (default 3)."), Tr("SECONDS")};
+  QCommandLineOption after{
+      QStringLiteral("after"),
+      Tr("Seconds before the screenshot (default %1).").arg(PanelOptions::kDefaultAfterSeconds),
+      Tr("SECONDS")};
   QCommandLineOption help = parser.addHelpOption();
 
   Parser() {
