@@ -26,7 +26,7 @@ constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 720;
 // Typical entries of the tag table's columns; the last column stretches.
 const QStringList kTagColumnSamples = {
-    QStringLiteral("Tank1Level____"), QStringLiteral("1/D200:2@f32"),
+    QStringLiteral("Compressor2Run"), QStringLiteral("1/D200:2@f32"),
     QStringLiteral("-1234.567 degC"), QStringLiteral("given up: no reply (41)"),
     QStringLiteral("00:00:00.000")};
 
