@@ -34,7 +34,13 @@ std::string DriverLibrary::DefaultPath() {
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return kLibraryName;
   const std::string path(exe, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + kLibraryName;
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  // Beside the executable in a build tree; in the library folder of an installed tree.
+  for (const std::string& candidate :
+       {dir + kLibraryName, dir + RK27HOST_BIN_TO_LIB + "/" + kLibraryName}) {
+    if (access(candidate.c_str(), F_OK) == 0) return candidate;
+  }
+  return kLibraryName;  // wherever the dynamic loader finds it
 }
 
 bool DriverLibrary::Load(const std::string& path, std::string* error) {

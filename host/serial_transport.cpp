@@ -98,6 +98,11 @@ bool SerialTransport::Open(std::string* error) {
                             : SystemError("cannot open " + device_);
     return false;
   }
+  if (!isatty(fd_)) {
+    *error = device_ + " is not a serial line";
+    Close();
+    return false;
+  }
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     *error = errno == EWOULDBLOCK ? device_ + " is in use by another program (locked)"
                                   : SystemError("cannot lock " + device_);

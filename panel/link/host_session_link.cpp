@@ -6,7 +6,7 @@
 
 #include "host/tag_file.h"
 #include "panel/link/host_session_port.h"
-#include "panel/link/simulated_line.h"
+#include "simlink/simulated_backend.h"
 
 namespace rk27panel {
 namespace {
@@ -83,7 +83,11 @@ SessionFactory HostSessionFactory(const QString& driverPath) {
                       QString* error) -> std::unique_ptr<SessionPort> {
     rk27host::SessionSettings s;
     if (!SessionSettingsOf(settings, handTags, driverPath, &s, error)) return nullptr;
-    if (s.device == kSimulatedDevice) RegisterSimulatedLine(StationsOf(s));
+    if (s.device == rk27simlink::kSimDevice) {
+      rk27simlink::SimulatedPlcOptions sim;
+      sim.stations = StationsOf(s);
+      rk27simlink::RegisterSimulatedBackend(sim);
+    }
     auto port = std::make_unique<HostSessionPort>(std::move(s));
     if (!port->Start(error)) return nullptr;
     return port;

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "host/result_meaning.h"
-#include "panel/link/simulated_line.h"
+#include "simlink/simulated_backend.h"
 
 namespace rk27panel {
 namespace {
@@ -196,7 +196,7 @@ QString HostSessionPort::Meaning(int code) const {
 
 QString HostSessionPort::Description() const {
   const QString device = Q(settings_.device);
-  if (device == QLatin1String(kSimulatedDevice)) return Tr("simulated PLC");
+  if (device == QLatin1String(rk27simlink::kSimDevice)) return Tr("simulated PLC");
   if (device.contains(QStringLiteral("://"))) return device;
   return device + ' ' + Q(rk27host::FramingText(settings_.line));
 }

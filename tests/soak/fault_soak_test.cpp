@@ -21,7 +21,6 @@ namespace rk27::soak {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using e2e::JsonValue;
 
 constexpr int kStation = 1;
 constexpr int kRetryLimit = 2;
@@ -140,20 +139,20 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
   const auto start = Clock::now();
   const e2e::PollRun run = e2e::RunPoll(
       Arguments(sim.Path()),
-      [&](const JsonValue& event) {
-        const std::string kind = event["event"].String();
+      [&](const QJsonValue& event) {
+        const std::string kind = event["event"].toString().toStdString();
         if (kind == "write") {
           // An acknowledged write is in the image at once; the others must be reported as such.
-          reported.push_back(event["name"].String());
-          if (event["status"].String() != "done") return;
-          acknowledged.push_back(event["name"].String());
-          const int index = std::stoi(event["name"].String().substr(1));
+          reported.push_back(event["name"].toString().toStdString());
+          if (event["status"].toString().toStdString() != "done") return;
+          acknowledged.push_back(event["name"].toString().toStdString());
+          const int index = std::stoi(event["name"].toString().toStdString().substr(1));
           EXPECT_EQ(sim.Word(kStation, kAreaD, index), 1000 + index - 100)
-              << event["name"].String();
+              << event["name"].toString().toStdString();
         } else if (kind == "pass") {
           longestPass = std::max(longestPass, Clock::now() - lastPass);
           lastPass = Clock::now();
-          if (event["pass"].Int() != kFaultyPasses) return;
+          if (event["pass"].toInt() != kFaultyPasses) return;
           faulty = sim.Plc().Counters();
           sim.Serve({kStation});  // the faults end here; the image starts preset again
         }
@@ -163,7 +162,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
 
   ASSERT_NE(run.exitStatus, -1) << "rk27poll had to be killed";
   EXPECT_LE(longestPass, kLongestPass);
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), static_cast<size_t>(kFaultyPasses + kCleanPasses)) << run.errors;
 
   Tally tally;
@@ -181,7 +180,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
 
   // The passes after the faults ended (the first may still meet a late reply) succeed, and the
   // last one shows the simulator's image unit for unit.
-  EXPECT_TRUE(passes.back()["ok"].Bool());
+  EXPECT_TRUE(passes.back()["ok"].toBool());
   for (const char* name : {"D0:8", "M0:16", "X0:8", "SD8000:3", "CV200:2"})
     EXPECT_EQ(e2e::Numbers(e2e::VariableIn(passes.back(), name)["values"]), ImageOf(sim, name))
         << name;
@@ -191,12 +190,12 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
               " exceptions; line: %ld nothing, %ld wrong length, %ld bad CRC; "
               "%ld retries, %ld given up (41: %ld, 71: %ld, 11: %ld); %ld late bytes discarded, "
               "%ld replies to another request accepted; writes: %zu of %d acknowledged\n",
-              seconds, run.Summary()["exchanges"].Int(), faulty.dropped, faulty.delayed,
-              faulty.truncated, faulty.corrupted, faulty.duplicated, faulty.exceptions,
-              tally.byDelivery[Delivery::kNothing], tally.byDelivery[Delivery::kWrongLength],
-              tally.byDelivery[Delivery::kBadCrc], tally.retries, tally.givenUp, tally.byCode[41],
-              tally.byCode[71], tally.byCode[11], tally.discardedBytes, tally.foreignAccepted,
-              acknowledged.size(), kWrites);
+              seconds, static_cast<long>(run.Summary()["exchanges"].toDouble()), faulty.dropped,
+              faulty.delayed, faulty.truncated, faulty.corrupted, faulty.duplicated,
+              faulty.exceptions, tally.byDelivery[Delivery::kNothing],
+              tally.byDelivery[Delivery::kWrongLength], tally.byDelivery[Delivery::kBadCrc],
+              tally.retries, tally.givenUp, tally.byCode[41], tally.byCode[71], tally.byCode[11],
+              tally.discardedBytes, tally.foreignAccepted, acknowledged.size(), kWrites);
 }
 
 }  // namespace
