@@ -14,18 +14,13 @@ namespace {
 constexpr double kFlatMargin = 1;
 constexpr double kMarginShare = 0.05;
 constexpr int kTimeTicks = 5;
+constexpr double kMinTimeSpanMs = 1000;
 
 }  // namespace
 
 TrendView::TrendView(TrendSamples* samples, QWidget* parent) : QWidget(parent), samples_(samples) {
   chart_ = new QtCharts::QChart;
   chart_->legend()->setAlignment(Qt::AlignRight);
-  timeAxis_ = new QtCharts::QDateTimeAxis;
-  timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-  timeAxis_->setTickCount(kTimeTicks);
-  valueAxis_ = new QtCharts::QValueAxis;
-  chart_->addAxis(timeAxis_, Qt::AlignBottom);
-  chart_->addAxis(valueAxis_, Qt::AlignLeft);
   auto* view = new QtCharts::QChartView(chart_);
   view->setRenderHint(QPainter::Antialiasing);
 
@@ -46,13 +41,26 @@ TrendView::TrendView(TrendSamples* samples, QWidget* parent) : QWidget(parent), 
 void TrendView::RebuildSeries() {
   chart_->removeAllSeries();
   lines_.clear();
+  // Fresh axes for the new series: a time axis that was shown without a series keeps no labels.
+  for (QtCharts::QAbstractAxis* axis : chart_->axes()) {
+    chart_->removeAxis(axis);
+    delete axis;
+  }
+  timeAxis_ = new QtCharts::QDateTimeAxis;
+  timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
+  timeAxis_->setTickCount(kTimeTicks);
+  valueAxis_ = new QtCharts::QValueAxis;
   for (const TrendSeries& s : samples_->Series()) {
     auto* line = new QtCharts::QLineSeries;
     line->setName(s.name);
     chart_->addSeries(line);
+    lines_.push_back(line);
+  }
+  chart_->addAxis(timeAxis_, Qt::AlignBottom);
+  chart_->addAxis(valueAxis_, Qt::AlignLeft);
+  for (QtCharts::QLineSeries* line : lines_) {
     line->attachAxis(timeAxis_);
     line->attachAxis(valueAxis_);
-    lines_.push_back(line);
   }
   ShowSamples();
 }
@@ -74,7 +82,9 @@ void TrendView::ShowSamples() {
       high = std::max(high, p.y());
     }
   }
-  if (first > last) return;
+  if (first > last) return;  // no samples, and so no series and no axes either
+  // The axis shows no labels over an empty span, as with a single sample.
+  last = std::max(last, first + kMinTimeSpanMs);
   timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)),
                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
   const double margin = high > low ? (high - low) * kMarginShare : kFlatMargin;

@@ -31,8 +31,8 @@ class TrendView : public QWidget {
 
   TrendSamples* samples_;
   QtCharts::QChart* chart_;
-  QtCharts::QDateTimeAxis* timeAxis_;
-  QtCharts::QValueAxis* valueAxis_;
+  QtCharts::QDateTimeAxis* timeAxis_ = nullptr;  // made anew with the series
+  QtCharts::QValueAxis* valueAxis_ = nullptr;
   std::vector<QtCharts::QLineSeries*> lines_;
 };
 
