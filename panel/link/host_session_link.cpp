@@ -1,29 +1,21 @@
 #include "panel/link/host_session_link.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 
 #include "host/tag_file.h"
 #include "panel/link/host_session_port.h"
+#include "panel/model/panel_text.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27panel {
 namespace {
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-QString Tr(const char* text) {
-  return QCoreApplication::translate("rk27panel", text);
-}
-
 // A hand-added tag as the tag file would give it; false with a message naming tag and field.
 bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
   std::string why;
   if (!rk27host::ParseVariableRef(spec.address.toStdString(), false, &tag->address, &why)) {
-    *error = Tr("tag '%1': address: %2").arg(spec.name, Q(why));
+    *error = Tr("tag '%1': address: %2").arg(spec.name, FromStd(why));
     return false;
   }
   if (spec.scale == 0) {
@@ -53,7 +45,7 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   s->period = std::chrono::milliseconds(c.periodMs);
   std::string why;
   if (!c.tagsFile.isEmpty() && !rk27host::ReadTagFile(c.tagsFile.toStdString(), &s->tags, &why)) {
-    *error = Q(why);
+    *error = FromStd(why);
     return false;
   }
   for (const TagSpec& spec : handTags) {

@@ -1,9 +1,9 @@
 #include "panel/link/host_session_port.h"
 
-#include <QCoreApplication>
 #include <chrono>
 
 #include "host/result_meaning.h"
+#include "panel/model/panel_text.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27panel {
@@ -12,14 +12,6 @@ namespace {
 // Significant digits of a scaled value: a float's precision, without binary noise
 // (100 x 0.1 shows as 10, not 10.000000000000002).
 constexpr int kScaledDigits = 7;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-QString Tr(const char* text) {
-  return QCoreApplication::translate("rk27panel", text);
-}
 
 Quality PanelQuality(rk27host::Quality quality) {
   switch (quality) {
@@ -61,7 +53,7 @@ QString ValueText(const rk27host::Tag& tag, const std::vector<double>& raw,
   QStringList parts;
   for (size_t i = 0; i < raw.size() && i < engineering.size(); ++i) {
     parts << (Unscaled(tag)
-                  ? Q(rk27host::FormatValue(raw[i], tag.address.areaType, tag.address.type))
+                  ? FromStd(rk27host::FormatValue(raw[i], tag.address.areaType, tag.address.type))
                   : QString::number(engineering[i], 'g', kScaledDigits));
   }
   return parts.join(QStringLiteral(", "));
@@ -85,7 +77,7 @@ HostSessionPort::~HostSessionPort() {
 bool HostSessionPort::Start(QString* error) {
   std::string why;
   if (session_.Start(&why)) return true;
-  *error = Q(why);
+  *error = FromStd(why);
   return false;
 }
 
@@ -94,10 +86,10 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
   for (const rk27host::Tag& tag : session_.Tags()) {
     const int station =
         tag.address.station >= 0 ? tag.address.station : settings_.driver.defaultStation;
-    tags.push_back(
-        TagInfo{Q(tag.name),
-                QStringLiteral("%1/%2").arg(station).arg(Q(rk27host::CanonicalText(tag.address))),
-                Q(tag.unit), Q(tag.description), tag.writable});
+    tags.push_back(TagInfo{
+        FromStd(tag.name),
+        QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address))),
+        FromStd(tag.unit), FromStd(tag.description), tag.writable});
   }
   return tags;
 }
@@ -107,7 +99,7 @@ TagValue HostSessionPort::Value(int tag) const {
   TagValue value;
   value.quality = PanelQuality(reading.quality);
   value.code = reading.code;
-  value.exception = Q(reading.exception);
+  value.exception = FromStd(reading.exception);
   if (value.quality == Quality::kGood || value.quality == Quality::kStale) {
     value.text =
         ValueText(session_.Tags()[static_cast<size_t>(tag)], reading.raw, reading.engineering);
@@ -129,7 +121,7 @@ bool HostSessionPort::ParseWritten(const rk27host::Tag& tag, const QString& text
                              engineering, &why)) {
       return true;
     }
-    *reason = Q(why);
+    *reason = FromStd(why);
     return false;
   }
   bool ok = false;
@@ -145,19 +137,19 @@ bool HostSessionPort::Write(int tag, const QString& value, QString* reason) {
   }
   std::string why;
   if (session_.Write(tag, engineering, &why)) return true;
-  *reason = Q(why);
+  *reason = FromStd(why);
   return false;
 }
 
 WriteStatus HostSessionPort::WriteOutcome(int tag) const {
   const rk27host::WriteOutcome outcome = session_.LastWrite(tag);
-  return WriteStatus{PanelWriteState(outcome.state), outcome.code, Q(outcome.reason)};
+  return WriteStatus{PanelWriteState(outcome.state), outcome.code, FromStd(outcome.reason)};
 }
 
 bool HostSessionPort::ReadOnce(int tag, QString* reason) {
   std::string why;
   if (session_.ReadOnce(tag, &why)) return true;
-  *reason = Q(why);
+  *reason = FromStd(why);
   return false;
 }
 
@@ -171,14 +163,14 @@ SessionStats HostSessionPort::Stats() const {
     stats.givenUpByCode[entry.first] = static_cast<quint64>(entry.second);
   }
   for (const auto& entry : s.loop.exceptions) {
-    stats.exceptions[Q(entry.first)] = static_cast<quint64>(entry.second);
+    stats.exceptions[FromStd(entry.first)] = static_cast<quint64>(entry.second);
   }
   stats.reconnects = s.reconnects;
   stats.passes = static_cast<quint64>(s.loop.passes);
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());
   stats.passWorstMs = Milliseconds(s.loop.worstPass);
-  stats.lineError = Q(s.lineError);
+  stats.lineError = FromStd(s.lineError);
   return stats;
 }
 
@@ -191,14 +183,14 @@ std::vector<TrafficEvent> HostSessionPort::TakeTraffic() {
 }
 
 QString HostSessionPort::Meaning(int code) const {
-  return Q(rk27host::ResultMeaning(code));
+  return FromStd(rk27host::ResultMeaning(code));
 }
 
 QString HostSessionPort::Description() const {
-  const QString device = Q(settings_.device);
+  const QString device = FromStd(settings_.device);
   if (device == QLatin1String(rk27simlink::kSimDevice)) return Tr("simulated PLC");
   if (device.contains(QStringLiteral("://"))) return device;
-  return device + ' ' + Q(rk27host::FramingText(settings_.line));
+  return device + ' ' + FromStd(rk27host::FramingText(settings_.line));
 }
 
 void HostSessionPort::Queue(TrafficEvent event) {
@@ -211,7 +203,7 @@ void HostSessionPort::Queue(TrafficEvent event) {
 QString HostSessionPort::RequestName(const VarInfo& request) const {
   return QStringLiteral("%1/%2")
       .arg(request.station)
-      .arg(Q(rk27host::RequestText(request, settings_.driver.relayMode)));
+      .arg(FromStd(rk27host::RequestText(request, settings_.driver.relayMode)));
 }
 
 void HostSessionPort::Discarded(const QByteArray& bytes) {
@@ -236,7 +228,7 @@ void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& re
   e.kind = TrafficKind::kReplyIn;
   e.request = RequestName(request);
   e.bytes = reply;
-  e.text = Q(exception);
+  e.text = FromStd(exception);
   e.failure = !exception.empty();
   Queue(std::move(e));
 }
@@ -254,7 +246,7 @@ void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::Reque
 void HostSessionPort::LineEvent(const std::string& text) {
   TrafficEvent e;
   e.kind = TrafficKind::kLine;
-  e.text = Q(text);
+  e.text = FromStd(text);
   Queue(std::move(e));
 }
 

@@ -1,17 +1,14 @@
 #include "panel/model/panel_options.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+
+#include "panel/model/panel_text.h"
 
 namespace rk27panel {
 namespace {
 
 // Enough for the slowest line to show values; anything longer is a mistake on the command line.
 constexpr double kMaxAfterSeconds = 3600;
-
-QString Tr(const char* text) {
-  return QCoreApplication::translate("rk27panel", text);
-}
 
 struct Parser {
   QCommandLineParser parser;

@@ -122,7 +122,8 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
       case kAddress:
         return row.info.address;
       case kValue:
-        if (row.value.quality == Quality::kNoValue) return QStringLiteral("-");
+        // Never read (given up before its first value included): no number to show.
+        if (row.value.text.isEmpty()) return QStringLiteral("-");
         return row.info.unit.isEmpty() ? row.value.text : row.value.text + ' ' + row.info.unit;
       case kQuality:
         return QualityText(row.value);

@@ -1,7 +1,8 @@
 #include "panel/model/text_file.h"
 
-#include <QCoreApplication>
 #include <QSaveFile>
+
+#include "panel/model/panel_text.h"
 
 namespace rk27panel {
 
@@ -9,8 +10,7 @@ bool WriteTextFile(const QString& path, const QString& text, QString* error) {
   QSaveFile file(path);
   const QByteArray bytes = text.toUtf8();
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = QCoreApplication::translate("rk27panel", "cannot write %1: %2")
-                 .arg(path, file.errorString());
+    *error = Tr("cannot write %1: %2").arg(path, file.errorString());
     return false;
   }
   return true;

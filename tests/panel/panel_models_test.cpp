@@ -82,6 +82,7 @@ class PanelModelsTest : public QObject {
     QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("stale"));
     QCOMPARE(Cell(table, 2, TagTableModel::kQuality),
              QStringLiteral("given up: meaning of 41 (41)"));
+    QCOMPARE(Cell(table, 2, TagTableModel::kValue), QStringLiteral("-"));
     QCOMPARE(Cell(table, 1, TagTableModel::kQuality, Qt::ToolTipRole),
              QStringLiteral("last read failed: meaning of 0 (0)"));
     givenUp.exception = QStringLiteral("exception 2, illegal data address");
