@@ -62,7 +62,8 @@ class DriverLink {
   // The driver converts the reference's address text back to its index; false with a message.
   bool CheckAddress(const VariableRef& ref, std::string* error) const;
 
-  // Replaces the cyclic read plan; returns the number of requests planned.
+  // Replaces the cyclic read plan; returns the number of requests planned. CV32 variables are
+  // planned in runs short enough that the driver reads every counter.
   int PlanReads(const std::vector<VariableRef>& refs);
 
   // Queues a device write of `data` (as EncodeValues makes it) from the start of `ref`; *pieces
@@ -88,6 +89,10 @@ class DriverLink {
   ComInfo info_{};
   int notifyTag_ = -1;
 };
+
+// The units of its area a request reads or writes from its address on: bit reads count bytes;
+// a CV32 read of count c carries c - 1 counters (Modbus) or c / 2 (relay), a CV32 write c / 2.
+int UnitsCovered(const VarInfo& request, bool relay);
 
 // The request in the PLC's numbering: "D100:4", "M0:8 bits", "Y17", "CV200:2".
 std::string RequestText(const VarInfo& request, bool relay);

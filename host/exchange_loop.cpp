@@ -104,7 +104,8 @@ void ExchangeLoop::Settle(const VarInfo& request, int code, const std::string& e
     ++cyclicTurns_;
     if (IsGivenUp(code)) {
       pass_.ok = false;
-      pass_.failures.push_back({RequestText(request, relay_), request.station, code, exception});
+      pass_.failures.push_back(
+          {RequestText(request, relay_), served, request.station, code, exception});
     }
   }
   if (observer_ != nullptr) observer_->Finished(request, code, kind);

@@ -19,7 +19,8 @@ namespace rk27host {
 using Micros = std::chrono::microseconds;
 
 struct PassFailure {
-  std::string request;  // in the PLC's numbering, as "D100:4"
+  std::string request;      // in the PLC's numbering, as "D100:4"
+  std::vector<int> served;  // the tracker's cyclic variables the request covered
   int station = 0;
   int code = 0;
   std::string exception;  // the exception of the last reply, if it was one

@@ -8,8 +8,6 @@
 namespace rk27host {
 namespace {
 
-constexpr int kBitsPerByte = 8;
-
 TrackedRequest MakeRequest(const VariableRef& ref, int station,
                            const std::vector<RequestKey>& keys) {
   TrackedRequest r;
@@ -134,12 +132,9 @@ bool RequestTracker::FinishPiece(TrackedRequest* owner, const VarInfo& request, 
 
 void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::string& exception,
                                 std::vector<int>* served) {
-  // Bit reads start at a multiple of 8 and count bytes; CV32 reads count one or two more than
-  // their counters, which the clamp to each variable absorbs; the other areas count their units.
   const bool failed = !IsAccepted(code);
   const long first = request.address;
-  const long end =
-      first + static_cast<long>(request.count) * (IsBitArea(request.areaType) ? kBitsPerByte : 1);
+  const long end = first + UnitsCovered(request, relay_);
   for (size_t i = 0; i < variables_.size(); ++i) {
     CyclicVariable& v = variables_[i];
     if (v.station != request.station || v.ref.areaType != request.areaType) continue;

@@ -55,7 +55,7 @@ enum class RequestKind { kCyclic, kOnce, kWrite, kUnknown };
 
 class RequestTracker {
  public:
-  explicit RequestTracker(bool perVarStation) : perVarStation_(perVarStation) {}
+  RequestTracker(bool perVarStation, bool relay) : perVarStation_(perVarStation), relay_(relay) {}
 
   int AddVariable(const VariableRef& ref, int station);
   int AddWrite(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces);
@@ -93,6 +93,7 @@ class RequestTracker {
   void Purge(int station, int code);
 
   bool perVarStation_;
+  bool relay_;
   std::vector<CyclicVariable> variables_;
   std::vector<TrackedRequest> writes_;
   std::vector<TrackedRequest> once_;

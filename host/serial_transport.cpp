@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace rk27host {
 namespace {
@@ -197,13 +198,8 @@ QByteArray SerialTransport::Discard(bool awaitLate) {
 }
 
 bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
-  const auto quietLeft = std::chrono::duration_cast<std::chrono::microseconds>(
-      lastActivity_ + silentInterval_ - Clock::now());
-  if (quietLeft.count() > 0 && Stop() != nullptr) {
-    Stop()->SleepFor(quietLeft);
-  } else if (quietLeft.count() > 0) {
-    usleep(static_cast<useconds_t>(quietLeft.count()));
-  }
+  // The silent interval since the line was last busy: a few milliseconds at most.
+  std::this_thread::sleep_until(lastActivity_ + silentInterval_);
   int sent = 0;
   while (sent < frame.size()) {
     const ssize_t n =

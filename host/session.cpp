@@ -182,7 +182,8 @@ bool Session::Impl::Prepare(std::string* error) {
     transport->SetEventSink([this](const std::string& text) { observer->LineEvent(text); });
   }
   if (!transport->Open(error)) return false;
-  tracker = std::make_unique<RequestTracker>(settings.driver.perVarStation);
+  tracker =
+      std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
   loop = std::make_unique<ExchangeLoop>(*link, *transport, *tracker, link->PlanReads(refs),
                                         settings.driver.relayMode);

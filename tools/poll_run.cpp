@@ -38,7 +38,7 @@ PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport,
       report_(report),
       options_(options),
       link_(api, options.driver),
-      tracker_(options.driver.perVarStation) {}
+      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
 
 bool PollRun::Setup(std::string* error) {
   link_.Attach(this);

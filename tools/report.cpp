@@ -78,14 +78,21 @@ void AddOutcome(QJsonObject* event, const rk27host::TrackedRequest& request) {
   if (!request.exception.empty()) (*event)["exception"] = Q(request.exception);
 }
 
-std::string FailureText(const rk27host::PassFailure& f) {
-  std::string text = f.request + " at station " + std::to_string(f.station) + ": " +
+}  // namespace
+
+// "Level, D10:2 (request D0:12) at station 1: no reply (41)": the variables first, as named on the
+// command line.
+std::string Report::FailureText(const rk27host::PassFailure& f) const {
+  std::string names;
+  for (int index : f.served) {
+    names += (names.empty() ? "" : ", ") + options_.variables[static_cast<size_t>(index)].text;
+  }
+  std::string text = (names.empty() ? f.request : names + " (request " + f.request + ")") +
+                     " at station " + std::to_string(f.station) + ": " +
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
   if (!f.exception.empty()) text += ", " + f.exception;
   return text;
 }
-
-}  // namespace
 
 void Report::Emit(QJsonObject event) const {
   event["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);

@@ -56,6 +56,7 @@ class Report : public rk27host::ExchangeObserver {
 
  private:
   std::string Label(const ItemValues& values, int i) const;
+  std::string FailureText(const rk27host::PassFailure& failure) const;
   void ValueLines(const ItemValues& values);
   QJsonObject ItemJson(const ItemValues& values) const;
   void Emit(QJsonObject event) const;

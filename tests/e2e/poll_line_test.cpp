@@ -15,14 +15,18 @@ using Clock = std::chrono::steady_clock;
 TEST(PollLineTest, ASecondPollerOnTheLineIsRefusedWithStatus3) {
   SimOnPty sim({1});
   PollRun second;
-  const PollRun first =
-      RunPoll(PollArgs(sim.Path(), {"--cycles", "2", "D0"}), [&](const QJsonValue& event) {
-        if (event["event"].toString() == "pass" && event["pass"].toInt() == 1) {
-          second = RunPoll(PollArgs(sim.Path(), {"-1", "D0"}));
-        }
-      });
+  pid_t first = 0;
+  // The first poller holds the line until the second has tried it, then stops.
+  const PollRun run = RunPoll(
+      PollArgs(sim.Path(), {"-l", "100", "D0"}),
+      [&](const QJsonValue& event) {
+        if (event["event"].toString() != "pass" || event["pass"].toInt() != 1) return;
+        second = RunPoll(PollArgs(sim.Path(), {"-1", "D0"}));
+        kill(first, SIGTERM);
+      },
+      std::chrono::seconds(15), &first);
 
-  EXPECT_EQ(first.exitStatus, 0) << first.errors;
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(second.exitStatus, 3);
   EXPECT_NE(second.errors.find(sim.Path() + " is in use by another program"), std::string::npos)
       << second.errors;
@@ -76,7 +80,9 @@ TEST(PollLineTest, ExceptionRepliesAreNamedInTheTraceAndTheSummary) {
   EXPECT_EQ(summary["exceptions"][QString::fromStdString(name)].toInt(), 2);
   // The failed pass is named without the trace: the request, its station and the cause.
   const QJsonValue failure = summary["first_failed_pass"]["failures"][0];
-  EXPECT_NE(failure.toString().toStdString().find("D100 at station 1"), std::string::npos);
+  EXPECT_NE(failure.toString().toStdString().find("D100 (request D100) at station 1"),
+            std::string::npos)
+      << failure.toString().toStdString();
   EXPECT_NE(failure.toString().toStdString().find(name), std::string::npos);
 }
 

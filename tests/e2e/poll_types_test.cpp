@@ -125,6 +125,18 @@ TEST(PollTypesTest, TablesShowTypedValuesAndTagUnits) {
   EXPECT_NE(text.find("D100           -5\n"), std::string::npos) << text;
   EXPECT_NE(text.find("D100           0xFFFB\n"), std::string::npos) << text;
   EXPECT_NE(text.find("D100           65531  0xFFFB\n"), std::string::npos) << text;
+
+  // Station 2 never answers: no value yet, and the failed read marks it stale.
+  const PollRun silent = RunPoll({sim.Path(), "-o", "0.05", "--retries", "0", "-a", "2", "-1",
+                                  "--tags", RK27_PLANT_TAGS, "Tank1Level", "D100"});
+  EXPECT_EQ(silent.exitStatus, 1);
+  text.clear();
+  for (const std::string& line : silent.lines) text += line + "\n";
+  EXPECT_NE(text.find("Tank1Level     -  stale\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("D100           -  stale\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("failed: Tank1Level, D100 (request D100) at station 2: no reply (41)"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
