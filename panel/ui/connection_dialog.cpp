@@ -16,7 +16,11 @@ namespace {
 
 constexpr LinkKind kKinds[] = {LinkKind::kSerial, LinkKind::kTcp, LinkKind::kMbap, LinkKind::kSim};
 constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-constexpr char kParities[] = {'N', 'E', 'O'};
+struct ParityChoice {
+  char parity;
+  const char* name;
+};
+constexpr ParityChoice kParities[] = {{'N', "none"}, {'E', "even"}, {'O', "odd"}};
 constexpr int kMsStep = 100;
 
 QString KindTitle(LinkKind kind) {
@@ -130,8 +134,8 @@ QWidget* ConnectionDialog::SerialPage() {
   for (int rate : kBaudRates) baud_->addItem(QString::number(rate), rate);
   baud_->setCurrentIndex(IndexOfData(baud_, initial_.baud));
   parity_ = new QComboBox;
-  for (char parity : kParities) {
-    parity_->addItem(QString(QChar::fromLatin1(parity)), QChar::fromLatin1(parity));
+  for (const ParityChoice& choice : kParities) {
+    parity_->addItem(tr(choice.name), QChar::fromLatin1(choice.parity));
   }
   parity_->setCurrentIndex(IndexOfData(parity_, QChar::fromLatin1(initial_.parity)));
   stopBits_ = new QComboBox;
