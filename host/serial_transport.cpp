@@ -93,6 +93,7 @@ void SerialTransport::Close() {
 }
 
 bool SerialTransport::Open(std::string* error) {
+  Close();
   fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     *error = errno == EBUSY ? device_ + " is in use by another program (opened exclusively)"

@@ -359,6 +359,7 @@ void Session::Impl::Run() {
   Clock::time_point passStart = nextPass;
   bool passOpen = false;
   int idleCalls = 0;
+  quint64 reopened = 0;
   std::string error;
   while (!stop.Raised()) {
     TakeInbox();
@@ -385,12 +386,15 @@ void Session::Impl::Run() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       stats.loop = loop->Stats();
-      stats.reconnects = transport->Reconnects();
+      stats.reconnects = transport->Reconnects() + reopened;
       stats.lineError = step == StepResult::kLineFailed ? error : std::string();
     }
     if (step == StepResult::kLineFailed) {
+      // A line that failed (an adapter unplugged) is opened afresh once per period.
       passOpen = false;
       nextPass = now + period;
+      if (!WaitUntil(nextPass)) break;
+      if (transport->Open(&error)) ++reopened;
       continue;
     }
     if (step == StepResult::kPassDone) {

@@ -60,7 +60,7 @@ struct WriteOutcome {
 
 struct SessionStats {
   LoopStats loop;
-  quint64 reconnects = 0;
+  quint64 reconnects = 0;  // the transport's own, and each time a failed line was opened again
   bool running = false;
   std::string lineError;  // the last failure of the line, empty while it works
 };

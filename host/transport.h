@@ -21,7 +21,7 @@ class Transport {
 
   virtual ~Transport() = default;
 
-  // Clear message on failure.
+  // Clear message on failure. Called again after the line failed, it opens the line afresh.
   virtual bool Open(std::string* error) = 0;
   // One whole RTU or relay frame; false with the reason when the line fails.
   virtual bool Send(const QByteArray& frame, std::string* error) = 0;

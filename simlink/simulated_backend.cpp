@@ -14,13 +14,11 @@ class SimulatedTransport : public rk27host::Transport {
                      std::shared_ptr<SimulatedPlcCounters> counters)
       : options_(options), line_(line), counters_(std::move(counters)) {}
 
-  ~SimulatedTransport() override {
-    serial_.reset();
-    plc_.reset();
-    if (master_ >= 0) close(master_);
-  }
+  ~SimulatedTransport() override { Close(); }
 
+  // Opened again, it starts a fresh simulator on a fresh pseudo-terminal.
   bool Open(std::string* error) override {
+    Close();
     master_ = rk27sim::OpenPseudoTerminal(&path_, error);
     if (master_ < 0) return false;
     rk27sim::SimSettings settings;
@@ -60,6 +58,13 @@ class SimulatedTransport : public rk27host::Transport {
   }
 
  private:
+  void Close() {
+    serial_.reset();
+    plc_.reset();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
   SimulatedPlcOptions options_;
   rk27host::LineSettings line_;
   std::shared_ptr<SimulatedPlcCounters> counters_;

@@ -152,7 +152,10 @@ void PollRun::PassDone() {
   // The period runs from the start of the pass; the pass time excludes the late-reply waits.
   const auto spent = pass.busy + pass.lateWait;
   const auto left = std::chrono::milliseconds(options_.periodMs) - spent;
-  if (left.count() > 0) stop_->SleepFor(left);
+  if (left.count() <= 0) return;
+  const Clock::time_point start = Clock::now();
+  stop_->SleepFor(left);
+  periodWait_ += std::chrono::duration_cast<rk27host::Micros>(Clock::now() - start);
 }
 
 ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,

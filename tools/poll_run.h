@@ -39,6 +39,8 @@ class PollRun : private rk27host::OneShotListener {
   bool Interrupted() const { return interrupted_; }
   const std::vector<rk27host::PassFailure>& FirstFailures() const { return firstFailures_; }
   int FirstFailedPass() const { return firstFailedPass_; }
+  // Time spent between passes, waiting for the period.
+  rk27host::Micros PeriodWait() const { return periodWait_; }
 
  private:
   void OneShotDone(int itemId, int status) override { tracker_.Notified(itemId, status); }
@@ -64,6 +66,7 @@ class PollRun : private rk27host::OneShotListener {
   bool stalled_ = false;
   std::vector<rk27host::PassFailure> firstFailures_;
   int firstFailedPass_ = 0;
+  rk27host::Micros periodWait_{0};
 };
 
 }  // namespace rk27poll

@@ -247,6 +247,7 @@ void Report::Summary(const RunSummary& s) {
                       {"mean_pass_ms", Ms(stats.MeanPass())},
                       {"worst_pass_ms", Ms(stats.worstPass)},
                       {"late_wait_ms", Ms(stats.lateWait)},
+                      {"period_wait_ms", Ms(s.periodWait)},
                       {"bytes_out", static_cast<double>(stats.bytesOut)},
                       {"bytes_in", static_cast<double>(stats.bytesIn)},
                       {"frames_sent", static_cast<double>(stats.exchanges)},
@@ -279,7 +280,8 @@ void Report::Summary(const RunSummary& s) {
   Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
        " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
        Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +
-       Fixed(Ms(stats.lateWait)) + " ms waiting for late replies");
+       Fixed(Ms(stats.lateWait)) + " ms waiting for late replies, " + Fixed(Ms(s.periodWait)) +
+       " ms for the period");
   Line(std::to_string(answered) + " requests sent, " +
        std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +

@@ -32,6 +32,7 @@ struct RunSummary {
   const rk27sim::SimCounters* sim = nullptr;    // with the device sim
   std::vector<rk27host::PassFailure> failures;  // of the first failed pass
   int failedPassNumber = 0;
+  rk27host::Micros periodWait{0};
   bool interrupted = false;
   int exitStatus = 0;
 };

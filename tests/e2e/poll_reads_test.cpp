@@ -82,6 +82,8 @@ TEST(PollReadsTest, CyclicPassesFollowChangesInThePlc) {
   EXPECT_EQ(Numbers(VariableIn(passes[2], "D100")["values"]), V{4321});
   EXPECT_EQ(Numbers(VariableIn(passes[2], "M5")["values"]), V{1});
   EXPECT_EQ(run.Summary()["passes"].toInt(), 3);
+  // The waits for the period are reported apart from the passes' own time.
+  EXPECT_GT(run.Summary()["period_wait_ms"].toDouble(), 0);
 }
 
 TEST(PollReadsTest, OneShotReadsAreCutIntoBlocksAndReportedOnce) {

@@ -56,6 +56,8 @@ TEST(SerialTransport, OneOpenerAtATimeAndThePtysLimitsNoted) {
   SerialTransport second(pty.Path(), Quick());
   EXPECT_FALSE(second.Open(&error));
   EXPECT_NE(error.find("is in use by another program"), std::string::npos) << error;
+  // Opening afresh, as after a failure of the line, does not lock the opener out.
+  EXPECT_TRUE(first.Open(&error)) << error;
 }
 
 TEST(SerialTransport, CollectsByLengthOrBySilence) {
