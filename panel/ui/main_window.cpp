@@ -62,10 +62,16 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
 
   line_ = new QLabel;
   statusBar()->addPermanentWidget(line_);
-  line_->setText(session_->Description());
-  connect(session_, &PanelSession::Opened, line_, &QLabel::setText);
-  connect(session_, &PanelSession::Closed, this,
-          [this] { line_->setText(session_->Description()); });
+  // The line and, while it fails, why.
+  auto showLine = [this] {
+    const QString& failure = session_->Statistics()->Stats().lineError;
+    line_->setText(failure.isEmpty() ? session_->Description()
+                                     : session_->Description() + ": " + failure);
+  };
+  showLine();
+  connect(session_, &PanelSession::Opened, this, showLine);
+  connect(session_, &PanelSession::Closed, this, showLine);
+  connect(session_, &PanelSession::Refreshed, this, showLine);
   connect(session_->Tags(), &TagTableModel::WriteRefused, this, &MainWindow::ShowMessage);
   BuildActions();
 }
