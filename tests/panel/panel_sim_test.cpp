@@ -225,6 +225,46 @@ class PanelSimTest : public QObject {
     QVERIFY(GiveUps(session_->Statistics()->Stats()) > 0);
   }
 
+  // With the period far away, only the one-shot read can bring the new value in.
+  void ReadOnceBringsAValueBetweenPasses() {
+    ConnectionSettings line = Line();
+    line.periodMs = 60000;
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
+    sim_->SetWord(kAreaD, 10, 77);
+    window_->TagView()->selectRow(RowOf(table, "Offset"));
+    ActionNamed(QStringLiteral("Read once"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("77 mm"),
+                              kSettleMs);
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+  }
+
+  // Every reply an exception: the monitor and the statistics name it.
+  void ExceptionRepliesAreNamed() {
+    rk27sim::FaultSettings faults;
+    faults.exception = 1;
+    sim_ = std::make_unique<SimLine>(faults);
+    QVERIFY(sim_->Ready());
+    ConnectionSettings line = Line();
+    line.retries = 0;
+    QVERIFY(Connect(line));
+    QTRY_VERIFY_WITH_TIMEOUT(!session_->Statistics()->Stats().exceptions.empty(), kSettleMs);
+    const QString name = session_->Statistics()->Stats().exceptions.begin()->first;
+    QVERIFY2(name.startsWith(QStringLiteral("exception ")), qPrintable(name));
+    const TrafficLog& traffic = *session_->Traffic();
+    bool named = false;
+    for (int r = 0; r < traffic.rowCount() && !named; ++r) {
+      named = traffic.data(traffic.index(r, TrafficLog::kResult)).toString() == name &&
+              traffic.data(traffic.index(r, TrafficLog::kDirection)).toString() == "in";
+    }
+    QVERIFY(named);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Cell(*session_->Tags(), "Tank1Level", TagTableModel::kQuality).contains(name), kSettleMs);
+  }
+
   void BadTagFileNamesTheTagAndTheField() {
     const QString path = WriteTags(
         R"({"tags": [{"name": "Good", "address": "D1"},

@@ -19,13 +19,14 @@ class SimLine {
  public:
   static constexpr int kStation = 1;
 
-  SimLine() {
+  explicit SimLine(const rk27sim::FaultSettings& faults = {}) {
     master_ = rk27sim::OpenPseudoTerminal(&path_, &error_);
     if (master_ < 0) return;
     rk27sim::SimSettings settings;
     settings.fd = master_;
     settings.stations = {kStation};
     settings.live = false;
+    settings.faults = faults;
     plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
     if (!plc_->Start(&error_)) plc_.reset();
   }
