@@ -65,8 +65,8 @@ int RequestTracker::AddVariable(const VariableRef& ref, int station) {
   return static_cast<int>(variables_.size()) - 1;
 }
 
-int RequestTracker::AddWrite(const VariableRef& ref, int station,
-                             const std::vector<RequestKey>& pieces) {
+void RequestTracker::AddWrite(const VariableRef& ref, int station,
+                              const std::vector<RequestKey>& pieces) {
   // A write queued behind the head of the list replaces a pending one of the same range; the
   // head may be in flight, so the driver never folds into it.
   bool head = true;
@@ -79,22 +79,21 @@ int RequestTracker::AddWrite(const VariableRef& ref, int station,
     }
   }
   writes_.push_back(MakeRequest(ref, station, pieces));
-  return static_cast<int>(writes_.size()) - 1;
 }
 
-int RequestTracker::AddOnce(const VariableRef& ref, int station,
-                            const std::vector<RequestKey>& pieces, int taken) {
+void RequestTracker::AddOnce(const VariableRef& ref, int station,
+                             const std::vector<RequestKey>& pieces, int taken) {
   once_.push_back(MakeRequest(ref, station, pieces));
   std::vector<Piece>& queued = once_.back().pieces;
   for (size_t i = static_cast<size_t>(std::max(taken, 0)); i < queued.size(); ++i) {
     queued[i].outcome = Outcome::kDropped;
   }
-  return static_cast<int>(once_.size()) - 1;
 }
 
-TrackedRequest* RequestTracker::Owner(std::vector<TrackedRequest>& list, int itemId) {
-  if (itemId < 0 || static_cast<size_t>(itemId) >= list.size()) return nullptr;
-  return &list[static_cast<size_t>(itemId)];
+TrackedRequest* RequestTracker::Owner(std::vector<TrackedRequest>& list, int base, int itemId) {
+  const long index = static_cast<long>(itemId) - base;
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
+  return &list[static_cast<size_t>(index)];
 }
 
 RequestKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
@@ -105,10 +104,10 @@ RequestKind RequestTracker::Finish(const VarInfo& request, int code, const std::
     MarkCyclic(request, code, exception, served);
     kind = RequestKind::kCyclic;
   } else if (request.kind == rk27::kKindWrite) {
-    if (FinishPiece(Owner(writes_, request.itemId), request, code, exception)) {
+    if (FinishPiece(Owner(writes_, writeBase_, request.itemId), request, code, exception)) {
       kind = RequestKind::kWrite;
     }
-  } else if (FinishPiece(Owner(once_, request.itemId), request, code, exception)) {
+  } else if (FinishPiece(Owner(once_, onceBase_, request.itemId), request, code, exception)) {
     kind = RequestKind::kOnce;
   }
   if (IsGivenUp(code)) Purge(request.station, code);
@@ -166,7 +165,7 @@ void RequestTracker::Purge(int station, int code) {
 }
 
 void RequestTracker::Notified(int itemId, int status) {
-  if (TrackedRequest* owner = Owner(once_, itemId)) owner->notified = status;
+  if (TrackedRequest* owner = Owner(once_, onceBase_, itemId)) owner->notified = status;
 }
 
 bool RequestTracker::AllSettled() const {
@@ -177,8 +176,9 @@ bool RequestTracker::AllSettled() const {
   return settled(writes_) && settled(once_);
 }
 
-void RequestTracker::ForgetSettled() {
-  if (!AllSettled()) return;
+void RequestTracker::Forget() {
+  writeBase_ = NextWriteId();
+  onceBase_ = NextOnceId();
   writes_.clear();
   once_.clear();
 }

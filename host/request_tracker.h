@@ -58,10 +58,14 @@ class RequestTracker {
   RequestTracker(bool perVarStation, bool relay) : perVarStation_(perVarStation), relay_(relay) {}
 
   int AddVariable(const VariableRef& ref, int station);
-  int AddWrite(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces);
+  // The item id the next write or one-shot read is queued with; Writes() and OnceReads() hold
+  // them in order from the first id after the last Forget.
+  int NextWriteId() const { return writeBase_ + static_cast<int>(writes_.size()); }
+  int NextOnceId() const { return onceBase_ + static_cast<int>(once_.size()); }
+  void AddWrite(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces);
   // `taken` of the pieces were queued; the rest were dropped by a full list.
-  int AddOnce(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces,
-              int taken);
+  void AddOnce(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces,
+               int taken);
 
   // Takes in a request the driver finished (accepted or given up), with the exception its last
   // reply named, if any. A give-up makes the driver drop the queued writes and one-shot reads of
@@ -73,9 +77,9 @@ class RequestTracker {
   void Notified(int itemId, int status);
 
   bool AllSettled() const;
-  // Once every write and one-shot read is settled, forgets them, so that a long-running host's
-  // lists stay short; item ids start from 0 again.
-  void ForgetSettled();
+  // Forgets every write and one-shot read, so that a long-running host's lists stay short. Their
+  // item ids are not used again, so a late report of a forgotten one matches nothing.
+  void Forget();
 
   std::vector<CyclicVariable>& Variables() { return variables_; }
   const std::vector<CyclicVariable>& Variables() const { return variables_; }
@@ -85,7 +89,7 @@ class RequestTracker {
   const std::vector<TrackedRequest>& OnceReads() const { return once_; }
 
  private:
-  TrackedRequest* Owner(std::vector<TrackedRequest>& list, int itemId);
+  static TrackedRequest* Owner(std::vector<TrackedRequest>& list, int base, int itemId);
   bool FinishPiece(TrackedRequest* owner, const VarInfo& request, int code,
                    const std::string& exception);
   void MarkCyclic(const VarInfo& request, int code, const std::string& exception,
@@ -97,6 +101,8 @@ class RequestTracker {
   std::vector<CyclicVariable> variables_;
   std::vector<TrackedRequest> writes_;
   std::vector<TrackedRequest> once_;
+  int writeBase_ = 0;
+  int onceBase_ = 0;
 };
 
 }  // namespace rk27host

@@ -19,6 +19,9 @@ std::atomic<bool> sessionRunning{false};
 
 // Two idle calls in a row: the driver has nothing to send for the work still open.
 constexpr int kIdleCallsBeforeWait = 2;
+// Whole passes a write or one-shot read may stay open: by then it has had every chance to be
+// sent, and passes must not run back to back for work the driver will never report.
+constexpr int kPassesForOpenWork = 2;
 
 Quality QualityOf(const CyclicVariable& v) {
   bool allRead = true;
@@ -90,6 +93,7 @@ struct Session::Impl : OneShotListener {
   void TakeInbox();
   void Publish();
   void PublishOutcomes();
+  void AbandonOpenWork();
   // Waits until `until`, new work or the stop; false when stopped.
   bool WaitUntil(Clock::time_point until);
 
@@ -283,7 +287,7 @@ void Session::Impl::TakeInbox() {
     std::vector<RequestKey> pieces;
     const int station = link->StationOf(ref);
     if (w.write) {
-      if (link->QueueWrite(ref, w.data, static_cast<int>(writeTags.size()), &pieces)) {
+      if (link->QueueWrite(ref, w.data, tracker->NextWriteId(), &pieces)) {
         tracker->AddWrite(ref, station, pieces);
         writeTags.push_back(w.tag);
         continue;
@@ -294,7 +298,7 @@ void Session::Impl::TakeInbox() {
       continue;
     }
     int taken = 0;
-    if (link->QueueOnce(ref, static_cast<int>(onceTags.size()), &pieces, &taken)) {
+    if (link->QueueOnce(ref, tracker->NextOnceId(), &pieces, &taken)) {
       tracker->AddOnce(ref, station, pieces, taken);
       onceTags.push_back(w.tag);
     }
@@ -347,10 +351,26 @@ void Session::Impl::PublishOutcomes() {
     for (double raw : r.raw) r.engineering.push_back(tag.Engineering(raw));
   }
   if (tracker->AllSettled()) {
-    tracker->ForgetSettled();
+    tracker->Forget();
     writeTags.clear();
     onceTags.clear();
   }
+}
+
+void Session::Impl::AbandonOpenWork() {
+  std::vector<TrackedRequest>& tracked = tracker->Writes();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t i = 0; i < tracked.size(); ++i) {
+      if (tracked[i].Settled()) continue;
+      writes[static_cast<size_t>(writeTags[i])] = {WriteState::kGivenUp, 0,
+                                                   "unconfirmed: the driver reported no outcome"};
+      tracked[i].reported = true;
+    }
+  }
+  tracker->Forget();
+  writeTags.clear();
+  onceTags.clear();
 }
 
 void Session::Impl::Run() {
@@ -359,6 +379,7 @@ void Session::Impl::Run() {
   Clock::time_point passStart = nextPass;
   bool passOpen = false;
   int idleCalls = 0;
+  int passesWithOpenWork = 0;
   quint64 reopened = 0;
   std::string error;
   while (!stop.Raised()) {
@@ -379,6 +400,7 @@ void Session::Impl::Run() {
         idleCalls = 0;
         passOpen = false;
         nextPass = now + period;
+        WaitUntil(nextPass);
       }
       continue;
     }
@@ -393,14 +415,19 @@ void Session::Impl::Run() {
       // A line that failed (an adapter unplugged) is opened afresh once per period.
       passOpen = false;
       nextPass = now + period;
+      if (observer != nullptr) observer->LineEvent("line failed: " + error);
       if (!WaitUntil(nextPass)) break;
-      if (transport->Open(&error)) ++reopened;
+      if (!transport->Open(&error)) continue;
+      ++reopened;
+      if (observer != nullptr) observer->LineEvent("line opened again: " + transport->Describe());
       continue;
     }
     if (step == StepResult::kPassDone) {
       Publish();
       passOpen = false;
       nextPass = passStart + period;
+      passesWithOpenWork = tracker->AllSettled() ? 0 : passesWithOpenWork + 1;
+      if (passesWithOpenWork > kPassesForOpenWork) AbandonOpenWork();
     }
     PublishOutcomes();
   }

@@ -144,11 +144,11 @@ const std::vector<Option>& Options() {
          return true;
        }},
       {"char-timeout", 0, "MS",
-       "inter-character timeout in ms (default: the silent interval, at least " +
+       "silence in ms that ends a reply (default " +
            Str(std::chrono::duration_cast<std::chrono::milliseconds>(
                    rk27host::EffectiveCharTimeout(d.line))
                    .count()) +
-           ")",
+           ", or the silent interval when longer)",
        [](const char* a, PollOptions* o, Pending*, std::string* e) {
          int ms = 0;
          if (!ToInt(a, 1, kMaxCharTimeoutMs, &ms, e)) return false;
@@ -264,6 +264,28 @@ const std::vector<Option>& Options() {
        }},
   };
   return options;
+}
+
+constexpr size_t kHelpColumn = 30;
+constexpr size_t kHelpWidth = 99;
+
+// An option's help text in lines that end before kHelpWidth, continued at kHelpColumn.
+std::string Wrapped(const std::string& text) {
+  std::istringstream words(text);
+  std::string out, word;
+  size_t column = kHelpColumn;
+  while (words >> word) {
+    if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (column > kHelpColumn) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out;
 }
 
 std::string OptionName(const Option& option) {
@@ -480,7 +502,8 @@ std::string HelpText() {
     std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : "      ";
     left += std::string("--") + o.longName;
     if (o.argName) left += std::string(" ") + o.argName;
-    out << left << std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') << o.help << "\n";
+    out << left << std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ')
+        << Wrapped(o.help) << "\n";
   }
   out << "\nTag files (--tags FILE), JSON; name and address are required:\n"
          "  {\"tags\": [\n"

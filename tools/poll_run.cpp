@@ -73,7 +73,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   const rk27host::VariableRef& ref = write.target.ref;
   std::vector<rk27host::RequestKey> pieces;
   const QByteArray data = rk27host::EncodeValues(ref, write.raw, options_.wordOrder);
-  if (!link_.QueueWrite(ref, data, static_cast<int>(tracker_.Writes().size()), &pieces)) {
+  if (!link_.QueueWrite(ref, data, tracker_.NextWriteId(), &pieces)) {
     *error = "'" + write.target.text + "': the driver does not take the write";
     return false;
   }
@@ -84,7 +84,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
 bool PollRun::QueueOnce(const PollItem& once, std::string* error) {
   std::vector<rk27host::RequestKey> pieces;
   int taken = 0;
-  if (!link_.QueueOnce(once.ref, static_cast<int>(tracker_.OnceReads().size()), &pieces, &taken)) {
+  if (!link_.QueueOnce(once.ref, tracker_.NextOnceId(), &pieces, &taken)) {
     *error = "'" + once.text + "': the driver does not take the one-shot read";
     return false;
   }

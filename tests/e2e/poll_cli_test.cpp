@@ -113,7 +113,7 @@ TEST(PollCliTest, HelpShowsEveryDefault) {
                             "--retries",
                             "(default 2)",
                             "--char-timeout",
-                            "at least 50)",
+                            "(default 50, or the silent",
                             "--sim-delay-ms",
                             "(default 1500)",
                             "--word-order",
