@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "areas/register_areas.h"
 #include "framing/framing.h"
-#include "mirror/register_areas.h"
 #include "tools/variable_spec.h"
 
 namespace {

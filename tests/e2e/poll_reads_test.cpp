@@ -2,10 +2,10 @@
 // and one value set per station.
 #include <gtest/gtest.h>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::e2e {
 namespace {

@@ -2,10 +2,10 @@
 // image, and the next pass reads them back.
 #include <gtest/gtest.h>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::e2e {
 namespace {
@@ -16,6 +16,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   SimOnPty sim({1});
   sim.SetBit(1, kAreaM, 2001, true);  // to be cleared
   // Blocks of 2 units: the five words and the three counters each take several requests.
+  // The counters are read back in requests of one counter each, which the driver reads whole.
   const PollRun run = RunPoll(PollArgs(sim.Path(), {"--block-size",
                                                     "2",
                                                     "-1",
@@ -65,7 +66,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   EXPECT_EQ(Numbers(VariableIn(passes[0], "Y0:8")["values"]), (V{0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "M2000:3")["values"]), (V{1, 0, 1}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "D10:5")["values"]), (V{1234, 0xBEEF, 7, 8, 9}));
-  EXPECT_EQ(VariableIn(passes[0], "CV200:2")["values"][0].toInt(), 74565);
+  EXPECT_EQ(Numbers(VariableIn(passes[0], "CV200:2")["values"]), (V{74565, 0xFFFFFFFF}));
 }
 
 TEST(PollWritesTest, AQueuedWriteOfTheSameRangeIsSupersededNotLost) {

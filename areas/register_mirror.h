@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 
 namespace rk27 {
 

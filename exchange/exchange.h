@@ -6,20 +6,18 @@
 
 namespace rk27 {
 
-// Outcome kinds of the two reply checks, turned into result codes by MakeResultCode.
+// Outcome kinds of a reply, turned into result codes by MakeResultCode; the other link's four
+// are the own link's, shifted by kOtherAccepted.
 enum OutcomeKind {
   kOwnAccepted = 0,
   kOwnInvalid = 1,
   kOwnNoReply = 2,
   kOwnBadLength = 3,
-  kForeignAccepted = 4,
-  kForeignInvalid = 5,
-  kForeignNoReply = 6,
-  kForeignBadLength = 7
+  kOtherAccepted = 4,
+  kOtherInvalid = 5,
+  kOtherNoReply = 6,
+  kOtherBadLength = 7
 };
-
-// Result codes that carry no offset; the failure codes come from MakeResultCode.
-enum ResultCode { kCodeRetrying = 0, kCodeAccepted = 1, kCodeAcceptedForeign = 100 };
 
 // The pending frame, or the next request built into FrameList; null when there is nothing to send.
 FrameInfo* ComCommunication(Zerin_RK27_Series& driver);
@@ -28,8 +26,10 @@ FrameInfo* ComCommunication(Zerin_RK27_Series& driver);
 // empty array.
 VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length);
 
-int HandleLocalReply(Zerin_RK27_Series& driver, const QByteArray& reply, int length);
-int HandleForeignReply(Zerin_RK27_Series& driver, const QByteArray& reply, int length);
+// Checks the reply to the pending frame (FrameList not empty, settings present) and, for a valid
+// read of the own link, decodes it into the store under mirrorMutex; returns its outcome kind.
+int ReplyOutcome(Zerin_RK27_Series& driver, const QByteArray& reply, int length);
+
 int MakeResultCode(int outcomeKind, int ownerId);
 
 }  // namespace rk27

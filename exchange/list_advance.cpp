@@ -1,16 +1,15 @@
-#include "driver/list_advance.h"
+#include "exchange/list_advance.h"
 
 #include <utility>
 
 namespace rk27 {
-namespace {
 
 // Every field but the payload, which the record that reports an exchange never carries.
 //
 // Texts and bytes are replaced by move from a temporary: Qt's out-of-line copy assignment would
 // release the old value inside the uninstrumented library, where ThreadSanitizer cannot see that
 // the release is ordered after the screen thread that shared it let go.
-void CopyRequestFields(const VarInfo& from, VarInfo& to) {
+void ReportRequest(const VarInfo& from, VarInfo& to) {
   to.ownerId = from.ownerId;
   to.itemId = from.itemId;
   to.kind = from.kind;
@@ -28,8 +27,10 @@ void CopyRequestFields(const VarInfo& from, VarInfo& to) {
   to.data = QByteArray();
 }
 
+namespace {
+
 void ReportHead(const QList<VarInfo>& list, VarInfo* ended) {
-  if (ended) CopyRequestFields(list.at(0), *ended);
+  if (ended) ReportRequest(list.at(0), *ended);
 }
 
 void LeaveList(QList<VarInfo>& list, VarInfo* ended) {
