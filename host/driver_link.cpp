@@ -168,6 +168,12 @@ bool DriverLink::CheckAddress(const VariableRef& ref, std::string* error) const 
   return false;
 }
 
+bool DriverLink::CheckRead(const VariableRef& ref, std::string* error) const {
+  if (!IsCounter32Area(ref.areaType) || settings_.blockSize >= kHalvesPerCounter) return true;
+  *error = "'" + ref.text + "': 32-bit counters are read with a block size of 2 or more";
+  return false;
+}
+
 int DriverLink::PlanReads(const std::vector<VariableRef>& refs) {
   std::vector<VariableRef> chunks;
   for (const VariableRef& ref : refs) {

@@ -61,6 +61,8 @@ class DriverLink {
 
   // The driver converts the reference's address text back to its index; false with a message.
   bool CheckAddress(const VariableRef& ref, std::string* error) const;
+  // The reference can be read whole at the block size (CV32 needs two halves a request).
+  bool CheckRead(const VariableRef& ref, std::string* error) const;
 
   // Replaces the cyclic read plan; returns the number of requests planned. CV32 variables are
   // planned in runs short enough that the driver reads every counter.

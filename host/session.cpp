@@ -178,7 +178,9 @@ bool Session::Impl::Prepare(std::string* error) {
   link->Attach(this);
   std::vector<VariableRef> refs;
   for (const Tag& tag : settings.tags) {
-    if (!link->CheckAddress(tag.address, error)) return false;
+    if (!link->CheckAddress(tag.address, error) || !link->CheckRead(tag.address, error)) {
+      return false;
+    }
     refs.push_back(tag.address);
   }
   transport->SetStopSignal(&stop);

@@ -46,8 +46,11 @@ bool PollRun::Setup(std::string* error) {
   for (const PollItem& v : options_.variables) refs.push_back(v.ref);
   for (const PollItem& v : options_.once) refs.push_back(v.ref);
   for (const WriteItem& w : options_.writes) refs.push_back(w.target.ref);
-  for (const rk27host::VariableRef& ref : refs) {
-    if (!link_.CheckAddress(ref, error)) return false;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const bool read = i < options_.variables.size() + options_.once.size();
+    if (!link_.CheckAddress(refs[i], error) || (read && !link_.CheckRead(refs[i], error))) {
+      return false;
+    }
   }
   refs.resize(options_.variables.size());
   for (const rk27host::VariableRef& ref : refs) tracker_.AddVariable(ref, link_.StationOf(ref));

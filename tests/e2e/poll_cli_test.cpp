@@ -78,6 +78,7 @@ TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
       {{"--tags", good.Path(), "sim", "--write", "Level=1"}, 2, "tag 'Level' is not writable"},
       {{"--tags", good.Path(), "sim", "--write", "Valve=2"}, 2, "'Valve=2': '2' is out of range"},
       {{"--tags", good.Path(), "sim", "Lvl"}, 2, "'Lvl': unknown area 'LVL'"},
+      {{"sim", "--block-size", "1", "CV200"}, 3, "'CV200': 32-bit counters are read with a block"},
       {{"--driver", "/nonexistent/libZerin_RK27_Series.so", "sim", "D0"},
        3,
        "cannot load the driver"},
