@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using rk27sim::Network;
-using V = std::vector<long>;
+using V = std::vector<long long>;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitLine = 3;

@@ -8,7 +8,7 @@
 namespace rk27::e2e {
 namespace {
 
-using V = std::vector<long>;
+using V = std::vector<long long>;
 
 std::vector<std::string> Texts(const QJsonValue& array) {
   std::vector<std::string> out;
