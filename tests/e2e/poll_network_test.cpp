@@ -216,7 +216,8 @@ TEST(PollNetworkTest, LineFailuresNameTheirCauseAndEndWithTheLineStatus) {
   };
   for (const auto& [device, message] : cases) {
     SCOPED_TRACE(device);
-    const PollRun run = RunPoll(PollArgs(device, {"--cycles", "1", "D100"}), nullptr, 10s);
+    // Without a reachable name server, resolving takes the system resolver's own timeouts.
+    const PollRun run = RunPoll(PollArgs(device, {"--cycles", "1", "D100"}), nullptr, 40s);
     EXPECT_EQ(run.exitStatus, kExitLine) << run.errors;
     EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
   }
