@@ -182,7 +182,9 @@ TEST(NetworkTransportTest, ConnectFailuresNameTheirCauseWithinTheTimeout) {
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(transport->Open(&error)) << device;
     EXPECT_NE(error.find(message), std::string::npos) << device << ": " << error;
-    if (bounded) EXPECT_LT(Clock::now() - start, kShortTimeout + 1s) << device;
+    if (bounded) {
+      EXPECT_LT(Clock::now() - start, kShortTimeout + 1s) << device;
+    }
   }
   close(second);
   close(waiting);
