@@ -117,6 +117,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
     const auto option = ValueOptions().find(argument);
     if (argument == "--help" || argument == "-h") {
       line->help = true;
+    } else if (argument == "--version") {
+      line->version = true;
     } else if (argument == "--pty") {
       line->pty = true;
     } else if (argument == "--relay") {
@@ -143,7 +145,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
     }
   }
   if (line->settings.stations.empty()) line->settings.stations = SimSettings{}.stations;
-  if (line->help) return true;
+  if (line->help || line->version) return true;
   if (line->pty == !line->settings.device.empty()) {
     *error = "name either a DEVICE or --pty";
     return false;
@@ -193,6 +195,9 @@ std::string Usage() {
          "  --seed N         seed of the fault draws (default "
       << faults.seed
       << ")\n"
+         "\n"
+         "  --help           show this text\n"
+         "  --version        show the version of rk27sim\n"
          "\n"
          "Runs until SIGINT or SIGTERM, then prints its counters.\n";
   return out.str();

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include <zerin_rk27/version.h>
 
 #include <climits>
 #include <cstring>
@@ -10,6 +11,9 @@ namespace rk27poll {
 namespace {
 
 constexpr const char* kLibraryName = "libZerin_RK27_Series.so";
+// The name the runtime package installs; the loader finds it through the run-time path.
+const std::string kLibrarySoname =
+    std::string(kLibraryName) + "." + std::to_string(RK27_VERSION_MAJOR);
 
 template <typename Fn>
 bool Resolve(void* handle, const char* name, Fn* fn, std::string* error) {
@@ -34,7 +38,8 @@ std::string DriverBinding::DefaultPath() {
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return kLibraryName;
   std::string dir(exe, static_cast<size_t>(n));
-  return dir.substr(0, dir.rfind('/') + 1) + kLibraryName;
+  const std::string beside = dir.substr(0, dir.rfind('/') + 1) + kLibraryName;
+  return access(beside.c_str(), F_OK) == 0 ? beside : kLibrarySoname;
 }
 
 bool DriverBinding::Load(const std::string& path, std::string* error) {

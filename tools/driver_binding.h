@@ -31,7 +31,7 @@ class DriverBinding {
   DriverBinding(const DriverBinding&) = delete;
   DriverBinding& operator=(const DriverBinding&) = delete;
 
-  // The library built beside this executable.
+  // The library built beside this executable, else the installed one by its SONAME.
   static std::string DefaultPath();
 
   bool Load(const std::string& path, std::string* error);
