@@ -6,9 +6,10 @@
 //
 // One driver per loaded library. Loading the library builds its one driver instance (empty lists,
 // a zeroed mirror); unloading destroys it. There is no handle: every export works on that
-// instance. A host that serves two lines loads two copies of the library (two files of different
-// names, or dlmopen into separate namespaces); loading the same file twice only returns the same
-// copy.
+// instance, and loading the same file again returns the same copy. A host that serves two lines
+// loads two copies under different file names (copies, not links), each with RTLD_LOCAL. Not
+// dlmopen: it loads a second Qt and C library, and the QString and QByteArray members that cross
+// the boundary are then freed by the other heap.
 //
 // Threads and locks. One exchange thread calls ComCommunication and DataCom, one after the other,
 // and no other thread may call them; the callback runs on it. Any thread may call GetRegisterData,
@@ -25,9 +26,10 @@
 // most significant byte first except the Modbus CRC; a CV32 counter is two registers, the low half
 // first. Units beyond the end of an area are skipped: nothing reads or writes outside an area.
 //
-// Returned pointers point into the driver: the FrameInfo from ComCommunication stays valid until
-// the DataCom call that removes the frame (an accepted reply, or the give-up); the ResultInfo from
-// DataCom until the next DataCom call. Copy what you need before the next DataCom.
+// Returned pointers point into the driver and are never freed by the host. The FrameInfo from
+// ComCommunication is valid until the next DataCom, which removes it unless it retries it (then
+// ComCommunication returns it again); the ResultInfo from DataCom is valid until the next
+// DataCom, which overwrites it. Copy what you need before the next DataCom.
 //
 // What cannot be changed (the installed HMI runtime relies on it):
 // - CV32 counting: GetRegisterData and SetRegisterData count CV32 in 16-bit halves, two per
@@ -36,12 +38,13 @@
 //   (relay).
 // - ComInfo.cycleDone turns 1 at the end of the request that completes one more than
 //   ReadVarList's length of own-link requests in a row without a failure (writes and one-shot
-//   reads count too), or when ComCommunication finds nothing to send; every failed exchange
-//   clears it and restarts the count, and the driver never clears it otherwise. A host paces its
-//   passes by setting it to 0 itself after each pass.
+//   reads count too), or when ComCommunication finds nothing to send; every failed exchange and
+//   ReCreatReadVarList clear it and restart the count, nothing else does. A host paces its passes
+//   by setting it to 0 itself after each pass.
 // - The callback reports one-shot reads only (not writes, not cyclic reads), once per requester
 //   (ownerId, itemId) when its last queued piece is done; entries dropped by the purge after a
 //   give-up are not reported.
+// - One driver per loaded library, as above.
 #ifndef ZERIN_RK27_RECORDS_H
 #define ZERIN_RK27_RECORDS_H
 
@@ -203,7 +206,7 @@ struct VarInfo {
 };
 
 // One built request frame with the reply it expects; ComCommunication returns the driver's own
-// element, valid until the DataCom call that removes it. Read it, never change it.
+// element, valid until the next DataCom. Read it, never change it.
 struct FrameInfo {
   QByteArray bytes;     // the request to transmit
   int sendLength = 0;   // bytes of `bytes` to transmit
@@ -267,8 +270,8 @@ RK27_EXPORT int FlashLocalRegister(int a, int b, int c);
 // frame is pending (its reply not yet accepted or given up) it returns that same frame again, so
 // a failed exchange is resent by sending what it returns. Otherwise it builds the next request,
 // taking up to five writes in a row, then up to five one-shot reads, then one cyclic read, under
-// listMutex (and mirrorMutex after it, for a write's value). The pointer stays valid until the
-// DataCom call that removes the frame; never free or change it.
+// listMutex (and mirrorMutex after it, for a write's value). The pointer is valid until the next
+// DataCom; never free or change it.
 RK27_EXPORT FrameInfo* ComCommunication();
 
 // Exchange thread only. Hands over the reply to the pending frame: `length` bytes of `reply` as

@@ -131,7 +131,7 @@ const std::vector<Option>& Options() {
          return ToInt(a, 1, 10000, &o->line.charTimeoutMs, e);
        }},
       {nullptr, 0, nullptr, "Driver:", nullptr},
-      {"driver", 0, "PATH", "driver library (default: libZerin_RK27_Series.so beside rk27poll)",
+      {"driver", 0, "PATH", "driver library (default: the one beside rk27poll, else the installed one)",
        [](const char* a, PollOptions* o, std::string*) {
          o->driverPath = a;
          return true;
