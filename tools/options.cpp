@@ -131,7 +131,8 @@ const std::vector<Option>& Options() {
          return ToInt(a, 1, 10000, &o->line.charTimeoutMs, e);
        }},
       {nullptr, 0, nullptr, "Driver:", nullptr},
-      {"driver", 0, "PATH", "driver library (default: the one beside rk27poll, else the installed one)",
+      {"driver", 0, "PATH",
+       "driver library (default: the one beside rk27poll, else the installed one)",
        [](const char* a, PollOptions* o, std::string*) {
          o->driverPath = a;
          return true;
