@@ -165,8 +165,10 @@ struct ComInfo {
   // (data items); 0 sends everything to defaultStation and keeps one register mirror.
   int perVarStation;
   int resetOnAttach1;  // driver writes 0 in SetComInfo; otherwise unused
-  int framesExpected;  // driver writes when it builds a request: its frames, always 1
-  int framesAnswered;  // driver writes: 0 when it builds a request, +1 per accepted reply
+  // Driver writes when it builds a request: framesExpected its frames (1), framesAnswered 0, then
+  // +1 per accepted reply. A relay write leaves both as they were.
+  int framesExpected;
+  int framesAnswered;
   int resetOnAttach2;  // driver writes 0 in SetComInfo; otherwise unused
   int relayMode;       // read when a request is built: non-zero builds relay frames, 0 Modbus RTU
   // Read: the link this driver serves. Replies to requests whose VarInfo.linkId equals it are
