@@ -108,10 +108,15 @@ TEST(TwoLines, TwoCopiesOfTheLibraryPollTwoPlcsAtOnce) {
   ASSERT_TRUE(line1.Load(first.toStdString()));
   ASSERT_TRUE(line2.Load(second.toStdString()));
   ASSERT_NE(line1.Handle(), line2.Handle());
-  // The same file loaded again is the same copy, with the same one driver.
-  ASSERT_TRUE(again.Load(first.toStdString()));
-  EXPECT_EQ(again.Handle(), line1.Handle());
-  again.Unload();
+  // The same file loaded again, also through a link of another name, is the same copy with the
+  // same one driver.
+  const QString link = folder.filePath(QStringLiteral("libZerin_RK27_Series_link.so"));
+  ASSERT_TRUE(QFile::link(first, link));
+  for (const QString& path : {first, link}) {
+    ASSERT_TRUE(again.Load(path.toStdString()));
+    EXPECT_EQ(again.Handle(), line1.Handle()) << path.toStdString();
+    again.Unload();
+  }
 
   SimOnPty plc1({1});
   SimOnPty plc2({1});
