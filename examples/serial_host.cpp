@@ -41,6 +41,8 @@ constexpr int kPlannedItem = -1;
 constexpr int kWriterOwner = 1;
 constexpr int kWriteD200 = 1;  // itemIds of the writer's two writes
 constexpr int kWriteCv210 = 2;
+constexpr uint32_t kD200Value = 4321;
+constexpr uint32_t kCv210Value = 70000;
 constexpr int kOneShotOwner = 2;
 constexpr int kOneShotItem = 7;
 
@@ -222,10 +224,20 @@ uint32_t LittleEndian(const QByteArray& bytes, int offset, int width) {
 }
 
 // `values` units of the area from the address text; empty when the text is invalid.
+int BytesPerValue(int areaType) {
+  switch (rk27::kAreas[areaType].unit) {
+    case rk27::UnitKind::kBit:
+      return 1;
+    case rk27::UnitKind::kWord:
+      return 2;
+    case rk27::UnitKind::kDoubleWord:
+      return 4;
+  }
+  return 0;
+}
+
 std::vector<uint32_t> ReadUnits(const char* area, int areaType, const char* address, int values) {
-  const int width = areaType == rk27::kAreaCV32                           ? 4
-                    : rk27::kAreas[areaType].unit == rk27::UnitKind::kBit ? 1
-                                                                          : 2;
+  const int width = BytesPerValue(areaType);
   const int count = areaType == rk27::kAreaCV32 ? 2 * values : values;
   QString name = QString::fromLatin1(area);
   QString text = QString::fromLatin1(address);
@@ -296,11 +308,16 @@ bool QueueWrite(const char* area, int areaType, const char* address, const QByte
   return false;
 }
 
+QByteArray LittleEndianBytes(uint32_t value, int width) {
+  QByteArray bytes;
+  for (int i = 0; i < width; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
 void WriterThread() {
-  QByteArray d200;  // D200 = 4321, least significant byte first
-  d200.append(static_cast<char>(4321 & 0xFF)).append(static_cast<char>(4321 >> 8));
-  QByteArray cv210;  // the counter CV210 = 70000: two halves, four bytes
-  for (int i = 0; i < 4; ++i) cv210.append(static_cast<char>((70000u >> (8 * i)) & 0xFF));
+  const QByteArray d200 = LittleEndianBytes(kD200Value, BytesPerValue(rk27::kAreaD));
+  // A counter is two halves: count 2, four bytes.
+  const QByteArray cv210 = LittleEndianBytes(kCv210Value, BytesPerValue(rk27::kAreaCV32));
   if (!QueueWrite("D", rk27::kAreaD, "200", d200, 1, kWriteD200))
     std::printf("write D200: refused by the driver\n");
   if (!QueueWrite("CV32", rk27::kAreaCV32, "210", cv210, 2, kWriteCv210))
@@ -319,9 +336,10 @@ struct ExchangeStats {
 };
 
 const char* FailureName(int code) {
-  const int family = (code % rk27::kResultOtherLink - rk27::kResultBadReply) / 30;
-  static const char* const names[] = {"invalid reply", "no reply", "reply of the wrong length"};
-  return family >= 0 && family < 3 ? names[family] : "unknown failure";
+  const int family = code % rk27::kResultOtherLink;  // both links share the families
+  if (family >= rk27::kResultWrongLength) return "reply of the wrong length";
+  if (family >= rk27::kResultNoReply) return "no reply";
+  return "invalid reply";
 }
 
 // What each result code asks of the host; true when the exchange succeeded.
@@ -339,10 +357,9 @@ bool HandleResult(const VarInfo& result, ExchangeStats* stats) {
   // Given up after retryLimit retries. The station's queued writes and one-shot reads are gone,
   // without a callback: queue them again later, or report them failed as this host does.
   ++stats->givenUp;
-  std::printf("given up: %s %s x%d at station %d: %s (code %d)\n",
-              result.kind == rk27::kKindWrite ? "write" : "read",
-              qPrintable(result.areaName + result.addrText), result.count, result.station,
-              FailureName(code), code);
+  std::printf("given up: %s of %s %s, count %d, at station %d: %s (code %d)\n",
+              result.kind == rk27::kKindWrite ? "write" : "read", qPrintable(result.areaName),
+              qPrintable(result.addrText), result.count, result.station, FailureName(code), code);
   requests.FailPending();
   return false;
 }
@@ -546,8 +563,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   const Outcome d200 = requests.Of(kWriterOwner, kWriteD200);
   const Outcome cv210 = requests.Of(kWriterOwner, kWriteCv210);
-  std::printf("write D200 = 4321: %s\n", OutcomeName(d200));
-  std::printf("write CV210 = 70000: %s\n", OutcomeName(cv210));
+  std::printf("write D200 = %u: %s\n", kD200Value, OutcomeName(d200));
+  std::printf("write CV210 = %u: %s\n", kCv210Value, OutcomeName(cv210));
   std::printf("mirror after the writes: D200 = %s, CV210 = %s\n",
               Join(ReadUnits("D", rk27::kAreaD, "200", 1)).c_str(),
               Join(ReadUnits("CV32", rk27::kAreaCV32, "210", 1)).c_str());
