@@ -312,10 +312,10 @@ RK27_EXPORT int AddListOnceReadVar(VarInfo* var, int direct);
 
 // Replaces the cyclic read list with a plan for the host's variables (only read): variables of
 // one area merged into block reads of at most blockSize units at defaultStation, or, with
-// perVarStation, each at its own station cut to blockSize. Variables with an invalid address are
-// left out. Restarts the pass count (cycleDone 0). Takes listMutex for the whole call; call it
-// during set-up or from a screen thread, never from the callback. Returns the number of planned
-// requests; 0 means nothing is polled.
+// perVarStation, each at its own station cut to blockSize. Variables with an invalid address (or,
+// merged, an area above 11) are left out. Unless defs is empty it restarts the pass count
+// (cycleDone 0). Takes listMutex for the whole call: call it during set-up or from a screen
+// thread, never from the callback. Returns the number of planned requests; 0: nothing is polled.
 RK27_EXPORT int ReCreatReadVarList(QList<ReadVarDef*>* defs);
 
 // Copies values out of the mirror (or, with perVarStation, out of `station`'s data items) into
