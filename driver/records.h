@@ -16,9 +16,9 @@
 // SetRegisterData, AddListWriteVar, AddListOnceReadVar and PLCAddressChangeIntef at any time. Two
 // non-recursive mutexes inside the driver: listMutex guards the request lists, mirrorMutex the
 // register mirror and the data items; where both are held, listMutex comes first. SetComInfo,
-// RegistCallBackFuncIntf, AddListReadVar and ReCreatReadVarList belong to the set-up, before the
-// exchange loop starts or while it is paused (ReCreatReadVarList takes listMutex, the other three
-// no lock).
+// RegistCallBackFuncIntf and AddListReadVar take no lock and belong to the set-up, before the
+// exchange loop starts or while it is paused; ReCreatReadVarList takes listMutex and may also run
+// later, from any thread but the callback's.
 //
 // Units and byte order. Areas 0-6 count bits, 7-10 16-bit values, 11 (CV32) 32-bit counters;
 // exceptions are named at each export. Towards the host, 16- and 32-bit values are least
