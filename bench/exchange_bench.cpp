@@ -5,8 +5,8 @@
 
 #include "bench/support/alloc_counter.h"
 #include "bench/support/bench_driver.h"
-#include "driver/exchange.h"
 #include "driver/mutex_guard.h"
+#include "exchange/exchange.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 
@@ -51,7 +51,7 @@ void RunExchanges(benchmark::State& state, int perVarStation, int entries) {
     benchmark::DoNotOptimize(rk27::DataCom(driver, &reply, reply.size()));
   }
   allocations.Report(state);
-  if (driver.ResultInfo.result != rk27::kCodeAccepted) state.SkipWithError("reply not accepted");
+  if (driver.ResultInfo.result != rk27::kResultAccepted) state.SkipWithError("reply not accepted");
   state.SetLabel(FormLabel(state.range(0), perVarStation));
 }
 
@@ -77,7 +77,7 @@ void BM_BuildReadFrame(benchmark::State& state) {
   const VarInfo var = BlockRead(state.range(0));
   const AllocationMeter allocations;
   for (auto _ : state) {
-    rk27::BuildModbusReadRequest(driver, var);
+    driver.FrameList.append(*rk27::BuildModbusReadRequest(var));
     benchmark::DoNotOptimize(driver.FrameList.first().bytes.constData());
     driver.FrameList.removeFirst();
   }
@@ -90,12 +90,13 @@ void BM_BuildReadFrame(benchmark::State& state) {
 void RunReplyDecode(benchmark::State& state, int perVarStation) {
   BenchDriver bench(perVarStation);
   Zerin_RK27_Series& driver = *bench;
-  rk27::BuildModbusReadRequest(driver, BlockRead(state.range(0)));
+  driver.FrameList.append(*rk27::BuildModbusReadRequest(BlockRead(state.range(0))));
   const QByteArray reply = ReplyTo(driver.FrameList.first());
   const AllocationMeter allocations;
   for (auto _ : state) {
-    const int verdict = rk27::ValidateReply(driver, reply, reply.size());
-    benchmark::DoNotOptimize(verdict);
+    const rk27::ReplyCheck check =
+        rk27::CheckReply(driver.FrameList.first(), reply, reply.size(), true);
+    benchmark::DoNotOptimize(check);
     rk27::MutexGuard lock(driver.mirrorMutex);
     rk27::DecodeReply(driver, reply);
   }

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "bench/support/bench_driver.h"
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "planning/planning.h"
 
 namespace {
@@ -128,7 +128,7 @@ __attribute__((noinline)) bool DriverExchange(Zerin_RK27_Series& driver, int fd,
                                               QByteArray* reply) {
   const FrameInfo* frame = rk27::ComCommunication(driver);
   if (!frame || !Transfer(fd, *frame, reply)) return false;
-  return rk27::DataCom(driver, reply, reply->size())->result == rk27::kCodeAccepted;
+  return rk27::DataCom(driver, reply, reply->size())->result == rk27::kResultAccepted;
 }
 
 __attribute__((noinline)) bool LibmodbusExchange(modbus_t* context, uint16_t* registers) {

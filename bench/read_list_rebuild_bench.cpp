@@ -4,7 +4,7 @@
 #include <deque>
 #include <random>
 
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 
 namespace {
@@ -45,7 +45,7 @@ void RebuildReadList(benchmark::State& state, int perVarStation) {
   driver.settings = &info;
   int entries = 0;
   for (auto _ : state) {
-    entries = rk27::ReCreatReadVarList(driver, &variables.defs);
+    entries = rk27::RebuildReadList(driver, &variables.defs);
     benchmark::DoNotOptimize(entries);
   }
   state.counters["entries"] = entries;

@@ -49,7 +49,7 @@ void BM_GetRegisterDataItems(benchmark::State& state) {
 void QueuePendingWrites(Zerin_RK27_Series& driver) {
   for (int i = 0; i < 250; ++i) {
     VarInfo write = rk27::bench::ReadRequest(rk27::kAreaD, 32 * (i / 5), 32);
-    write.kind = 1;
+    write.kind = rk27::kKindWrite;
     write.station = 1 + i % 5;
     write.data = QByteArray(64, '\0');
     rk27::AddListWriteVar(driver, &write, 0);
@@ -92,7 +92,7 @@ void BM_AddListWriteVarAppend(benchmark::State& state) {
 void BM_SetRegisterDataBits(benchmark::State& state) {
   BenchDriver bench;
   Zerin_RK27_Series& driver = *bench;
-  bench.info.linkMode = 2;
+  bench.info.linkMode = rk27::kLinkModeDevice;
   const int bits = static_cast<int>(state.range(0));
   const QString area = QStringLiteral("M");
   const QString address = QStringLiteral("0");

@@ -12,6 +12,9 @@ set(CPACK_COMPONENTS_ALL runtime development)
 if(RK27_BUILD_TOOLS)
   list(APPEND CPACK_COMPONENTS_ALL tools)
 endif()
+if(TARGET rk27mqtt)
+  list(APPEND CPACK_COMPONENTS_ALL mqtt)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Only the runtime package holds a shared library, so only it gets a shlibs file: packages built
@@ -44,5 +47,12 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${RK27_DEB_EXACT}")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
   "RK27 PLC host tool and simulated PLC\n rk27poll polls and writes an RK27 PLC through the driver; rk27sim simulates RK27 stations on a serial line or a pseudo-terminal.")
+
+set(CPACK_DEBIAN_MQTT_PACKAGE_NAME zerin-rk27-mqtt)
+set(CPACK_DEBIAN_MQTT_PACKAGE_SECTION net)
+# rk27mqtt loads the library with dlopen too; libmosquitto comes from dpkg-shlibdeps.
+set(CPACK_DEBIAN_MQTT_PACKAGE_DEPENDS "${RK27_DEB_EXACT}")
+set(CPACK_COMPONENT_MQTT_DESCRIPTION
+  "RK27 PLC to MQTT bridge\n rk27mqtt publishes the tags of one RK27 line on an MQTT broker and writes the values set there to the PLC.")
 
 include(CPack)

@@ -1,6 +1,6 @@
-# What an integrator installs, in three components that become the three Debian packages:
-# runtime (the library with its SONAME link), development (headers, the unversioned link, the
-# CMake package, the pkg-config file) and tools (rk27poll, rk27sim and their man pages).
+# What an integrator installs, in components that become the Debian packages: runtime (the
+# library with its SONAME link), development (headers, the unversioned link, the CMake package,
+# the pkg-config file), tools (rk27poll, rk27sim and their man pages) and mqtt (rk27mqtt).
 include(CMakePackageConfigHelpers)
 
 set(RK27_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/zerin_rk27)
@@ -39,12 +39,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zerin_rk27_series.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 if(RK27_BUILD_TOOLS)
-  # rk27poll loads the driver by its SONAME when the library is not beside it; the run-time path
-  # leads the loader from bin/ to the library of the same prefix.
-  file(RELATIVE_PATH RK27_BIN_TO_LIBDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(rk27poll PROPERTIES INSTALL_RPATH "$ORIGIN/${RK27_BIN_TO_LIBDIR}")
-  install(TARGETS rk27poll rk27sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-
+  # The programs install themselves (component tools; rk27mqtt: mqtt); their man pages go here.
   # Man pages carry the project version and go compressed, as Debian keeps them.
   find_program(RK27_GZIP gzip REQUIRED)
   set(RK27_MAN_PAGES rk27poll.1 rk27sim.1)

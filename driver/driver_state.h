@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "areas/register_mirror.h"
+#include "areas/wide_arithmetic.h"
 #include "driver/records.h"
-#include "driver/wide_arithmetic.h"
-#include "mirror/register_mirror.h"
 
 namespace rk27 {
 
@@ -44,27 +44,34 @@ class Zerin_RK27_Series {
   Zerin_RK27_Series(const Zerin_RK27_Series&) = delete;
   Zerin_RK27_Series& operator=(const Zerin_RK27_Series&) = delete;
 
+  // Set-up: written by the set-up calls before the exchange loop starts, read by every call.
   ComInfo* settings = nullptr;
+  CallBackFunc callback = nullptr;
+  int callbackTag = 0;
+  int hostRegisters[3] = {0, 0, 0};  // kept for the host, never read by the driver
+
+  // Guarded by listMutex (taken before mirrorMutex where both are held): the request lists and
+  // the scheduling counters.
+  QMutex listMutex;
   QList<VarInfo> ReadVarList;
   QList<VarInfo> WriteVarList;
   QList<VarInfo> OnceReadVarList;
-  QList<FrameInfo> FrameList;
-  QList<DataItem> DataItemList;
-  CallBackFunc callback = nullptr;
-  int callbackTag = 0;
-  QMutex listMutex;    // the three request lists and the scheduling counters
-  QMutex mirrorMutex;  // the mirror, DataItemList and its index; taken after listMutex
-  VarInfo ResultInfo;
-  int queueSource = rk27::kFromNone;
+  int queueSource = rk27::kFromNone;  // the list of the request in flight
   int writeBurst = 0;
   int onceBurst = 0;
   int cyclicProgress = 0;
-  std::atomic<bool> exchangeFailed{false};  // read by screen threads
-  rk27::RegisterMirror mirror;
-  int localRegisters[3] = {0, 0, 0};
+  VarInfo ResultInfo;  // filled under listMutex; the host reads it on the exchange thread
 
-  // Finds an item of DataItemList by key without a linear walk; guarded by mirrorMutex.
+  // Guarded by mirrorMutex: the stored register values.
+  QMutex mirrorMutex;
+  rk27::RegisterMirror mirror;
+  QList<DataItem> DataItemList;
+  // Finds an item of DataItemList by key without a linear walk.
   std::unordered_map<rk27::DataItemKey, int, rk27::DataItemKeyHash> dataItemIndex;
+
+  // Owned by the exchange thread: the request in flight and how its last exchange went.
+  QList<FrameInfo> FrameList;
+  std::atomic<bool> exchangeFailed{false};  // also read by screen threads, hence atomic
 };
 
 #endif

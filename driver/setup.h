@@ -7,8 +7,10 @@
 namespace rk27 {
 
 void SetComInfo(Zerin_RK27_Series& driver, ComInfo* info);
-void RegistCallBackFuncIntf(Zerin_RK27_Series& driver, CallBackFunc callback, int tag);
+void RegisterCallback(Zerin_RK27_Series& driver, CallBackFunc callback, int tag);
 int QueryFinishFlag();
+// Stores the host's three register values, which the driver keeps but never reads; returns `c`.
+int FlashLocalRegister(Zerin_RK27_Series& driver, int a, int b, int c);
 
 }  // namespace rk27
 

@@ -1,7 +1,8 @@
 // The exported functions: each forwards to its subsystem with the library's one instance.
-#include "driver/exchange.h"
+#include "areas/address_conversion.h"
 #include "driver/instance.h"
 #include "driver/setup.h"
+#include "exchange/exchange.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 
@@ -9,25 +10,33 @@ using rk27::TheInstance;
 
 extern "C" {
 
-void SetComInfo(ComInfo* info) { rk27::SetComInfo(TheInstance(), info); }
-
-void RegistCallBackFuncIntf(CallBackFunc callback, int tag) {
-  rk27::RegistCallBackFuncIntf(TheInstance(), callback, tag);
+void SetComInfo(ComInfo* info) {
+  rk27::SetComInfo(TheInstance(), info);
 }
 
-int QueryFinishFlag() { return rk27::QueryFinishFlag(); }
+void RegistCallBackFuncIntf(CallBackFunc callback, int tag) {
+  rk27::RegisterCallback(TheInstance(), callback, tag);
+}
+
+int QueryFinishFlag() {
+  return rk27::QueryFinishFlag();
+}
 
 int FlashLocalRegister(int a, int b, int c) {
   return rk27::FlashLocalRegister(TheInstance(), a, b, c);
 }
 
-FrameInfo* ComCommunication() { return rk27::ComCommunication(TheInstance()); }
+FrameInfo* ComCommunication() {
+  return rk27::ComCommunication(TheInstance());
+}
 
 VarInfo* DataCom(QByteArray* reply, int length) {
   return rk27::DataCom(TheInstance(), reply, length);
 }
 
-int AddListReadVar(VarInfo* var) { return rk27::AddListReadVar(TheInstance(), var); }
+int AddListReadVar(VarInfo* var) {
+  return rk27::AddListReadVar(TheInstance(), var);
+}
 
 int AddListWriteVar(VarInfo* var, int force) {
   return rk27::AddListWriteVar(TheInstance(), var, force);
@@ -38,7 +47,7 @@ int AddListOnceReadVar(VarInfo* var, int direct) {
 }
 
 int ReCreatReadVarList(QList<ReadVarDef*>* defs) {
-  return rk27::ReCreatReadVarList(TheInstance(), defs);
+  return rk27::RebuildReadList(TheInstance(), defs);
 }
 
 int GetRegisterData(QString* /*areaName*/, unsigned int areaType, QString* addrText, int station,

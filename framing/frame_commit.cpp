@@ -2,10 +2,9 @@
 
 namespace rk27 {
 
-void CommitFrame(Zerin_RK27_Series& driver, const QByteArray& bytes, const VarInfo& var,
-                 const ExpectedReply& reply, FrameCounters counters) {
+FrameInfo MakeFrame(const QByteArray& bytes, const VarInfo& var, const ExpectedReply& reply) {
   // A broadcast is answered by nobody.
-  const ExpectedReply& expected = var.station != 0 ? reply : kNoReply;
+  const ExpectedReply& expected = var.station != kBroadcastStation ? reply : kNoReply;
   FrameInfo frame;
   frame.bytes = bytes;
   frame.sendLength = bytes.size();
@@ -13,10 +12,15 @@ void CommitFrame(Zerin_RK27_Series& driver, const QByteArray& bytes, const VarIn
   frame.dataOffset = expected.dataOffset;
   frame.dataLen = expected.dataLen;
   frame.var = var;
-  AppendFrame(driver, frame);
-  if (counters == FrameCounters::kKeep || driver.settings == nullptr) return;
-  driver.settings->framesAnswered = 0;
-  driver.settings->framesExpected = 1;
+  return frame;
+}
+
+std::optional<FrameInfo> BuildReadFrame(const VarInfo& var, bool relay) {
+  return relay ? BuildRelayReadRequest(var) : BuildModbusReadRequest(var);
+}
+
+std::optional<FrameInfo> BuildWriteFrame(const VarInfo& var, bool relay) {
+  return relay ? BuildRelayWriteRequest(var) : BuildModbusWriteRequest(var);
 }
 
 }  // namespace rk27

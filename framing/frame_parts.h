@@ -6,8 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "driver/driver_state.h"
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 #include "framing/framing.h"
 
 namespace rk27 {
@@ -75,14 +74,10 @@ inline ExpectedReply ReadReply(int64_t dataLen) {
 // A write reply: station, function code, start address, value or quantity, CRC.
 inline constexpr ExpectedReply kWriteReply{8, 0, 0};
 
-inline constexpr ExpectedReply kNoReply{0, 0, 0};
+inline constexpr ExpectedReply kNoReply{kReplyNone, 0, 0};
 
-enum class FrameCounters { kReset, kKeep };
-
-// Records `bytes` with its expected reply (none for station 0) and a copy of `var`, appends it
-// to FrameList and, unless told to keep them, marks the request as one unanswered frame.
-void CommitFrame(Zerin_RK27_Series& driver, const QByteArray& bytes, const VarInfo& var,
-                 const ExpectedReply& reply, FrameCounters counters = FrameCounters::kReset);
+// `bytes` with the reply it expects (none for station 0) and a copy of `var`.
+FrameInfo MakeFrame(const QByteArray& bytes, const VarInfo& var, const ExpectedReply& reply);
 
 }  // namespace rk27
 

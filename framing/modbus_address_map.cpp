@@ -1,5 +1,5 @@
+#include "areas/register_areas.h"
 #include "framing/frame_parts.h"
-#include "mirror/register_areas.h"
 
 namespace rk27 {
 namespace {

@@ -1,42 +1,39 @@
 #include <array>
 #include <string>
 
+#include "areas/register_areas.h"
 #include "framing/frame_parts.h"
-#include "mirror/register_areas.h"
+#include "framing/modbus_functions.h"
 
 namespace rk27 {
 namespace {
 
-constexpr int kReadCoils = 1;
-constexpr int kReadHoldingRegisters = 3;
-
 // The eight-byte read request; `dataLen` is the number of value bytes its reply carries.
-void BuildReadFrame(Zerin_RK27_Series& driver, const VarInfo& var, int function, int start,
-                    int64_t quantity, int64_t dataLen) {
+FrameInfo ReadFrame(const VarInfo& var, int function, int start, int64_t quantity,
+                    int64_t dataLen) {
   char frame[8];
   PutModbusHead(frame, var, function, start);
   PutBigEndian(frame + 4, quantity, 2);
   PutModbusCrc(frame, 6);
-  CommitFrame(driver, QByteArray(frame, sizeof frame), var, ReadReply(dataLen));
+  return MakeFrame(QByteArray(frame, sizeof frame), var, ReadReply(dataLen));
 }
 
 // `count` is a number of bytes of eight coils.
-void BuildBitReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
-  BuildReadFrame(driver, var, kReadCoils, BitAreaStartAddress(var.areaType, var.address),
-                 8 * int64_t{var.count}, var.count);
+FrameInfo BitReadFrame(const VarInfo& var) {
+  return ReadFrame(var, kReadCoils, BitAreaStartAddress(var.areaType, var.address),
+                   8 * int64_t{var.count}, var.count);
 }
 
-void BuildWordReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
-  BuildReadFrame(driver, var, kReadHoldingRegisters,
-                 WordAreaStartAddress(var.areaType, var.address), var.count,
-                 2 * int64_t{var.count});
+FrameInfo WordReadFrame(const VarInfo& var) {
+  return ReadFrame(var, kReadHoldingRegisters, WordAreaStartAddress(var.areaType, var.address),
+                   var.count, 2 * int64_t{var.count});
 }
 
 // Asks for count - 1 counters of two registers each.
-void BuildCv32ReadFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
+FrameInfo Cv32ReadFrame(const VarInfo& var) {
   const int64_t registers = 2 * (int64_t{var.count} - 1);
-  BuildReadFrame(driver, var, kReadHoldingRegisters, ModbusStartAddress(kAreaCV32, var.address),
-                 registers, 2 * registers);
+  return ReadFrame(var, kReadHoldingRegisters, ModbusStartAddress(kAreaCV32, var.address),
+                   registers, 2 * registers);
 }
 
 // Lengths of the area names, so that a name of another length is passed over at once.
@@ -67,16 +64,13 @@ int AreaNamed(const QString& name) {
 
 }  // namespace
 
-void BuildModbusReadRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
+std::optional<FrameInfo> BuildModbusReadRequest(const VarInfo& var) {
   // The form follows the name; the start address follows var.areaType, even where they differ.
   const int named = AreaNamed(var.areaName);
-  if (IsBitArea(named)) {
-    BuildBitReadFrame(driver, var);
-  } else if (IsWordArea(named)) {
-    BuildWordReadFrame(driver, var);
-  } else if (named == kAreaCV32) {
-    BuildCv32ReadFrame(driver, var);
-  }
+  if (IsBitArea(named)) return BitReadFrame(var);
+  if (IsWordArea(named)) return WordReadFrame(var);
+  if (named == kAreaCV32) return Cv32ReadFrame(var);
+  return std::nullopt;
 }
 
 }  // namespace rk27

@@ -1,13 +1,10 @@
+#include "areas/register_areas.h"
 #include "framing/frame_parts.h"
-#include "mirror/mirror.h"
-#include "mirror/register_areas.h"
+#include "framing/modbus_functions.h"
 
 namespace rk27 {
 namespace {
 
-constexpr int kWriteSingleCoil = 5;
-constexpr int kWriteSingleRegister = 6;
-constexpr int kWriteMultipleRegisters = 16;
 constexpr int kCoilOn = 0xFF00;
 
 // Largest register count whose frame the 16-bit CRC length still covers in full
@@ -23,28 +20,28 @@ int RegisterValue(const QByteArray& data, int i) {
 }
 
 // One coil, ON only for a first data byte of exactly 1; `count` plays no part.
-void BuildBitWriteFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
+FrameInfo BitWriteFrame(const VarInfo& var) {
   const bool on = !var.data.isEmpty() && var.data[0] == 1;
   QByteArray bytes;
   bytes.reserve(8);
   AppendModbusHead(bytes, var, kWriteSingleCoil, BitAreaStartAddress(var.areaType, var.address));
   AppendBigEndian(bytes, on ? kCoilOn : 0, 2);
   AppendModbusCrc(bytes);
-  CommitFrame(driver, bytes, var, kWriteReply);
+  return MakeFrame(bytes, var, kWriteReply);
 }
 
-void BuildSingleRegisterFrame(Zerin_RK27_Series& driver, const VarInfo& var, int start) {
+FrameInfo SingleRegisterFrame(const VarInfo& var, int start) {
   QByteArray bytes;
   bytes.reserve(8);
   AppendModbusHead(bytes, var, kWriteSingleRegister, start);
   AppendBigEndian(bytes, RegisterValue(var.data, 0), 2);
   AppendModbusCrc(bytes);
-  CommitFrame(driver, bytes, var, kWriteReply);
+  return MakeFrame(bytes, var, kWriteReply);
 }
 
 // A negative count, or one too large for the CRC to cover its frame, gives no frame.
-void BuildMultipleRegistersFrame(Zerin_RK27_Series& driver, const VarInfo& var, int start) {
-  if (var.count < 0 || var.count > kMaxWriteRegisters) return;
+std::optional<FrameInfo> MultipleRegistersFrame(const VarInfo& var, int start) {
+  if (var.count < 0 || var.count > kMaxWriteRegisters) return std::nullopt;
   QByteArray bytes;
   bytes.reserve(2 * var.count + 9);
   AppendModbusHead(bytes, var, kWriteMultipleRegisters, start);
@@ -52,39 +49,25 @@ void BuildMultipleRegistersFrame(Zerin_RK27_Series& driver, const VarInfo& var, 
   AppendBigEndian(bytes, 2 * var.count, 1);
   for (int i = 0; i < var.count; ++i) AppendBigEndian(bytes, RegisterValue(var.data, i), 2);
   AppendModbusCrc(bytes);
-  CommitFrame(driver, bytes, var, kWriteReply);
+  return MakeFrame(bytes, var, kWriteReply);
 }
 
 // `count` is a number of 16-bit registers; a single one goes out with function code 6.
-void BuildRegisterWriteFrame(Zerin_RK27_Series& driver, const VarInfo& var, int start) {
-  if (var.count == 1) {
-    BuildSingleRegisterFrame(driver, var, start);
-  } else {
-    BuildMultipleRegistersFrame(driver, var, start);
-  }
-}
-
-void BuildWordWriteFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
-  BuildRegisterWriteFrame(driver, var, WordAreaStartAddress(var.areaType, var.address));
-}
-
-void BuildCv32WriteFrame(Zerin_RK27_Series& driver, const VarInfo& var) {
-  BuildRegisterWriteFrame(driver, var, ModbusStartAddress(kAreaCV32, var.address));
+std::optional<FrameInfo> RegisterWriteFrame(const VarInfo& var, int start) {
+  if (var.count == 1) return SingleRegisterFrame(var, start);
+  return MultipleRegistersFrame(var, start);
 }
 
 }  // namespace
 
-void BuildModbusWriteRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
+std::optional<FrameInfo> BuildModbusWriteRequest(const VarInfo& var) {
   // X is inputs only: nothing can be written to it.
-  if (IsBitArea(var.areaType) && var.areaType != kAreaX) {
-    BuildBitWriteFrame(driver, var);
-  } else if (IsWordArea(var.areaType)) {
-    BuildWordWriteFrame(driver, var);
-  } else if (var.areaType == kAreaCV32) {
-    BuildCv32WriteFrame(driver, var);
-  }
-  // After a failed exchange SetRegisterData has already written the mirror itself.
-  if (!driver.exchangeFailed) WriteThrough(driver, var);
+  if (IsBitArea(var.areaType) && var.areaType != kAreaX) return BitWriteFrame(var);
+  if (IsWordArea(var.areaType))
+    return RegisterWriteFrame(var, WordAreaStartAddress(var.areaType, var.address));
+  if (var.areaType == kAreaCV32)
+    return RegisterWriteFrame(var, ModbusStartAddress(kAreaCV32, var.address));
+  return std::nullopt;
 }
 
 }  // namespace rk27

@@ -1,8 +1,7 @@
 #include <algorithm>
 
+#include "areas/register_areas.h"
 #include "framing/frame_parts.h"
-#include "mirror/mirror.h"
-#include "mirror/register_areas.h"
 
 namespace rk27 {
 namespace {
@@ -53,14 +52,12 @@ ExpectedReply RelayReadReply(const VarInfo& var) {
 
 }  // namespace
 
-void BuildRelayReadRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
-  CommitFrame(driver, RelayFrame(var, QByteArray()), var, RelayReadReply(var));
+std::optional<FrameInfo> BuildRelayReadRequest(const VarInfo& var) {
+  return MakeFrame(RelayFrame(var, QByteArray()), var, RelayReadReply(var));
 }
 
-void BuildRelayWriteRequest(Zerin_RK27_Series& driver, const VarInfo& var) {
-  // Unlike every other builder, a relay write leaves framesExpected and framesAnswered alone.
-  CommitFrame(driver, RelayFrame(var, var.data), var, kWriteReply, FrameCounters::kKeep);
-  WriteThrough(driver, var);
+std::optional<FrameInfo> BuildRelayWriteRequest(const VarInfo& var) {
+  return MakeFrame(RelayFrame(var, var.data), var, kWriteReply);
 }
 
 }  // namespace rk27

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "areas/register_mirror.h"
 #include "driver/driver_state.h"
 #include "framing/framing.h"
-#include "mirror/register_mirror.h"
 
 namespace rk27::fuzz {
 
@@ -22,9 +22,10 @@ inline void Require(bool holds, const char* what) {
 }
 
 inline bool IsResultCode(int code) {
-  if (code == 0 || code == 1 || code == 100) return true;
-  for (int base : {11, 41, 71, 111, 141, 171})
-    if (code >= base && code <= base + 11) return true;
+  if (code == kResultRetrying || code == kResultAccepted || code == kResultOtherLink) return true;
+  for (int family : {kResultBadReply, kResultNoReply, kResultWrongLength})
+    for (int base : {family, family + kResultOtherLink})
+      if (code >= base && code < base + kResultOwnerSlots) return true;
   return false;
 }
 

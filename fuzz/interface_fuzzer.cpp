@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "driver/exchange.h"
+#include "areas/address_conversion.h"
 #include "driver/setup.h"
+#include "exchange/exchange.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"
 #include "mirror/mirror.h"
@@ -21,10 +22,9 @@
 namespace rk27::fuzz {
 namespace {
 
-// ReadVarList and forced writes have no bound, and the write list's bound looks only at the
-// one-shot list, so the fuzzer itself stops adding at this length and cuts the counts it hands
-// the rebuild to this many pieces per variable: what it checks is the driver's handling, not the
-// host's restraint. Every other count goes in as drawn, however large.
+// ReadVarList and forced writes have no bound, so the fuzzer itself stops adding at this length and
+// cuts the counts it hands the rebuild to this many pieces per variable: what it checks is the
+// driver's handling, not the host's restraint. Every other count goes in as drawn, however large.
 constexpr int kListCap = 4096;
 constexpr int kMaxDefs = 8;
 constexpr long long kMaxPiecesPerDef = 256;
@@ -32,7 +32,7 @@ constexpr long long kMaxPiecesPerDef = 256;
 constexpr int kOnceReadBound = 1024;
 constexpr int kMaxAreaUnits = 8000;      // D and M, the largest areas
 constexpr int kMaxAreaBytes = 2 * 8000;  // D's values, two bytes each
-constexpr int kWriteBacklogBound = 255;
+constexpr int kWriteListBound = 255;
 
 enum Op {
   kSetting,
@@ -76,7 +76,7 @@ int BlockSizeOrOne(const ComInfo* info) {
 }
 
 void OnNotify(int, int, int, int status) {
-  Require(status == 1 || status == 2, "callback status");
+  Require(status == kCallbackDone || status == kCallbackFailed, "callback status");
 }
 
 class Session {
@@ -150,13 +150,17 @@ class Session {
   void Address(const Sizes& before) {
     const auto areaType = static_cast<unsigned>(in_.Int());
     const QString text = in_.Text();
-    AddressToIndex(areaType, text);
+    const int index = AddressToIndex(areaType, text);
     Require(Sizes(d()) == before, "address conversion changed a list");
+    // A text that is no number in the area's radix names no unit, whatever the area.
+    bool converted = false;
+    text.toInt(&converted, areaType == kAreaX || areaType == kAreaY ? 8 : 10);
+    if (!converted) Require(index == kInvalidAddress, "a text that is no number gave an index");
   }
 
   void Callback() {
     const CallBackFunc callback = (in_.Byte() & 1) ? OnNotify : nullptr;
-    RegistCallBackFuncIntf(d(), callback, in_.Int());
+    RegisterCallback(d(), callback, in_.Int());
   }
 
   void Flash() {
@@ -206,8 +210,7 @@ class Session {
     Require(AddListReadVar(d(), &var) == before.read + 1, "AddListReadVar did not append");
   }
 
-  // An unforced write grows the list by one at most, and only into an empty list or below the
-  // one-shot backlog bound.
+  // An unforced write grows the list by one at most, and only below the write list's own bound.
   void AddWrite(const Sizes& before) {
     if (before.write >= kListCap) return;
     const VarInfo var = TakeVar();
@@ -216,7 +219,7 @@ class Session {
     Require(size == d().WriteVarList.size(), "AddListWriteVar result is not the length");
     Require(size <= before.write + 1, "one write added more than one entry");
     if (force != 1 && size > before.write)
-      Require(before.write == 0 || before.once < kWriteBacklogBound, "write past the bound");
+      Require(before.write < kWriteListBound, "write past the bound");
   }
 
   // Without `direct` the list grows only below its bound.
@@ -245,7 +248,7 @@ class Session {
     }
     QList<ReadVarDef*> pointers;
     for (ReadVarDef& def : defs) pointers.append((in_.Byte() % 32) ? &def : nullptr);
-    const int result = ReCreatReadVarList(d(), (in_.Byte() % 16) ? &pointers : nullptr);
+    const int result = RebuildReadList(d(), (in_.Byte() % 16) ? &pointers : nullptr);
     // A refused rebuild (no settings, blockSize below 1) reports 0 and keeps the old plan.
     Require(
         result == d().ReadVarList.size() || (result == 0 && d().ReadVarList.size() == before.read),
@@ -293,7 +296,24 @@ class Session {
     const bool pending = before.frames > 0;
     const QByteArray* argument = (in_.Byte() % 16) ? &reply : nullptr;
     Require(DataCom(d(), argument, length) == &d().ResultInfo, "DataCom returned another record");
-    if (!pending) Require(d().ResultInfo.result == 1 && Sizes(d()) == before, "idle DataCom");
+    if (!pending)
+      Require(d().ResultInfo.result == kResultAccepted && Sizes(d()) == before, "idle DataCom");
+    // A request that ended, completed or given up, leaves no failed attempts to the next one.
+    const int code = d().ResultInfo.result;
+    const bool accepted = code == kResultAccepted || code == kResultOtherLink;
+    const bool ended = accepted ? info() && info()->framesAnswered >= info()->framesExpected
+                                : code != kResultRetrying;
+    if (pending && info() && ended)
+      Require(info()->retryCount == 0, "retries carried over to the next request");
+    // A retry is reported with the fields of the request retried, the frame still pending.
+    if (pending && info() && code == kResultRetrying) {
+      const VarInfo& retried = d().FrameList.first().var;
+      const VarInfo& result = d().ResultInfo;
+      Require(result.ownerId == retried.ownerId && result.itemId == retried.itemId &&
+                  result.areaType == retried.areaType && result.address == retried.address &&
+                  result.station == retried.station && result.data.isEmpty(),
+              "a retry reported another request");
+    }
     Require(d().OnceReadVarList.size() <= before.once && d().WriteVarList.size() <= before.write,
             "DataCom grew a request list");
     Require(d().ReadVarList.size() == before.read, "DataCom changed the cyclic list's length");
@@ -341,9 +361,23 @@ class Session {
     Require(d().OnceReadVarList.size() == before.once, "a write changed the one-shot list");
     const int added = d().WriteVarList.size() - before.write;
     Require(added >= 0 && added <= kMaxAreaUnits, "one write queued more than its area holds");
-    if (before.once >= kWriteBacklogBound && before.write > 0)
-      Require(added == 0, "writes queued past the one-shot backlog bound");
-    if (result == 0) Require(added == 0 && Sizes(d()) == before, "a refused write changed state");
+    Require(added == 0 || d().WriteVarList.size() <= std::max(before.write, kWriteListBound),
+            "writes queued past the write list's bound");
+    // A refusal changes nothing, unless the list filled up part way through the write.
+    if (result == 0)
+      Require((added == 0 || d().WriteVarList.size() == kWriteListBound) &&
+                  d().ReadVarList.size() == before.read && d().FrameList.size() == before.frames,
+              "a refused write changed state");
+    // Every queued piece carries the caller's bytes for all it sends, never invented ones.
+    long long queuedBytes = 0;
+    for (int i = before.write; i < d().WriteVarList.size(); ++i) {
+      const VarInfo& piece = d().WriteVarList.at(i);
+      Require(piece.data.size() == (IsBitArea(piece.areaType) ? 1 : 2LL * piece.count),
+              "a queued write does not carry its own values");
+      queuedBytes += piece.data.size();
+    }
+    Require(added == 0 || queuedBytes <= data.size(),
+            "a write queued more bytes than it was given");
   }
 
   FuzzInput& in_;

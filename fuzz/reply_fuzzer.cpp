@@ -17,8 +17,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/exchange.h"
 #include "driver/setup.h"
+#include "exchange/exchange.h"
+#include "framing/modbus_functions.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"
 #include "mirror/mirror.h"
@@ -125,17 +126,32 @@ bool CrcMatches(const QByteArray& reply, int length) {
   return bytes[length - 2] == (crc & 0xFF) && bytes[length - 1] == (crc >> 8);
 }
 
+// A reply to one of the driver's own Modbus frames must echo its station and function code, and a
+// read reply must state the byte count the frame asked for.
+bool AnswersFrame(const FrameInfo& frame, const QByteArray& reply, int length) {
+  if (frame.bytes.size() < 2 || length < 4) return false;
+  if (reply[0] != frame.bytes[0] || reply[1] != frame.bytes[1]) return false;
+  const int function = static_cast<uint8_t>(frame.bytes[1]);
+  if (function != kReadCoils && function != kReadHoldingRegisters) return true;
+  return length >= 5 && static_cast<uint8_t>(reply[2]) == frame.dataLen;
+}
+
 // The code a final outcome gets: the reply rules applied to the frame, the reply and its length.
-int ExpectedFinalCode(const FrameInfo& frame, const QByteArray& reply, int length, bool own) {
-  const int k = (frame.var.ownerId >= 0 && frame.var.ownerId <= 11) ? frame.var.ownerId : 0;
-  const int base = own ? 0 : 100;
-  if (length == 0 && frame.replyLength != 0) return base + 41 + k;
-  if (length != frame.replyLength && frame.replyLength != -1) return base + 71 + k;
+int ExpectedFinalCode(const FrameInfo& frame, const QByteArray& reply, int length, bool own,
+                      bool relay) {
+  const int k =
+      (frame.var.ownerId >= 0 && frame.var.ownerId < kResultOwnerSlots) ? frame.var.ownerId : 0;
+  const int base = own ? 0 : kResultOtherLink;
+  if (length == 0 && frame.replyLength != kReplyNone) return base + kResultNoReply + k;
+  if (length != frame.replyLength && frame.replyLength != kReplyAnyLength)
+    return base + kResultWrongLength + k;
   const bool broadcastSilence = frame.var.station == 0 && length == 0;
-  const bool valid = broadcastSilence ||
-                     (CrcMatches(reply, length) && (frame.var.kind == 0 || frame.var.kind == 1));
-  if (!valid) return base + 11 + k;
-  return own ? 1 : 100;
+  const bool valid =
+      broadcastSilence ||
+      (CrcMatches(reply, length) && (frame.var.kind == kKindRead || frame.var.kind == kKindWrite) &&
+       (!own || relay || AnswersFrame(frame, reply, length)));
+  if (!valid) return base + kResultBadReply + k;
+  return own ? kResultAccepted : kResultOtherLink;
 }
 
 // In the mirror form an accepted own-link read sets every unit of the frame that lies inside its
@@ -145,10 +161,18 @@ void RequireDecoded(Zerin_RK27_Series& driver, const FrameInfo& frame, const QBy
   const long long o = frame.dataOffset, a = frame.var.address, size = reply.size();
   const int t = frame.var.areaType;
   if (a < 0) return;  // no unit of a negative start lies inside an area
-  if (IsBitArea(t)) {
+  if (IsBitArea(t) && a % 8 == 0) {
     for (long long j = 0; j < frame.dataLen && o + j < size; ++j) {
       const uint8_t* byte = driver.mirror.AreaByte(t, a / 8 + j);
       if (byte) Require(*byte == bytes[o + j], "bit payload byte not decoded");
+    }
+  } else if (IsBitArea(t)) {
+    // Off a byte boundary payload bit i is unit a + i.
+    for (long long i = 0; i < 8 * frame.dataLen && o + i / 8 < size; ++i) {
+      const uint8_t* byte = driver.mirror.BitByte(t, a + i);
+      if (!byte) continue;
+      Require(((*byte >> ((a + i) % 8)) & 1) == ((bytes[o + i / 8] >> (i % 8)) & 1),
+              "bit of an unaligned read not decoded to its own unit");
     }
   } else if (IsArea(t)) {
     const int width = t == kAreaCV32 ? 4 : 2;
@@ -193,7 +217,8 @@ void Run(const uint8_t* data, size_t size) {
   Require(!ChangedOutsideArea(before, driver->mirror, c.var.areaType),
           "building a frame wrote outside its area");
   if (!frame) {
-    Require(DataCom(*driver, &c.body, c.rawLength)->result == 1, "no frame pending but not 1");
+    Require(DataCom(*driver, &c.body, c.rawLength)->result == kResultAccepted,
+            "no frame pending but not accepted");
     return;
   }
   Require(frame == &driver->FrameList.first(), "returned frame is not the pending one");
@@ -202,8 +227,8 @@ void Run(const uint8_t* data, size_t size) {
   const QByteArray reply = (c.flags & kWellFormed) ? WellFormedReply(pending, c.body) : c.body;
   const int length = StatedLength(c, reply, pending);
   const bool own = pending.var.linkId == info.linkId;
-  const int finalCode = ExpectedFinalCode(pending, reply, length, own);
-  const bool accepted = finalCode == 1 || finalCode == 100;
+  const int finalCode = ExpectedFinalCode(pending, reply, length, own, info.relayMode != 0);
+  const bool accepted = finalCode == kResultAccepted || finalCode == kResultOtherLink;
 
   // The same reply each time: a failure is retried retryLimit times, then given up.
   for (int attempt = 0; attempt <= c.retryLimit; ++attempt) {
@@ -215,10 +240,13 @@ void Run(const uint8_t* data, size_t size) {
             "decoding wrote outside the frame's area");
     const bool last = accepted || attempt == c.retryLimit;
     Require(result->result == (last ? finalCode : 0), "result code differs from the reply rules");
+    Require(result->address == pending.var.address && result->ownerId == pending.var.ownerId &&
+                result->data.isEmpty(),
+            "ResultInfo does not describe the request");
     Require(driver->FrameList.isEmpty() == last, "frame pending after its request ended");
     if (last) break;
   }
-  if (accepted && own && pending.var.kind == 0) {
+  if (accepted && own && pending.var.kind == kKindRead) {
     if (info.perVarStation == 0) RequireDecoded(*driver, pending, reply);
   }
   if (info.perVarStation != 0) RequireItemsOfFrame(*driver, pending);

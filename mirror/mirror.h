@@ -7,20 +7,11 @@
 
 namespace rk27 {
 
-// Stores the host's three local register values; returns `c`.
-int FlashLocalRegister(Zerin_RK27_Series& driver, int a, int b, int c);
-
 // Index of the item with this key in DataItemList, created when missing. mirrorMutex held.
 int FindOrCreateItem(Zerin_RK27_Series& driver, int station, int areaType, int address);
 
 // Puts a write request's values into the mirror or the items; takes mirrorMutex itself.
 void WriteThrough(Zerin_RK27_Series& driver, const VarInfo& var);
-
-// Reply verdicts.
-enum Verdict { kRejected = 0, kValidRead = 1, kValidWrite = 2 };
-
-// Checks the reply to the pending frame (FrameList must not be empty).
-int ValidateReply(const Zerin_RK27_Series& driver, const QByteArray& reply, int length);
 
 // Decodes a read reply's payload into the store; the caller holds mirrorMutex.
 void DecodeReply(Zerin_RK27_Series& driver, const QByteArray& reply);

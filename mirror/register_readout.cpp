@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "areas/address_conversion.h"
 #include "driver/mutex_guard.h"
 #include "mirror/mirror.h"
 #include "mirror/unit_store.h"

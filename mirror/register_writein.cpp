@@ -1,7 +1,8 @@
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "areas/address_conversion.h"
 #include "mirror/mirror.h"
 #include "mirror/unit_store.h"
 #include "planning/planning.h"
@@ -9,54 +10,76 @@
 namespace rk27 {
 namespace {
 
-constexpr int kDeviceLink = 2;  // ComInfo.linkMode that sends writes to the device
+// Bytes of the caller's data per counted unit on the device path: one per bit, two per 16-bit
+// unit or CV32 half.
+constexpr int kBytesPerBit = 1;
+constexpr int kBytesPerHalf = 2;
 
-// `length` bytes of `data` from `offset` on; what lies beyond its end is sent as 0.
-QByteArray ZeroPaddedSlice(const QByteArray& data, long long offset, long long length) {
-  QByteArray slice(static_cast<int>(length), '\0');
-  const long long available = std::min<long long>(length, data.size() - offset);
-  if (available > 0) std::memcpy(slice.data(), data.constData() + offset, available);
-  return slice;
+// The pieces of one write, or none when the caller's data does not hold every byte they send.
+using Pieces = std::optional<std::vector<VarInfo>>;
+
+// `length` bytes of `data` from `offset` on, or none when the data ends before them: a device
+// write sends only values the caller gave, never invented zeros.
+std::optional<QByteArray> Slice(const QByteArray& data, long long offset, long long length) {
+  if (offset + length > data.size()) return std::nullopt;
+  return data.mid(static_cast<int>(offset), static_cast<int>(length));
 }
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
 // frame may be built for a while, so the store takes it at once. The requests go in one batch:
-// queued one by one, a long write would search the pending writes once per request.
-void QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
-  AddListWriteVars(driver, requests);
-  for (const VarInfo& request : requests)
-    if (driver.exchangeFailed.load()) WriteThrough(driver, request);
+// queued one by one, a long write would search the pending writes once per request. A request
+// that found no room is never sent, so the store does not take it either. False: one was dropped.
+bool QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
+  const std::vector<bool> queued = AddListWriteVars(driver, requests);
+  bool all = true;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    all = all && queued[i];
+    if (queued[i] && driver.exchangeFailed.load()) WriteThrough(driver, requests[i]);
+  }
+  return all;
 }
 
 // One request per bit.
-std::vector<VarInfo> BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
+Pieces BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const CounterRange range = UnitsInArea(record.areaType, index, count);
   requests.reserve(static_cast<size_t>(range.end - range.begin));
   for (long long i = range.begin; i < range.end; ++i) {
+    const std::optional<QByteArray> value = Slice(data, kBytesPerBit * i, kBytesPerBit);
+    if (!value) return std::nullopt;
     record.address = static_cast<int>(index + i);
     record.count = 1;
-    record.data = ZeroPaddedSlice(data, i, 1);
+    record.data = *value;
     requests.push_back(record);
   }
   return requests;
 }
 
-// Blocks of at most blockSize counted units, each trimmed to the end of the area. CV32 counts in
-// halves, yet its address advances by blockSize per block, as the one-shot reads do.
-std::vector<VarInfo> BlockWrites(VarInfo record, int index, int count, int blockSize,
-                                 const QByteArray& data) {
+// Counted units in one block write: blockSize, and for CV32, which counts 16-bit halves, whole
+// counters only, at least one.
+long long BlockCounts(int areaType, int blockSize) {
+  const int perUnit = CountsPerUnit(areaType);
+  return std::max<long long>(perUnit, blockSize - blockSize % perUnit);
+}
+
+// Blocks of at most BlockCounts counted units, each trimmed to the end of the area; each block
+// starts at the unit after the last one of the block before.
+Pieces BlockWrites(VarInfo record, int index, int count, int blockSize, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const int t = record.areaType;
   const long long units = kAreas[t].units;
-  for (long long done = 0; done < count; done += blockSize) {
-    const long long start = index + done;
+  const long long block = BlockCounts(t, blockSize);
+  for (long long done = 0; done < count; done += block) {
+    const long long start = index + done / CountsPerUnit(t);
     if (start >= units) break;
-    const long long blockCount = std::min(
-        {static_cast<long long>(blockSize), count - done, (units - start) * CountsPerUnit(t)});
+    const long long blockCount =
+        std::min({block, count - done, (units - start) * CountsPerUnit(t)});
+    const std::optional<QByteArray> values =
+        Slice(data, kBytesPerHalf * done, kBytesPerHalf * blockCount);
+    if (!values) return std::nullopt;
     record.address = static_cast<int>(start);
     record.count = static_cast<int>(blockCount);
-    record.data = ZeroPaddedSlice(data, 2 * done, 2 * blockCount);
+    record.data = *values;
     requests.push_back(record);
   }
   return requests;
@@ -77,7 +100,7 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   VarInfo record;
   record.ownerId = ownerId;
   record.itemId = itemId;
-  record.kind = 1;
+  record.kind = kKindWrite;
   record.relayFlag = info.relayMode;
   record.linkId = info.linkId;
   record.areaName = areaName ? *areaName : QString();
@@ -85,7 +108,7 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   record.areaType = areaType;
   record.station = info.perVarStation ? station : info.defaultStation;
 
-  if (info.linkMode != kDeviceLink) {
+  if (info.linkMode != kLinkModeDevice) {
     record.address = index;
     record.count = count;
     record.data = values;
@@ -93,14 +116,18 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
     return 1;
   }
   // X holds inputs, which the device does not take writes for.
+  Pieces pieces;
   if (IsBitArea(areaType) && areaType != kAreaX) {
-    QueueWrites(driver, BitWrites(record, index, count, values));
+    pieces = BitWrites(record, index, count, values);
   } else if (IsArea(areaType) && !IsBitArea(areaType)) {
     const int blockSize = info.blockSize;
     if (blockSize <= 0) return 0;
-    QueueWrites(driver, BlockWrites(record, index, count, blockSize, values));
+    pieces = BlockWrites(record, index, count, blockSize, values);
+  } else {
+    return 1;
   }
-  return 1;
+  if (!pieces) return 0;
+  return QueueWrites(driver, *pieces) ? 1 : 0;
 }
 
 }  // namespace rk27

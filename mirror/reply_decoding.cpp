@@ -26,50 +26,94 @@ CounterRange ArrivedIn(CounterRange range, long long offset, long long size, int
   return {begin, std::max(begin, std::min(range.end, end))};
 }
 
+// A read reply's payload as the pending frame places it.
+struct Payload {
+  int areaType;
+  long long first;   // unit of payload element 0
+  long long offset;  // of the payload in the reply
+  long long length;  // dataLen: payload bytes
+  const uint8_t* bytes;
+  long long size;  // of the reply
+};
+
+// A bit read that starts off a byte boundary (only a host makes one): payload bit i, counted from
+// bit 0 of the first byte, is unit `first` + i, as the device sent it. Bytes that did not arrive
+// leave their units as they are.
+void DecodeBitsFrom(UnitStore& store, const Payload& p) {
+  const CounterRange units = UnitsInArea(p.areaType, p.first, 8 * p.length);
+  for (long long i = units.begin; i < units.end; ++i) {
+    const long long at = p.offset + i / 8;
+    if (at < 0 || at >= p.size) continue;
+    store.StoreBit(p.areaType, p.first + i, (p.bytes[at] >> (i % 8)) & 1);
+  }
+}
+
+// The payload's elements: whole bytes of eight units in the bit areas, one unit's value each
+// elsewhere; those inside the area, and those of them that arrived whole.
+struct Elements {
+  int width;  // payload bytes per element
+  CounterRange inArea;
+  CounterRange arrived;
+};
+
+Elements ElementsOf(const Payload& p) {
+  const bool bits = IsBitArea(p.areaType);
+  const int width = bits ? 1 : ValueBytes(p.areaType);
+  const CounterRange inArea = bits ? UnitsInArea(p.areaType, p.first, p.length, 8)
+                                   : UnitsInArea(p.areaType, p.first, p.length / width);
+  return {width, inArea, ArrivedIn(inArea, p.offset, p.size, width)};
+}
+
+// A straight copy: the elements lie end to end in the area's buffer as in the payload. Those that
+// did not arrive keep their value.
+void CopyIntoMirror(RegisterMirror& mirror, const Payload& p, const Elements& e) {
+  if (e.arrived.begin == e.arrived.end) return;
+  const uint8_t* from = p.bytes + p.offset + e.width * e.arrived.begin;
+  const long long elements = e.arrived.end - e.arrived.begin;
+  if (IsBitArea(p.areaType)) {
+    std::memcpy(mirror.BitByte(p.areaType, p.first + 8 * e.arrived.begin), from, elements);
+    return;
+  }
+  ToStoreOrder(from, e.width * elements, mirror.UnitBytes(p.areaType, p.first + e.arrived.begin));
+}
+
+// One item per element; the items of elements that did not arrive are emptied.
+void StoreInItems(UnitStore& store, const Payload& p, const Elements& e) {
+  for (long long k = e.inArea.begin; k < e.inArea.end; ++k) {
+    const bool arrived = k >= e.arrived.begin && k < e.arrived.end;
+    const uint8_t* from = arrived ? p.bytes + p.offset + e.width * k : nullptr;
+    if (IsBitArea(p.areaType)) {
+      store.WriteBitGroup(p.areaType, p.first + 8 * k, from);
+      continue;
+    }
+    uint8_t value[4];
+    if (from) ToStoreOrder(from, e.width, value);
+    store.WriteValue(p.areaType, p.first + k, from ? value : nullptr);
+  }
+}
+
 }  // namespace
 
 void DecodeReply(Zerin_RK27_Series& driver, const QByteArray& reply) {
   if (driver.FrameList.isEmpty() || !driver.settings) return;
   const FrameInfo& frame = driver.FrameList.first();
-  const int t = frame.var.areaType;
-  const long long a = frame.var.address;
-  const long long offset = frame.dataOffset;
-  const long long size = reply.size();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
+  const Payload payload{frame.var.areaType,
+                        frame.var.address,
+                        frame.dataOffset,
+                        frame.dataLen,
+                        reinterpret_cast<const uint8_t*>(reply.constData()),
+                        reply.size()};
+  if (!IsArea(payload.areaType)) return;
   UnitStore store(driver, frame.var.station);
-  if (!IsArea(t)) return;
-  const bool bits = IsBitArea(t);
-  const int width = bits ? 1 : ValueBytes(t);  // payload bytes per element
-  // Bit areas: whole payload bytes, eight units each, stored as they arrive.
-  const CounterRange range =
-      bits ? UnitsInArea(t, a, frame.dataLen, 8) : UnitsInArea(t, a, frame.dataLen / width);
-  const CounterRange arrived = ArrivedIn(range, offset, size, width);
-
-  if (!store.UsesItems()) {
-    // A straight copy: the elements lie end to end in the area's buffer as in the payload. Those
-    // that did not arrive keep their value.
-    if (arrived.begin == arrived.end) return;
-    const uint8_t* from = bytes + offset + width * arrived.begin;
-    const long long elements = arrived.end - arrived.begin;
-    if (bits) {
-      std::memcpy(driver.mirror.BitByte(t, a + 8 * arrived.begin), from, elements);
-      return;
-    }
-    ToStoreOrder(from, width * elements, driver.mirror.UnitBytes(t, a + arrived.begin));
+  if (IsBitArea(payload.areaType) && payload.first % 8 != 0) {
+    DecodeBitsFrom(store, payload);
     return;
   }
-  // Items of elements that did not arrive are emptied.
-  for (long long k = range.begin; k < range.end; ++k) {
-    const uint8_t* from =
-        k >= arrived.begin && k < arrived.end ? bytes + offset + width * k : nullptr;
-    if (bits) {
-      store.WriteBitGroup(t, a + 8 * k, from);
-      continue;
-    }
-    uint8_t value[4];
-    if (from) ToStoreOrder(from, width, value);
-    store.WriteValue(t, a + k, from ? value : nullptr);
-  }
+  const Elements elements = ElementsOf(payload);
+  if (store.UsesItems())
+    StoreInItems(store, payload, elements);
+  else
+    CopyIntoMirror(driver.mirror, payload, elements);
 }
 
 }  // namespace rk27

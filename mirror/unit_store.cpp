@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/wide_arithmetic.h"
+#include "areas/wide_arithmetic.h"
 #include "mirror/mirror.h"
 
 namespace rk27 {
@@ -93,6 +93,19 @@ void UnitStore::WriteBit(int areaType, long long unit, const uint8_t* dataByte) 
   const uint8_t former = static_cast<uint8_t>(item->value[0]);
   item->value.resize(1);
   item->value[0] = static_cast<char>(WithBit(former, unit, *dataByte == 1));
+}
+
+void UnitStore::StoreBit(int areaType, long long unit, bool on) {
+  if (!useItems_) {
+    uint8_t* byte = driver_.mirror.BitByte(areaType, unit);
+    if (byte) *byte = WithBit(*byte, unit, on);
+    return;
+  }
+  DataItem* item = Item(areaType, GroupStart(unit));
+  if (!item) return;
+  const uint8_t former = item->value.isEmpty() ? 0 : static_cast<uint8_t>(item->value[0]);
+  item->value.resize(1);
+  item->value[0] = static_cast<char>(WithBit(former, unit, on));
 }
 
 void UnitStore::WriteBitGroup(int areaType, long long first, const uint8_t* bits) {

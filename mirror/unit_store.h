@@ -5,20 +5,10 @@
 
 #include <cstdint>
 
+#include "areas/register_areas.h"
 #include "driver/driver_state.h"
-#include "mirror/register_areas.h"
 
 namespace rk27 {
-
-// Bytes of one 16-bit or 32-bit unit.
-inline constexpr int ValueBytes(int areaType) {
-  return areaType == kAreaCV32 ? 4 : 2;
-}
-
-// Host counts are in 16-bit halves for CV32, in units everywhere else.
-inline constexpr int CountsPerUnit(int areaType) {
-  return areaType == kAreaCV32 ? 2 : 1;
-}
 
 // Loop counters [begin, end) within [0, count) for which unit `first` + i x `step` lies inside
 // the area, so that no loop runs longer than the area, whatever count it is given.
@@ -48,6 +38,8 @@ class UnitStore {
   // Sets the bit when `dataByte` is 1, clears it otherwise; null leaves it as it is. An item
   // keeps the value bytes of its whole group of eight, so the group's item is created either way.
   void WriteBit(int areaType, long long unit, const uint8_t* dataByte);
+  // Sets or clears one bit; an item emptied by a lost reply starts again from 0.
+  void StoreBit(int areaType, long long unit, bool on);
   // Eight bits from `first` on, bit 0 first. Null `bits`: lost, as in WriteValue.
   void WriteBitGroup(int areaType, long long first, const uint8_t* bits);
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "areas/address_conversion.h"
 #include "planning/planning.h"
 #include "planning/range_cut.h"
 #include "planning/rebuild_plans.h"

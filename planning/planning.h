@@ -9,18 +9,16 @@
 
 namespace rk27 {
 
-// Index of the first unit within the area, or a negative value for an invalid address.
-int AddressToIndex(unsigned int areaType, const QString& addrText);
-
 int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
 int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
 // Queues `records` as AddListWriteVar(record, 0) would, one after another, but under one hold of
 // listMutex and with one pass over the pending writes. The records lie at distinct, ascending
-// addresses of one station and area, as the pieces of one SetRegisterData call do.
-void AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
+// addresses of one station and area, as the pieces of one SetRegisterData call do. Element i is
+// false when record i was dropped for want of room.
+std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
 
-int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);
+int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);
 void SortByAddress(QList<VarInfo>& list);
 void SplitIntoBlocks(int total, int size, VarInfo& var, QList<VarInfo>& list);
 

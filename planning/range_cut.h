@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "areas/register_areas.h"
+#include "areas/wide_arithmetic.h"
 #include "driver/records.h"
-#include "driver/wide_arithmetic.h"
-#include "mirror/register_areas.h"
 
 namespace rk27 {
 

@@ -4,7 +4,7 @@
 
 namespace rk27 {
 
-int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs) {
+int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs) {
   ComInfo* info = driver.settings;
   if (!defs || !info) return 0;
   const int blockSize = info->blockSize;
@@ -19,7 +19,7 @@ int ReCreatReadVarList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs
   VarInfo var;
   var.ownerId = 0;
   var.itemId = -1;
-  var.kind = 0;
+  var.kind = kKindRead;
   var.relayFlag = info->relayMode;
   var.linkId = info->linkId;
   if (info->perVarStation != 0) {

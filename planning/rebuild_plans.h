@@ -3,8 +3,8 @@
 #ifndef ZERIN_RK27_REBUILD_PLANS_H
 #define ZERIN_RK27_REBUILD_PLANS_H
 
+#include "areas/register_areas.h"
 #include "driver/driver_state.h"
-#include "mirror/register_areas.h"
 
 namespace rk27 {
 

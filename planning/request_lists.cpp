@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "areas/address_conversion.h"
 #include "driver/mutex_guard.h"
 #include "planning/planning.h"
 #include "planning/range_cut.h"
@@ -10,9 +11,9 @@ namespace {
 
 // OnceReadVarList takes new pieces only below this length.
 constexpr int kOnceReadListBound = 1024;
-// A new unforced write is queued only while OnceReadVarList is shorter than this: a long
-// one-shot backlog means the link is saturated.
-constexpr int kWriteBacklogBound = 255;
+// WriteVarList takes a new unforced write only while it is shorter than this; a write that merges
+// into a queued one needs no room.
+constexpr int kWriteListBound = 255;
 
 bool SameRange(const VarInfo& a, const VarInfo& b) {
   return a.station == b.station && a.areaType == b.areaType && a.address == b.address &&
@@ -49,15 +50,15 @@ std::vector<int> FindPendingWrites(const QList<VarInfo>& writes,
 }
 
 // The latest value of a range wins and keeps the queued write's place at `pending`; a new write
-// is queued while the one-shot backlog allows, and always into an empty list. listMutex held.
-void StoreWrite(Zerin_RK27_Series& driver, const VarInfo& var, int pending) {
-  QList<VarInfo>& writes = driver.WriteVarList;
-  if (writes.isEmpty())
-    writes.append(var);
-  else if (pending >= 0)
+// is queued while the write list has room. False: the write was dropped. listMutex held.
+bool StoreWrite(QList<VarInfo>& writes, const VarInfo& var, int pending) {
+  if (pending >= 0) {
     writes[pending] = var;
-  else if (driver.OnceReadVarList.size() < kWriteBacklogBound)
-    writes.append(var);
+    return true;
+  }
+  if (writes.size() >= kWriteListBound) return false;
+  writes.append(var);
+  return true;
 }
 
 bool IsQueuedOnceRead(const QList<VarInfo>& list, int entries, const VarInfo& piece) {
@@ -80,16 +81,19 @@ int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
   if (force == 1)
     writes.append(*var);
   else
-    StoreWrite(driver, *var, FindPendingWrite(writes, *var));
+    StoreWrite(writes, *var, FindPendingWrite(writes, *var));
   return writes.size();
 }
 
 // The records cannot merge into one another, so where each would merge is known before the first
 // is queued, and appending the others moves no pending write.
-void AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records) {
+std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records) {
   MutexGuard lock(driver.listMutex);
   const std::vector<int> pending = FindPendingWrites(driver.WriteVarList, records);
-  for (size_t i = 0; i < records.size(); ++i) StoreWrite(driver, records[i], pending[i]);
+  std::vector<bool> queued(records.size());
+  for (size_t i = 0; i < records.size(); ++i)
+    queued[i] = StoreWrite(driver.WriteVarList, records[i], pending[i]);
+  return queued;
 }
 
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct) {

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=build/reliability-fuzz
-targets=(reply_fuzzer interface_fuzzer)
+targets=(reply_fuzzer interface_fuzzer host_input_fuzzer)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRK27_BUILD_FUZZ=ON -DRK27_SANITIZE=address,undefined >/dev/null

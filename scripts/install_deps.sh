@@ -10,6 +10,7 @@ packages=(
   libmodbus-dev libmodbus-dev:i386
   libgtest-dev libgtest-dev:i386 googletest
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   dpkg-dev file man-db groff-base
 )
 native=$(dpkg --print-architecture)

@@ -114,7 +114,7 @@ def instructions_per_exchange(build, exchanges):
 def start_simulator(build):
     sim = subprocess.Popen([f"{build}/rk27sim", "--pty", "--no-live"], stdout=subprocess.PIPE,
                            text=True)
-    device = sim.stdout.readline().strip()
+    device = sim.stdout.readline().split()[-1]  # the first line ends with the line served
     if not device.startswith("/dev/"):
         sim.kill()
         sys.exit("rk27sim gave no pseudo-terminal")

@@ -1,13 +1,27 @@
 #include "sim/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 namespace rk27sim {
 namespace {
+
+// The line defaults of rk27poll, so that the two meet on a line without flags.
+constexpr int kDefaultBaud = 19200;
+constexpr char kDefaultParity = 'E';
+constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+constexpr int kMaxStation = 247;
+constexpr long long kMaxDelayMs = 600000;
+constexpr long long kMaxSeed = UINT32_MAX;
+
+// Short forms of the line flags, as rk27poll spells them.
+const std::map<std::string, std::string> kShortForms = {
+    {"-b", "--baud"}, {"-P", "--parity"}, {"-s", "--stop"}, {"-a", "--station"}};
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
   if (text.empty()) return false;
@@ -15,13 +29,6 @@ bool ParseInteger(const std::string& text, long long low, long long high, long l
   errno = 0;
   *value = std::strtoll(text.c_str(), &end, 10);
   return errno == 0 && *end == '\0' && *value >= low && *value <= high;
-}
-
-bool ParseProbability(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && *value >= 0 && *value <= 1;
 }
 
 bool ParsePreset(const std::string& text, Preset* preset) {
@@ -40,35 +47,65 @@ bool ParsePreset(const std::string& text, Preset* preset) {
   return true;
 }
 
-using ValueOption = std::function<bool(const std::string& value, CommandLine& line)>;
+// Takes an option's value into the command line; false with what the value should be.
+using ValueOption =
+    std::function<bool(const std::string& value, CommandLine& line, std::string* expected)>;
 
 ValueOption Integer(long long low, long long high,
                     std::function<void(CommandLine&, long long)> store) {
-  return [=](const std::string& text, CommandLine& line) {
+  return [=](const std::string& text, CommandLine& line, std::string* expected) {
     long long value = 0;
-    if (!ParseInteger(text, low, high, &value)) return false;
+    if (!ParseInteger(text, low, high, &value)) {
+      *expected = "a number from " + std::to_string(low) + " to " + std::to_string(high);
+      return false;
+    }
     store(line, value);
     return true;
   };
 }
 
 ValueOption Probability(double FaultSettings::*field) {
-  return [=](const std::string& text, CommandLine& line) {
-    return ParseProbability(text, &(line.settings.faults.*field));
+  return [=](const std::string& text, CommandLine& line, std::string* expected) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0 && value <= 1)) {
+      *expected = "a probability from 0 to 1";
+      return false;
+    }
+    line.settings.faults.*field = value;
+    return true;
   };
 }
 
-bool ParseParity(const std::string& text, CommandLine& line) {
+bool ParseBaud(const std::string& text, CommandLine& line, std::string* expected) {
+  long long baud = 0;
+  const bool known = ParseInteger(text, 1, kBauds[std::size(kBauds) - 1], &baud) &&
+                     std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);
+  if (!known) {
+    *expected = "a standard rate: 1200 2400 4800 9600 19200 38400 57600 115200 230400";
+    return false;
+  }
+  line.settings.baud = static_cast<int>(baud);
+  return true;
+}
+
+bool ParseParity(const std::string& text, CommandLine& line, std::string* expected) {
   static const std::map<std::string, char> parities = {{"none", 'N'}, {"even", 'E'}, {"odd", 'O'}};
   const auto found = parities.find(text);
-  if (found == parities.end()) return false;
+  if (found == parities.end()) {
+    *expected = "none, even or odd";
+    return false;
+  }
   line.settings.parity = found->second;
   return true;
 }
 
-bool AddPreset(const std::string& text, CommandLine& line) {
+bool AddPreset(const std::string& text, CommandLine& line, std::string* expected) {
   Preset preset{};
-  if (!ParsePreset(text, &preset)) return false;
+  if (!ParsePreset(text, &preset)) {
+    *expected = "AREA ADDRESS=VALUE within the area and the value's range, as D100=5";
+    return false;
+  }
   line.presets.push_back(preset);
   return true;
 }
@@ -76,14 +113,12 @@ bool AddPreset(const std::string& text, CommandLine& line) {
 // Options that take a value; each parser reports whether the value is acceptable.
 const std::map<std::string, ValueOption>& ValueOptions() {
   static const std::map<std::string, ValueOption> options = {
-      {"--baud",
-       Integer(1, 4000000,
-               [](CommandLine& l, long long v) { l.settings.baud = static_cast<int>(v); })},
+      {"--baud", ParseBaud},
       {"--parity", ParseParity},
       {"--stop",
        Integer(1, 2,
                [](CommandLine& l, long long v) { l.settings.stopBits = static_cast<int>(v); })},
-      {"--station", Integer(1, 247,
+      {"--station", Integer(1, kMaxStation,
                             [](CommandLine& l, long long v) {
                               l.settings.stations.push_back(static_cast<int>(v));
                             })},
@@ -94,11 +129,11 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--corrupt", Probability(&FaultSettings::corrupt)},
       {"--duplicate", Probability(&FaultSettings::duplicate)},
       {"--exception", Probability(&FaultSettings::exception)},
-      {"--delay-ms", Integer(0, 600000,
+      {"--delay-ms", Integer(0, kMaxDelayMs,
                              [](CommandLine& l, long long v) {
                                l.settings.faults.delayMs = static_cast<int>(v);
                              })},
-      {"--seed", Integer(0, UINT32_MAX,
+      {"--seed", Integer(0, kMaxSeed,
                          [](CommandLine& l, long long v) {
                            l.settings.faults.seed = static_cast<unsigned>(v);
                          })},
@@ -106,14 +141,24 @@ const std::map<std::string, ValueOption>& ValueOptions() {
   return options;
 }
 
+std::string ShortForm(const std::string& longName) {
+  for (const auto& [shortName, name] : kShortForms) {
+    if (name == longName) return " (" + shortName + ")";
+  }
+  return "";
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
                       std::string* error) {
   *line = CommandLine{};
+  line->settings.baud = kDefaultBaud;
+  line->settings.parity = kDefaultParity;
   line->settings.stations.clear();  // the default station applies only when none is named
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
+    const auto alias = kShortForms.find(arguments[i]);
+    const std::string& argument = alias != kShortForms.end() ? alias->second : arguments[i];
     const auto option = ValueOptions().find(argument);
     if (argument == "--help" || argument == "-h") {
       line->help = true;
@@ -130,8 +175,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
         *error = argument + " needs a value";
         return false;
       }
-      if (!option->second(arguments[++i], *line)) {
-        *error = "bad value for " + argument + ": '" + arguments[i] + "'";
+      std::string expected;
+      if (!option->second(arguments[++i], *line, &expected)) {
+        *error = argument + ShortForm(argument) + ": '" + arguments[i] + "' is not " + expected;
         return false;
       }
     } else if (argument.rfind("-", 0) == 0) {
@@ -154,7 +200,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
 }
 
 std::string Usage() {
-  const SimSettings defaults;
+  SimSettings defaults;
+  defaults.baud = kDefaultBaud;
   const FaultSettings& faults = defaults.faults;
   std::ostringstream out;
   out << "usage: rk27sim DEVICE|--pty [options]\n"
@@ -162,16 +209,17 @@ std::string Usage() {
          "(or relay frames with --relay) from one register image per station.\n"
          "\n"
          "  DEVICE           serial device to serve\n"
-         "  --pty            open a pseudo-terminal, serve its master side and print the path\n"
-         "                   of its slave side on the first line of the output\n"
-         "  --baud N         baud rate (default "
+         "  --pty            open a pseudo-terminal and serve its master side; the first line\n"
+         "                   of the output ends with the path of its slave side\n"
+         "  -b, --baud N     baud rate: 1200 2400 4800 9600 19200 38400 57600 115200 230400\n"
+         "                   (default "
       << defaults.baud
-      << ")\n"
-         "  --parity P       none, even or odd (default none)\n"
-         "  --stop N         stop bits, 1 or 2 (default "
+      << ", as rk27poll)\n"
+         "  -P, --parity P   none, even or odd (default even, as rk27poll)\n"
+         "  -s, --stop N     stop bits, 1 or 2 (default "
       << defaults.stopBits
       << ")\n"
-         "  --station N      a station to simulate, 1 to 247; repeat for more (default "
+         "  -a, --station N  a station to simulate, 1 to 247; repeat for more (default "
       << defaults.stations.front()
       << ")\n"
          "  --relay          accept relay frames instead of Modbus RTU requests\n"
@@ -199,7 +247,8 @@ std::string Usage() {
          "  --help           show this text\n"
          "  --version        show the version of rk27sim\n"
          "\n"
-         "Runs until SIGINT or SIGTERM, then prints its counters.\n";
+         "The first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
+         "then prints its counters (relay frames served among them).\n";
   return out.str();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "sim/command_line.h"
 #include "sim/simulated_plc.h"
@@ -36,7 +37,17 @@ void PrintCounters(const rk27sim::SimCounters& c) {
   std::cout << "requests " << c.requests << " replies " << c.replies << " dropped " << c.dropped
             << " delayed " << c.delayed << " truncated " << c.truncated << " corrupted "
             << c.corrupted << " duplicated " << c.duplicated << " exceptions " << c.exceptions
-            << " rejected " << c.rejected << std::endl;
+            << " rejected " << c.rejected << " relay frames " << c.relayFrames << std::endl;
+}
+
+// "rk27sim: 19200 8E1, Modbus RTU, stations 1,2, on /dev/pts/3": the served line comes last.
+std::string SettingsLine(const rk27sim::SimSettings& s, const std::string& path) {
+  std::string stations;
+  for (int station : s.stations)
+    stations += (stations.empty() ? "" : ",") + std::to_string(station);
+  return "rk27sim: " + std::to_string(s.baud) + " 8" + s.parity + std::to_string(s.stopBits) +
+         ", " + (s.relay ? "relay frames" : "Modbus RTU") + ", stations " + stations + ", on " +
+         path;
 }
 
 }  // namespace
@@ -80,7 +91,8 @@ int main(int argc, char** argv) {
     std::cerr << "rk27sim: " << error << std::endl;
     return 1;
   }
-  if (line.pty) std::cout << slavePath << std::endl;
+  std::cout << SettingsLine(line.settings, line.pty ? slavePath : line.settings.device)
+            << std::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);

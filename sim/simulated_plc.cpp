@@ -177,6 +177,7 @@ void SimulatedPlc::Impl::ServeRelay() {
     return;
   }
   if (request->station != MODBUS_BROADCAST_ADDRESS && !Find(request->station)) return;
+  Count(&SimCounters::relayFrames);
   const std::vector<uint8_t> modbus = ModbusRequestFor(*request);
   Answer(modbus.data(), static_cast<int>(modbus.size()));
 }

@@ -38,7 +38,8 @@ struct SimCounters {
   uint64_t requests = 0;  // frames addressed to one of our stations
   uint64_t replies = 0;
   uint64_t dropped = 0, delayed = 0, truncated = 0, corrupted = 0, duplicated = 0, exceptions = 0;
-  uint64_t rejected = 0;  // frames with a bad CRC or byte sum
+  uint64_t rejected = 0;     // frames with a bad CRC or byte sum
+  uint64_t relayFrames = 0;  // relay frames served (with --relay)
 };
 
 class SimulatedPlc {

@@ -2,42 +2,23 @@
 // a simulated PLC, and prints what the PLC holds.
 #include <zerin_rk27/version.h>
 
-#include <csignal>
 #include <cstdio>
 
-#include "tools/driver_binding.h"
+#include "host/driver_library.h"
+#include "host/stop_signal.h"
+#include "host/transport.h"
+#include "simlink/simulated_backend.h"
 #include "tools/options.h"
-#include "tools/poll_loop.h"
+#include "tools/poll_run.h"
 #include "tools/report.h"
-#include "tools/serial_line.h"
-#include "tools/simulated_link.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kSetupError = 3;
-
-std::atomic<bool> stopRequested{false};
-
-void RequestStop(int) {
-  stopRequested = true;
-}
-
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "rk27poll: %s\n", message.c_str());
   return status;
-}
-
-std::string LineText(const rk27poll::LineSettings& line) {
-  return std::to_string(line.baud) + " 8" + line.parity + std::to_string(line.stopBits);
 }
 
 }  // namespace
@@ -56,27 +37,40 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  DriverBinding driver;
+  rk27host::DriverLibrary driver;
   const std::string driverPath =
-      options.driverPath.empty() ? DriverBinding::DefaultPath() : options.driverPath;
-  if (!driver.Load(driverPath, &error)) return Fail(error, kSetupError);
+      options.driverPath.empty() ? rk27host::DriverLibrary::DefaultPath() : options.driverPath;
+  if (!driver.Load(driverPath, &error)) return Fail(error, kExitSetup);
 
-  SimulatedLink sim;
-  LineSettings line = options.line;
-  if (options.useSim &&
-      !sim.Start(options.sim, line, StationsUsed(options), &line.device, &error)) {
-    return Fail("cannot start the simulated PLC: " + error, kSetupError);
+  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim);
+  Report report(options);
+  std::unique_ptr<rk27host::Transport> transport =
+      rk27host::CreateTransport(options.device, options.line, &error);
+  if (!transport) return Fail(error, kExitSetup);
+  if (options.driver.relayMode && !transport->SupportsRelay()) {
+    return Fail(transport->Describe() + " does not carry relay frames", kUsageError);
   }
-  SerialLine serial;
-  if (!serial.Open(line, &error)) return Fail(error, kSetupError);
+  rk27host::StopSignal stop;
+  transport->SetStopSignal(&stop);
+  transport->SetEventSink([&report](const std::string& text) { report.LineEvent(text); });
+  if (!transport->Open(&error)) return Fail(error, kExitSetup);
 
-  InstallStopHandlers();
-  Report report(options.json, options.trace, options.perVarStation);
-  PollLoop loop(driver.Api(), serial, report, options);
-  if (!loop.Setup(&error)) return Fail(error, kSetupError);
-  report.Started(options.line.device, LineText(line), loop.ReadRequests());
-  const int status = loop.Run(stopRequested);
-  const rk27sim::SimCounters counters = options.useSim ? sim.Counters() : rk27sim::SimCounters();
-  report.Summary(options.line.device, loop.Stats(), options.useSim ? &counters : nullptr, status);
-  return status;
+  rk27host::StopOnSignals(&stop);
+  PollRun run(driver.Api(), *transport, report, options);
+  if (!run.Setup(&error)) return Fail(error, kExitSetup);
+  report.Started(transport->Describe(), run.ReadRequests());
+  RunSummary summary;
+  summary.exitStatus = run.Run(stop);
+  // A broadcast leaves the line completely before the tool exits.
+  transport->Drain();
+  const rk27sim::SimCounters counters = simCounters->Counters();
+  summary.line = transport->Describe();
+  summary.stats = &run.Stats();
+  summary.sim = options.useSim ? &counters : nullptr;
+  summary.failures = run.FirstFailures();
+  summary.failedPassNumber = run.FirstFailedPass();
+  summary.interrupted = run.Interrupted();
+  summary.periodWait = run.PeriodWait();
+  report.Summary(summary);
+  return summary.exitStatus;
 }

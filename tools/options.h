@@ -5,37 +5,44 @@
 #include <string>
 #include <vector>
 
-#include "sim/simulated_plc.h"
-#include "tools/serial_line.h"
-#include "tools/variable_spec.h"
+#include "host/driver_link.h"
+#include "host/line_settings.h"
+#include "host/tag_file.h"
+#include "host/value_codec.h"
+#include "simlink/simulated_backend.h"
 
 namespace rk27poll {
 
-constexpr const char* kSimDevice = "sim";
+inline constexpr int kDefaultPeriodMs = 1000;
 
-struct SimOptions {
-  std::vector<int> stations;  // empty: every station that is polled
-  bool relay = false;
-  bool live = true;
-  rk27sim::FaultSettings faults;
+// A variable to poll or read once: a reference, or a tag of the tag file.
+struct PollItem {
+  std::string text;  // as given, for messages and reports
+  rk27host::VariableRef ref;
+  int tag = -1;  // index into PollOptions::tags, -1 for a plain reference
+};
+
+struct WriteItem {
+  PollItem target;
+  std::vector<double> raw;  // raw values of the target's type, checked against its range
 };
 
 struct PollOptions {
-  LineSettings line;
-  bool useSim = false;  // the device named "sim": the simulated PLC on a pseudo-terminal
-  SimOptions sim;
+  std::string device;
+  bool useSim = false;  // the device "sim": a simulated PLC inside the tool
+  rk27host::LineSettings line;
+  rk27simlink::SimulatedPlcOptions sim;
+  bool simStationsGiven = false;
   std::string driverPath;  // empty: the library beside the executable
+  rk27host::DriverSettings driver;
+  rk27host::WordOrder wordOrder = rk27host::WordOrder::kLowFirst;
 
-  int blockSize = 32;
-  int defaultStation = 1;
-  int retryLimit = 2;
-  bool relayMode = false;
-  bool perVarStation = false;
-
-  std::vector<VariableSpec> variables;
-  std::vector<VariableSpec> once;
-  std::vector<WriteSpec> writes;
-  int periodMs = 1000;
+  std::string tagFile;
+  std::vector<rk27host::Tag> tags;
+  std::vector<PollItem> variables;
+  std::vector<PollItem> once;
+  std::vector<WriteItem> writes;
+  int periodMs = kDefaultPeriodMs;
   int cycles = 0;  // 0: until interrupted
 
   bool trace = false;

@@ -2,45 +2,25 @@
 
 #include <sys/time.h>
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <cstdio>
 #include <ctime>
-#include <type_traits>
 
-#include "mirror/register_areas.h"
-#include "tools/variable_spec.h"
+#include "host/areas.h"
+#include "host/result_meaning.h"
+#include "host/value_codec.h"
 
 namespace rk27poll {
 namespace {
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using rk27host::Micros;
 
-template <typename T>
-std::string JsonArray(const std::vector<T>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += ",";
-    if constexpr (std::is_same_v<T, bool>) {
-      out += items[i] ? "true" : "false";
-    } else {
-      out += std::to_string(items[i]);
-    }
-  }
-  return out + "]";
+constexpr double kMicrosPerMilli = 1000.0;
+
+double Ms(Micros duration) {
+  return static_cast<double>(duration.count()) / kMicrosPerMilli;
 }
 
 std::string Fixed(double value) {
@@ -49,17 +29,17 @@ std::string Fixed(double value) {
   return text;
 }
 
-// One output line, flushed at once so that a reader sees each pass as it ends.
-void Emit(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+// One output line, flushed at once so that a reader sees each event as it happens.
+void Line(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
-std::string Hex(const char* bytes, int length) {
+std::string Hex(const QByteArray& bytes) {
   std::string out;
   char byte[4];
-  for (int i = 0; i < length; ++i) {
+  for (int i = 0; i < bytes.size(); ++i) {
     std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
     out += byte;
   }
@@ -76,200 +56,294 @@ void TraceLine(const std::string& text) {
                static_cast<long>(now.tv_usec / 1000), text.c_str());
 }
 
-std::string OutcomeText(const TrackedRequest& request) {
-  const Outcome outcome = request.Result();
-  std::string text = OutcomeName(outcome);
-  if (outcome != Outcome::kDone && outcome != Outcome::kSuperseded && request.Code() != 1) {
-    text += " (" + std::to_string(request.Code()) + " " + ResultMeaning(request.Code()) + ")";
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string OutcomeText(const rk27host::TrackedRequest& request) {
+  const rk27host::Outcome outcome = request.Result();
+  std::string text = rk27host::OutcomeName(outcome);
+  if (rk27host::IsGivenUp(request.Code())) {
+    text += " (" + std::to_string(request.Code()) + " " + rk27host::ResultMeaning(request.Code());
+    if (!request.exception.empty()) text += ", " + request.exception;
+    text += ")";
   }
   return text;
 }
 
-std::string OutcomeJson(const TrackedRequest& request) {
-  return ",\"status\":" + JsonString(OutcomeName(request.Result())) +
-         ",\"code\":" + std::to_string(request.Code()) +
-         ",\"meaning\":" + JsonString(ResultMeaning(request.Code()));
+void AddOutcome(QJsonObject* event, const rk27host::TrackedRequest& request) {
+  (*event)["status"] = rk27host::OutcomeName(request.Result());
+  (*event)["code"] = request.Code();
+  (*event)["meaning"] = Q(rk27host::ResultMeaning(request.Code()));
+  if (!request.exception.empty()) (*event)["exception"] = Q(request.exception);
 }
 
 }  // namespace
 
-std::string ResultMeaning(int code) {
-  struct Range {
-    int base;
-    const char* meaning;
-  };
-  static const Range kRanges[] = {
-      {11, "invalid reply"},
-      {41, "no reply"},
-      {71, "wrong length"},
-      {111, "invalid reply on another link"},
-      {141, "no reply on another link"},
-      {171, "wrong length on another link"},
-  };
-  if (code == 0) return "retrying";
-  if (code == 1) return "accepted";
-  if (code == 100) return "accepted on another link";
-  for (const Range& range : kRanges) {
-    const int k = code - range.base;
-    if (k >= 0 && k < rk27::kAreaCount) {
-      return k == 0 ? range.meaning : std::string(range.meaning) + ", owner " + std::to_string(k);
-    }
+// "Level, D10:2 (request D0:12) at station 1: no reply (41)": the variables first, as named on the
+// command line.
+std::string Report::FailureText(const rk27host::PassFailure& f) const {
+  std::string names;
+  for (int index : f.served) {
+    names += (names.empty() ? "" : ", ") + options_.variables[static_cast<size_t>(index)].text;
   }
-  return "unknown code";
+  std::string text = (names.empty() ? f.request : names + " (request " + f.request + ")") +
+                     " at station " + std::to_string(f.station) + ": " +
+                     rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
+  if (!f.exception.empty()) text += ", " + f.exception;
+  return text;
 }
 
-std::string Report::UnitLabel(int station, int areaType, int index) const {
-  const std::string name = UnitName(areaType, index);
-  return perVarStation_ ? std::to_string(station) + "/" + name : name;
+void Report::Emit(QJsonObject event) const {
+  event["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  Line(QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString());
 }
 
-void Report::Started(const std::string& device, const std::string& lineText, int readRequests) {
-  if (json_) return;
-  Emit("rk27poll on " + device + " (" + lineText + "), " + std::to_string(readRequests) +
-       " read requests planned");
-}
-
-void Report::ValueLines(int station, int areaType, int index, const std::vector<uint32_t>& values,
-                        const std::vector<bool>* stale) {
-  const bool bits = rk27::IsBitArea(areaType);
-  const bool wide = areaType == rk27::kAreaCV32;
-  char line[96];
-  for (size_t i = 0; i < values.size(); ++i) {
-    const std::string name = UnitLabel(station, areaType, index + static_cast<int>(i));
-    const char* mark = stale && (*stale)[i] ? "  stale" : "";
-    if (bits) {
-      std::snprintf(line, sizeof line, "  %-12s %11u%s", name.c_str(), values[i], mark);
-    } else {
-      std::snprintf(line, sizeof line, wide ? "  %-12s %11u  0x%08X%s" : "  %-12s %11u  0x%04X%s",
-                    name.c_str(), values[i], values[i], mark);
-    }
-    Emit(line);
-  }
-}
-
-void Report::Pass(int number, bool ok, double ms, const std::vector<CyclicVariable>& variables) {
-  if (!json_) {
-    Emit("pass " + std::to_string(number) + ": " + (ok ? "ok" : "failed") + ", " + Fixed(ms) +
-         " ms");
-    for (const CyclicVariable& v : variables) {
-      ValueLines(v.station, v.spec.areaType, v.spec.index, v.values, &v.stale);
-    }
+void Report::Started(const std::string& line, int readRequests) {
+  if (options_.json) {
+    Emit({{"event", "start"}, {"line", Q(line)}, {"read_requests", readRequests}});
     return;
   }
-  std::string line = "{\"event\":\"pass\",\"pass\":" + std::to_string(number) +
-                     ",\"ok\":" + (ok ? "true" : "false") + ",\"ms\":" + Fixed(ms) +
-                     ",\"variables\":[";
-  for (size_t i = 0; i < variables.size(); ++i) {
-    const CyclicVariable& v = variables[i];
-    line += std::string(i ? "," : "") + "{\"name\":" + JsonString(v.spec.text) +
-            ",\"station\":" + std::to_string(v.station) + ",\"values\":" + JsonArray(v.values) +
-            ",\"stale\":" + JsonArray(v.stale) + "}";
-  }
-  Emit(line + "]}");
+  Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned");
 }
 
-void Report::Once(const TrackedRequest& once, const std::vector<uint32_t>& values) {
-  if (json_) {
-    Emit("{\"event\":\"once\",\"name\":" + JsonString(once.text) +
-         ",\"station\":" + std::to_string(once.station) + OutcomeJson(once) + ",\"notified\":" +
-         std::to_string(once.notified) + ",\"values\":" + JsonArray(values) + "}");
+std::string Report::Label(const ItemValues& values, int i) const {
+  const PollItem& item = *values.item;
+  std::string name =
+      item.tag >= 0 && item.ref.count == 1 ? item.text : rk27host::ValueName(item.ref, i);
+  if (options_.driver.perVarStation) name = std::to_string(values.station) + "/" + name;
+  return name;
+}
+
+void Report::ValueLines(const ItemValues& values) {
+  const PollItem& item = *values.item;
+  const rk27host::VariableRef& ref = item.ref;
+  const rk27host::Tag* tag =
+      item.tag >= 0 ? &options_.tags[static_cast<size_t>(item.tag)] : nullptr;
+  // Plain 16-bit registers and counters show their hex form beside the number, as before.
+  const bool hexBeside = tag == nullptr && !ref.typeGiven && !rk27host::IsBitArea(ref.areaType);
+  char line[160];
+  for (size_t i = 0; i < values.raw.size(); ++i) {
+    const std::string name = Label(values, static_cast<int>(i));
+    const char* mark = values.stale[i] ? "  stale" : "";
+    std::string shown = "-";
+    if (values.read[i] && tag != nullptr) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.6g", tag->Engineering(values.raw[i]));
+      shown = number + (tag->unit.empty() ? "" : " " + tag->unit);
+    } else if (values.read[i]) {
+      shown = rk27host::FormatValue(values.raw[i], ref.areaType, ref.type);
+      if (hexBeside) {
+        shown +=
+            "  " + rk27host::FormatValue(values.raw[i], ref.areaType, rk27host::ValueType::kHex);
+      }
+    }
+    std::snprintf(line, sizeof line, "  %-14s %s%s", name.c_str(), shown.c_str(), mark);
+    Line(line);
+  }
+}
+
+QJsonObject Report::ItemJson(const ItemValues& values) const {
+  const PollItem& item = *values.item;
+  const rk27host::Tag* tag =
+      item.tag >= 0 ? &options_.tags[static_cast<size_t>(item.tag)] : nullptr;
+  QJsonArray shown, raw, stale;
+  for (size_t i = 0; i < values.raw.size(); ++i) {
+    const QJsonValue none(QJsonValue::Null);
+    raw.append(values.read[i] ? QJsonValue(values.raw[i]) : none);
+    shown.append(!values.read[i]  ? none
+                 : tag != nullptr ? QJsonValue(tag->Engineering(values.raw[i]))
+                                  : QJsonValue(values.raw[i]));
+    stale.append(static_cast<bool>(values.stale[i]));
+  }
+  QJsonObject json{{"name", Q(item.text)},
+                   {"address", Q(rk27host::CanonicalText(item.ref))},
+                   {"type", rk27host::TypeName(item.ref.type)},
+                   {"station", values.station},
+                   {"values", shown},
+                   {"stale", stale}};
+  if (tag != nullptr) {
+    json["raw"] = raw;
+    json["unit"] = Q(tag->unit);
+  }
+  return json;
+}
+
+void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items) {
+  if (options_.json) {
+    QJsonArray variables, failures;
+    for (const ItemValues& v : items) variables.append(ItemJson(v));
+    for (const rk27host::PassFailure& f : pass.failures) failures.append(Q(FailureText(f)));
+    QJsonObject event{{"event", "pass"},
+                      {"pass", pass.number},
+                      {"ok", pass.ok},
+                      {"ms", Ms(pass.busy)},
+                      {"late_wait_ms", Ms(pass.lateWait)},
+                      {"variables", variables}};
+    if (!pass.ok) event["failures"] = failures;
+    Emit(event);
     return;
   }
-  Emit("once " + once.text + ": " + OutcomeText(once));
-  ValueLines(once.station, once.areaType, once.index, values, nullptr);
+  std::string head = "pass " + std::to_string(pass.number) + ": " + (pass.ok ? "ok" : "failed") +
+                     ", " + Fixed(Ms(pass.busy)) + " ms";
+  if (pass.lateWait.count() > 0)
+    head += " (+" + Fixed(Ms(pass.lateWait)) + " ms waiting for late replies)";
+  Line(head);
+  for (const rk27host::PassFailure& f : pass.failures) Line("  failed: " + FailureText(f));
+  for (const ItemValues& v : items) ValueLines(v);
 }
 
-void Report::Write(const TrackedRequest& write) {
-  if (json_) {
-    Emit("{\"event\":\"write\",\"name\":" + JsonString(write.text) +
-         ",\"station\":" + std::to_string(write.station) + OutcomeJson(write) + "}");
+void Report::Once(const rk27host::TrackedRequest& once, const ItemValues& values) {
+  if (options_.json) {
+    QJsonObject event = ItemJson(values);
+    event["event"] = "once";
+    event["notified"] = once.notified;
+    AddOutcome(&event, once);
+    Emit(event);
     return;
   }
-  Emit("write " + write.text + ": " + OutcomeText(write));
+  Line("once " + values.item->text + ": " + OutcomeText(once));
+  ValueLines(values);
 }
 
-void Report::Summary(const std::string& device, const PollStats& stats,
-                     const rk27sim::SimCounters* sim, int exitStatus) {
+void Report::Write(const rk27host::TrackedRequest& write, const WriteItem& item) {
+  if (options_.json) {
+    QJsonObject event{{"event", "write"},
+                      {"name", Q(item.target.text)},
+                      {"address", Q(rk27host::CanonicalText(item.target.ref))},
+                      {"station", write.station}};
+    AddOutcome(&event, write);
+    Emit(event);
+    return;
+  }
+  Line("write " + item.target.text + ": " + OutcomeText(write));
+}
+
+void Report::Summary(const RunSummary& s) {
+  const rk27host::LoopStats& stats = *s.stats;
+  const long answered = stats.exchanges - stats.broadcasts;
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
-  const double meanMs = stats.passes ? stats.passMs / stats.passes : 0;
-  if (json_) {
-    std::string line =
-        "{\"event\":\"summary\",\"passes\":" + std::to_string(stats.passes) +
-        ",\"failed_passes\":" + std::to_string(stats.failedPasses) +
-        ",\"exchanges\":" + std::to_string(stats.exchanges) +
-        ",\"retries\":" + std::to_string(stats.retries) +
-        ",\"failures\":" + std::to_string(stats.givenUp) + ",\"mean_pass_ms\":" + Fixed(meanMs) +
-        ",\"bytes_out\":" + std::to_string(stats.bytesOut) +
-        ",\"bytes_in\":" + std::to_string(stats.bytesIn) +
-        ",\"frames_sent\":" + std::to_string(stats.exchanges) +
-        ",\"frames_received\":" + std::to_string(stats.accepted) +
-        ",\"errors\":" + std::to_string(errors) + ",\"loss_percent\":" + Fixed(loss) +
-        ",\"exit_status\":" + std::to_string(exitStatus);
-    if (sim) {
-      line += ",\"sim\":{\"requests\":" + std::to_string(sim->requests) +
-              ",\"replies\":" + std::to_string(sim->replies) +
-              ",\"dropped\":" + std::to_string(sim->dropped) +
-              ",\"delayed\":" + std::to_string(sim->delayed) +
-              ",\"truncated\":" + std::to_string(sim->truncated) +
-              ",\"corrupted\":" + std::to_string(sim->corrupted) +
-              ",\"duplicated\":" + std::to_string(sim->duplicated) +
-              ",\"exceptions\":" + std::to_string(sim->exceptions) +
-              ",\"rejected\":" + std::to_string(sim->rejected) + "}";
+  if (options_.json) {
+    QJsonObject byCode, exceptions;
+    for (const auto& [code, count] : stats.givenUpByCode) {
+      byCode[Q(std::to_string(code) + " " + rk27host::ResultMeaning(code))] =
+          static_cast<double>(count);
     }
-    Emit(line + "}");
+    for (const auto& [name, count] : stats.exceptions)
+      exceptions[Q(name)] = static_cast<double>(count);
+    QJsonObject event{{"event", "summary"},
+                      {"line", Q(s.line)},
+                      {"passes", stats.passes},
+                      {"failed_passes", stats.failedPasses},
+                      {"exchanges", static_cast<double>(stats.exchanges)},
+                      {"requests", static_cast<double>(answered)},
+                      {"broadcasts", static_cast<double>(stats.broadcasts)},
+                      {"retries", static_cast<double>(stats.retries)},
+                      {"failures", static_cast<double>(stats.givenUp)},
+                      {"given_up", byCode},
+                      {"exceptions", exceptions},
+                      {"last_pass_ms", Ms(stats.lastPass)},
+                      {"mean_pass_ms", Ms(stats.MeanPass())},
+                      {"worst_pass_ms", Ms(stats.worstPass)},
+                      {"late_wait_ms", Ms(stats.lateWait)},
+                      {"period_wait_ms", Ms(s.periodWait)},
+                      {"bytes_out", static_cast<double>(stats.bytesOut)},
+                      {"bytes_in", static_cast<double>(stats.bytesIn)},
+                      {"frames_sent", static_cast<double>(stats.exchanges)},
+                      {"frames_received", static_cast<double>(stats.accepted - stats.broadcasts)},
+                      {"errors", static_cast<double>(errors)},
+                      {"loss_percent", loss},
+                      {"interrupted", s.interrupted},
+                      {"exit_status", s.exitStatus}};
+    if (s.failedPassNumber > 0) {
+      QJsonArray failures;
+      for (const rk27host::PassFailure& f : s.failures) failures.append(Q(FailureText(f)));
+      event["first_failed_pass"] =
+          QJsonObject{{"pass", s.failedPassNumber}, {"failures", failures}};
+    }
+    if (s.sim != nullptr) {
+      event["sim"] = QJsonObject{{"requests", static_cast<double>(s.sim->requests)},
+                                 {"replies", static_cast<double>(s.sim->replies)},
+                                 {"dropped", static_cast<double>(s.sim->dropped)},
+                                 {"delayed", static_cast<double>(s.sim->delayed)},
+                                 {"truncated", static_cast<double>(s.sim->truncated)},
+                                 {"corrupted", static_cast<double>(s.sim->corrupted)},
+                                 {"duplicated", static_cast<double>(s.sim->duplicated)},
+                                 {"exceptions", static_cast<double>(s.sim->exceptions)},
+                                 {"rejected", static_cast<double>(s.sim->rejected)}};
+    }
+    Emit(event);
     return;
   }
-  Emit(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
-       " failed), " + std::to_string(stats.exchanges) + " exchanges, " +
-       std::to_string(stats.retries) + " retries, " + std::to_string(stats.givenUp) +
-       " failures, mean pass " + Fixed(meanMs) + " ms, " +
-       std::to_string(stats.bytesOut + stats.bytesIn) + " bytes on the line (" +
-       std::to_string(stats.bytesOut) + " out, " + std::to_string(stats.bytesIn) + " in)");
-  if (sim) {
-    Emit("simulator: " + std::to_string(sim->requests) + " requests, " +
-         std::to_string(sim->replies) + " replies, " + std::to_string(sim->dropped) + " dropped, " +
-         std::to_string(sim->delayed) + " delayed, " + std::to_string(sim->truncated) +
-         " truncated, " + std::to_string(sim->corrupted) + " corrupted, " +
-         std::to_string(sim->duplicated) + " duplicated, " + std::to_string(sim->exceptions) +
-         " exceptions, " + std::to_string(sim->rejected) + " rejected");
+  Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + " ---");
+  Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
+       " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
+       Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +
+       Fixed(Ms(stats.lateWait)) + " ms waiting for late replies, " + Fixed(Ms(s.periodWait)) +
+       " ms for the period");
+  Line(std::to_string(answered) + " requests sent, " +
+       std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
+       std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
+       " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
+       std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+  for (const auto& [code, count] : stats.givenUpByCode) {
+    Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
+         rk27host::ResultMeaning(code));
   }
-  Emit("--- " + device + " poll statistics ---");
-  Emit(std::to_string(stats.exchanges) + " frames sent, " + std::to_string(stats.accepted) +
-       " received, " + std::to_string(errors) + " errors, " + Fixed(loss) + "% loss");
+  for (const auto& [name, count] : stats.exceptions) {
+    Line("exception replies: " + std::to_string(count) + " x " + name);
+  }
+  if (s.failedPassNumber > 0) {
+    for (const rk27host::PassFailure& f : s.failures) {
+      Line("first failed pass " + std::to_string(s.failedPassNumber) + ": " + FailureText(f));
+    }
+  }
+  if (s.sim != nullptr) {
+    const rk27sim::SimCounters& c = *s.sim;
+    Line("simulator: " + std::to_string(c.requests) + " requests, " + std::to_string(c.replies) +
+         " replies, " + std::to_string(c.dropped) + " dropped, " + std::to_string(c.delayed) +
+         " delayed, " + std::to_string(c.truncated) + " truncated, " + std::to_string(c.corrupted) +
+         " corrupted, " + std::to_string(c.duplicated) + " duplicated, " +
+         std::to_string(c.exceptions) + " exceptions, " + std::to_string(c.rejected) + " rejected");
+  }
 }
 
 void Report::Warning(const std::string& text) {
   std::fprintf(stderr, "rk27poll: %s\n", text.c_str());
 }
 
-void Report::TraceDiscarded(const QByteArray& bytes) {
-  TraceLine("   discarded " + Hex(bytes.constData(), bytes.size()));
+void Report::LineEvent(const std::string& text) {
+  Warning(text);
 }
 
-void Report::TraceOut(const VarInfo& request, const char* bytes, int length) {
-  const int areaType = request.areaType;
-  const std::string target =
-      rk27::IsArea(areaType)
-          ? std::string(rk27::kAreas[areaType].name) + " index " + std::to_string(request.address)
-          : "area " + std::to_string(areaType);
-  TraceLine("-> " + Hex(bytes, length) + "   [" + (request.kind == 1 ? "write " : "read ") +
-            target + " count " + std::to_string(request.count) + " station " +
-            std::to_string(request.station) + "]");
+void Report::Discarded(const QByteArray& bytes) {
+  if (options_.trace) TraceLine("   discarded " + Hex(bytes));
 }
 
-void Report::TraceIn(const QByteArray& reply, int expected) {
+void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
+  if (!options_.trace) return;
+  const std::string target = rk27host::RequestText(request, options_.driver.relayMode);
+  TraceLine("-> " + Hex(frame) + "   [" + (request.kind == rk27::kKindWrite ? "write " : "read ") +
+            target + " station " + std::to_string(request.station) + "]");
+}
+
+void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected,
+                           const std::string& exception) {
+  if (!options_.trace) return;
   const std::string wanted = expected < 0 ? "any length" : std::to_string(expected) + " expected";
   if (reply.isEmpty()) {
-    TraceLine(expected == 0 ? "<- (no reply expected)" : "<- (nothing, " + wanted + ")");
+    TraceLine(expected == rk27::kReplyNone ? "<- (no reply expected)"
+                                           : "<- (nothing, " + wanted + ")");
     return;
   }
-  TraceLine("<- " + Hex(reply.constData(), reply.size()) + "   [" + std::to_string(reply.size()) +
-            " bytes, " + wanted + "]");
+  TraceLine("<- " + Hex(reply) + "   [" + std::to_string(reply.size()) + " bytes, " + wanted +
+            (exception.empty() ? "" : "; " + exception) + "]");
 }
 
-void Report::TraceResult(int code) {
-  TraceLine("   result " + std::to_string(code) + " " + ResultMeaning(code));
+void Report::Finished(const VarInfo&, int code, rk27host::RequestKind) {
+  if (options_.trace)
+    TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code));
 }
 
 }  // namespace rk27poll

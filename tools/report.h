@@ -1,61 +1,68 @@
-// What rk27poll prints: the values after each pass, the outcome of writes and one-shot reads,
-// the summary and loss statistics, as tables or JSON lines; and the frame trace.
+// What rk27poll prints: the values after each pass, the outcome of writes and one-shot reads and
+// the summary, as tables or JSON lines (QJsonDocument, each event with its time); and, as an
+// observer of the exchange loop, the frame trace in the PLC's numbering.
 #ifndef RK27POLL_REPORT_H
 #define RK27POLL_REPORT_H
 
 #include <QByteArray>
-#include <cstdint>
+#include <QJsonObject>
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
+#include "host/exchange_loop.h"
+#include "host/request_tracker.h"
 #include "sim/simulated_plc.h"
-#include "tools/request_tracker.h"
+#include "tools/options.h"
 
 namespace rk27poll {
 
-struct PollStats {
-  int passes = 0;
-  int failedPasses = 0;  // passes in which a cyclic read was given up
-  long exchanges = 0;    // frames sent, each answered by one DataCom call
-  long accepted = 0;     // replies the driver accepted
-  long retries = 0;      // failed exchanges that the driver retries
-  long givenUp = 0;      // failed exchanges that ended a request
-  long bytesOut = 0;
-  long bytesIn = 0;
-  double passMs = 0;  // time spent in passes, without the pauses between them
+// The values of one polled or once-read item; per value whether it was ever read and whether its
+// last read failed.
+struct ItemValues {
+  const PollItem* item = nullptr;
+  int station = 0;
+  std::vector<double> raw;
+  std::vector<bool> read;
+  std::vector<bool> stale;
 };
 
-// The meaning of a result code, as "no reply" or "accepted on another link".
-std::string ResultMeaning(int code);
+struct RunSummary {
+  std::string line;  // the transport's description
+  const rk27host::LoopStats* stats = nullptr;
+  const rk27sim::SimCounters* sim = nullptr;    // with the device sim
+  std::vector<rk27host::PassFailure> failures;  // of the first failed pass
+  int failedPassNumber = 0;
+  rk27host::Micros periodWait{0};
+  bool interrupted = false;
+  int exitStatus = 0;
+};
 
-class Report {
+class Report : public rk27host::ExchangeObserver {
  public:
-  Report(bool json, bool trace, bool perVarStation)
-      : json_(json), trace_(trace), perVarStation_(perVarStation) {}
+  explicit Report(const PollOptions& options) : options_(options) {}
 
-  void Started(const std::string& device, const std::string& lineText, int readRequests);
-  void Pass(int number, bool ok, double ms, const std::vector<CyclicVariable>& variables);
-  void Once(const TrackedRequest& once, const std::vector<uint32_t>& values);
-  void Write(const TrackedRequest& write);
-  void Summary(const std::string& device, const PollStats& stats, const rk27sim::SimCounters* sim,
-               int exitStatus);
+  void Started(const std::string& line, int readRequests);
+  void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
+  void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
+  void Write(const rk27host::TrackedRequest& write, const WriteItem& item);
+  void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
 
-  bool Tracing() const { return trace_; }
-  void TraceDiscarded(const QByteArray& bytes);
-  void TraceOut(const VarInfo& request, const char* bytes, int length);
-  void TraceIn(const QByteArray& reply, int expected);
-  void TraceResult(int code);
+  void Discarded(const QByteArray& bytes) override;
+  void FrameSent(const VarInfo& request, const QByteArray& frame) override;
+  void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
+                     const std::string& exception) override;
+  void Finished(const VarInfo& request, int code, rk27host::RequestKind kind) override;
+  void LineEvent(const std::string& text) override;
 
  private:
-  std::string UnitLabel(int station, int areaType, int index) const;
-  void ValueLines(int station, int areaType, int index, const std::vector<uint32_t>& values,
-                  const std::vector<bool>* stale);
+  std::string Label(const ItemValues& values, int i) const;
+  std::string FailureText(const rk27host::PassFailure& failure) const;
+  void ValueLines(const ItemValues& values);
+  QJsonObject ItemJson(const ItemValues& values) const;
+  void Emit(QJsonObject event) const;
 
-  bool json_;
-  bool trace_;
-  bool perVarStation_;
+  const PollOptions& options_;
 };
 
 }  // namespace rk27poll

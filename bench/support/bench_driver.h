@@ -6,9 +6,9 @@
 #include <QString>
 #include <memory>
 
+#include "areas/register_areas.h"
 #include "driver/driver_state.h"
 #include "framing/framing.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::bench {
 

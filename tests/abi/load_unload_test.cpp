@@ -45,7 +45,7 @@ ReadVarDef Variable(uint8_t areaType, const char* areaName, const char* addrText
 // A one-shot read of D300 and D301 at station 2 for requester (5, 6), and its reply with the
 // values 0x002A and 0x002B.
 VarInfo OnceRead() {
-  VarInfo var = MakeVar("D", 7, 0, 2, 2);
+  VarInfo var = MakeVar("D", kAreaD, 0, 2, 2);
   var.addrText = QStringLiteral("300");
   var.ownerId = 5;
   var.itemId = 6;
@@ -89,9 +89,9 @@ void DriveASession(const DriverExports& d, ComInfo& info) {
   ReadVarDef m10 = Variable(2, "M", "10", 4);
   QList<ReadVarDef*> defs{&d100, &m10};
   EXPECT_EQ(d.ReCreatReadVarList(&defs), 2);
-  VarInfo cyclic = MakeVar("D", 7, 500, 1, 2);
+  VarInfo cyclic = MakeVar("D", kAreaD, 500, 1, 2);
   EXPECT_EQ(d.AddListReadVar(&cyclic), 3);
-  VarInfo write = MakeVar("D", 7, 200, 1, 2, 1);
+  VarInfo write = MakeVar("D", kAreaD, 200, 1, 2, 1);
   write.data = Bytes({0x34, 0x12});
   EXPECT_EQ(d.AddListWriteVar(&write, 0), 1);
   VarInfo once = OnceRead();

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "areas/register_areas.h"
 #include "driver/setup.h"
 #include "mirror/mirror.h"
-#include "mirror/register_areas.h"
 #include "planning/planning.h"
 #include "support/exchange_fixture.h"
 
@@ -64,7 +64,7 @@ void RunExchangeLoop(Zerin_RK27_Series& driver, Watch& watch) {
     QByteArray reply;
     if (++exchanges % 37 == 0) {
       reply = CorruptReplyTo(*frame);  // now and then a failure: retries, give-ups, purges
-    } else if (frame->var.kind == 0) {
+    } else if (frame->var.kind == kKindRead) {
       watch.lastReply.store(++sequence);
       reply = ReplyTo(*frame, RegisterPayload(frame->dataLen / 2, static_cast<uint16_t>(sequence)));
     } else {
@@ -153,7 +153,7 @@ TEST_P(ExchangeConcurrencyTest, ScreensNeverSeeAHalfDecodedReplyOrAnUnknownValue
   info.linkMode = GetParam();
   info.retryLimit = 1;
   notifications = 0;
-  RegistCallBackFuncIntf(driver, CountNotification, 0);
+  RegisterCallback(driver, CountNotification, 0);
   for (int b = 0; b < kDBlocks; ++b) {
     const VarInfo read = MakeVar("D", kAreaD, b * kBlock, kBlock);
     AddListReadVar(driver, &read);

@@ -29,7 +29,7 @@ struct FrameCase {
 };
 
 VarInfo Write(VarInfo var, QByteArray data) {
-  var.kind = 1;
+  var.kind = kKindWrite;
   var.data = std::move(data);
   return var;
 }
@@ -40,29 +40,34 @@ QByteArray Data(std::initializer_list<int> bytes) {
 
 std::vector<FrameCase> Cases() {
   return {
-      {"read X0, 4 bytes of bits", MakeVar("X", 0, 0, 4), 1, 0x0000, 32, {}},
-      {"read M2000, upper block", MakeVar("M", 2, 2000, 2), 1, 0x1ED0, 16, {}},
-      {"read M1528 across the block border", MakeVar("M", 2, 1528, 2), 1, 0x07F8, 16, {}},
-      {"read D100 x10", MakeVar("D", 7, 100, 10), 3, 0x439C, 10, {}},
-      {"read SD8000", MakeVar("SD", 8, 0, 1), 3, 0x6278, 1, {}},
-      {"read CV200..CV201", MakeVar("CV32", 11, 0, 3), 3, 0x42C8, 4, {}},
-      {"write Y10 on", Write(MakeVar("Y", 1, 8, 1), Data({1})), 5, 0x0108, 0xFF00, {}},
-      {"write M2000 off", Write(MakeVar("M", 2, 2000, 1), Data({0})), 5, 0x1ED0, 0x0000, {}},
-      {"write D0", Write(MakeVar("D", 7, 0, 1), Data({0x34, 0x12})), 6, 0x4338, 0x1234, {0x1234}},
+      {"read X0, 4 bytes of bits", MakeVar("X", kAreaX, 0, 4), 1, 0x0000, 32, {}},
+      {"read M2000, upper block", MakeVar("M", kAreaM, 2000, 2), 1, 0x1ED0, 16, {}},
+      {"read M1528 across the block border", MakeVar("M", kAreaM, 1528, 2), 1, 0x07F8, 16, {}},
+      {"read D100 x10", MakeVar("D", kAreaD, 100, 10), 3, 0x439C, 10, {}},
+      {"read SD8000", MakeVar("SD", kAreaSD, 0, 1), 3, 0x6278, 1, {}},
+      {"read CV200..CV201", MakeVar("CV32", kAreaCV32, 0, 3), 3, 0x42C8, 4, {}},
+      {"write Y10 on", Write(MakeVar("Y", kAreaY, 8, 1), Data({1})), 5, 0x0108, 0xFF00, {}},
+      {"write M2000 off", Write(MakeVar("M", kAreaM, 2000, 1), Data({0})), 5, 0x1ED0, 0x0000, {}},
+      {"write D0",
+       Write(MakeVar("D", kAreaD, 0, 1), Data({0x34, 0x12})),
+       6,
+       0x4338,
+       0x1234,
+       {0x1234}},
       {"write D0 x2",
-       Write(MakeVar("D", 7, 0, 2), Data({0x34, 0x12, 0xCD, 0xAB})),
+       Write(MakeVar("D", kAreaD, 0, 2), Data({0x34, 0x12, 0xCD, 0xAB})),
        16,
        0x4338,
        2,
        {0x1234, 0xABCD}},
       {"write CV200",
-       Write(MakeVar("CV32", 11, 0, 2), Data({0x45, 0x23, 0x01, 0x00})),
+       Write(MakeVar("CV32", kAreaCV32, 0, 2), Data({0x45, 0x23, 0x01, 0x00})),
        16,
        0x42C8,
        2,
        {0x2345, 0x0001}},
       {"write TV5 x3",
-       Write(MakeVar("TV", 9, 5, 3), Data({1, 0, 2, 0, 3, 0})),
+       Write(MakeVar("TV", kAreaTV, 5, 3), Data({1, 0, 2, 0, 3, 0})),
        16,
        0x4005,
        3,
@@ -74,7 +79,7 @@ int Field(const uint8_t* request, int at) {
   return request[at] << 8 | request[at + 1];
 }
 
-class LibmodbusReceiverTest : public test::DriverTest {
+class LibmodbusReceiverTest : public ::testing::Test {
  protected:
   LibmodbusReceiverTest() {
     std::string slavePath, error;
@@ -91,12 +96,12 @@ class LibmodbusReceiverTest : public test::DriverTest {
     close(master_);
   }
 
-  // The frame the driver builds for `var`, as the one entry of FrameList.
-  FrameInfo Build(const VarInfo& var) {
-    driver.FrameList.clear();
-    (var.kind == 0 ? BuildModbusReadRequest : BuildModbusWriteRequest)(driver, var);
-    EXPECT_EQ(driver.FrameList.size(), 1);
-    return driver.FrameList.isEmpty() ? FrameInfo{} : driver.FrameList.first();
+  // The frame the driver builds for `var`.
+  static FrameInfo Build(const VarInfo& var) {
+    const std::optional<FrameInfo> frame =
+        (var.kind == kKindRead ? BuildModbusReadRequest : BuildModbusWriteRequest)(var);
+    EXPECT_TRUE(frame);
+    return frame.value_or(FrameInfo{});
   }
 
   int master_ = -1;
@@ -134,7 +139,7 @@ TEST_F(LibmodbusReceiverTest, LibmodbusAcceptsEveryFrameAndItsReplyHasTheExpecte
 }
 
 TEST_F(LibmodbusReceiverTest, BroadcastFrameIsTakenAsBroadcast) {
-  VarInfo var = Write(MakeVar("D", 7, 0, 1, /*station=*/0), Data({0x34, 0x12}));
+  VarInfo var = Write(MakeVar("D", kAreaD, 0, 1, /*station=*/0), Data({0x34, 0x12}));
   const FrameInfo frame = Build(var);
   RawLine line(master_);
   ASSERT_TRUE(line.Write(Bytes(frame.bytes.begin(), frame.bytes.end())));

@@ -2,10 +2,10 @@
 // replies that arrive twice.
 #include <gtest/gtest.h>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::e2e {
 namespace {
@@ -20,8 +20,9 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
                         "100",           "--cycles",  "6",       "-v",      "1/D100:2", "2/D100:2",
                         "--write",       "2/D10=7",   "--write", "1/D11=8", "--once",   "2/D20",
                         "--once",        "1/D21"}),
-              [&](const JsonValue& event) {
-                if (event["event"].String() != "pass" || event["pass"].Int() != 2) return;
+              [&](const QJsonValue& event) {
+                if (event["event"].toString().toStdString() != "pass" || event["pass"].toInt() != 2)
+                  return;
                 sim.Serve({1, 2});
                 sim.SetWord(2, kAreaD, 100, 222);
               });
@@ -35,30 +36,30 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
   EXPECT_EQ(Occurrences(trace.substr(0, giveUp), "result 0 retrying"), 2);
   EXPECT_EQ(Occurrences(trace.substr(0, giveUp), "-> 02 06 43 42 00 07"), 3);
 
-  const std::vector<JsonValue> writes = run.Events("write");
-  EXPECT_EQ(Named(writes, "2/D10=7")["status"].String(), "given up");
-  EXPECT_EQ(Named(writes, "2/D10=7")["code"].Int(), 41);
-  EXPECT_EQ(Named(writes, "1/D11=8")["status"].String(), "done");
+  const std::vector<QJsonValue> writes = run.Events("write");
+  EXPECT_EQ(Named(writes, "2/D10=7")["status"].toString().toStdString(), "given up");
+  EXPECT_EQ(Named(writes, "2/D10=7")["code"].toInt(), 41);
+  EXPECT_EQ(Named(writes, "1/D11=8")["status"].toString().toStdString(), "done");
   // The give-up drops the queued work of station 2 only.
-  const std::vector<JsonValue> once = run.Events("once");
-  EXPECT_EQ(Named(once, "2/D20")["status"].String(), "purged");
-  EXPECT_EQ(Named(once, "1/D21")["status"].String(), "done");
+  const std::vector<QJsonValue> once = run.Events("once");
+  EXPECT_EQ(Named(once, "2/D20")["status"].toString().toStdString(), "purged");
+  EXPECT_EQ(Named(once, "1/D21")["status"].toString().toStdString(), "done");
 
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 6u);
-  EXPECT_FALSE(passes[0]["ok"].Bool());
+  EXPECT_FALSE(passes[0]["ok"].toBool());
   EXPECT_EQ(Flags(VariableIn(passes[0], "2/D100:2")["stale"]), (std::vector<bool>{true, true}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "1/D100:2")["values"]), (V{100, 101}));
   EXPECT_EQ(Flags(VariableIn(passes[0], "1/D100:2")["stale"]), (std::vector<bool>{false, false}));
-  EXPECT_TRUE(passes[5]["ok"].Bool());
+  EXPECT_TRUE(passes[5]["ok"].toBool());
   EXPECT_EQ(Numbers(VariableIn(passes[5], "2/D100:2")["values"]), (V{222, 101}));
   EXPECT_EQ(Flags(VariableIn(passes[5], "2/D100:2")["stale"]), (std::vector<bool>{false, false}));
 
-  const JsonValue summary = run.Summary();
-  EXPECT_GE(summary["failed_passes"].Int(), 2);
-  EXPECT_LT(summary["failed_passes"].Int(), 6);
-  EXPECT_GE(summary["failures"].Int(), 3);  // the write and at least two cyclic reads
-  EXPECT_GT(summary["loss_percent"].Number(), 0);
+  const QJsonValue summary = run.Summary();
+  EXPECT_GE(summary["failed_passes"].toInt(), 2);
+  EXPECT_LT(summary["failed_passes"].toInt(), 6);
+  EXPECT_GE(summary["failures"].toInt(), 3);  // the write and at least two cyclic reads
+  EXPECT_GT(summary["loss_percent"].toDouble(), 0);
 }
 
 TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
@@ -68,10 +69,10 @@ TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
                                     "--write", "D11=2", "--once", "D20"}));
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].String(), "given up");
-  EXPECT_EQ(Named(run.Events("write"), "D11=2")["status"].String(), "purged");
-  EXPECT_EQ(Named(run.Events("once"), "D20")["status"].String(), "purged");
-  EXPECT_EQ(run.Summary()["frames_sent"].Int(), 1);
+  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].toString().toStdString(), "given up");
+  EXPECT_EQ(Named(run.Events("write"), "D11=2")["status"].toString().toStdString(), "purged");
+  EXPECT_EQ(Named(run.Events("once"), "D20")["status"].toString().toStdString(), "purged");
+  EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 1);
 }
 
 TEST(PollFaultsTest, CorruptedRepliesAreRejectedAndMarkTheValuesStale) {
@@ -79,18 +80,18 @@ TEST(PollFaultsTest, CorruptedRepliesAreRejectedAndMarkTheValuesStale) {
                                                "1", "-o", "0.1", "--cycles", "2", "-v", "D100:2"}));
 
   EXPECT_EQ(run.exitStatus, 1);
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 2u);
-  for (const JsonValue& pass : passes) {
-    EXPECT_FALSE(pass["ok"].Bool());
+  for (const QJsonValue& pass : passes) {
+    EXPECT_FALSE(pass["ok"].toBool());
     EXPECT_EQ(Flags(VariableIn(pass, "D100:2")["stale"]), (std::vector<bool>{true, true}));
-    EXPECT_EQ(Numbers(VariableIn(pass, "D100:2")["values"]), (V{0, 0}));  // never decoded
+    EXPECT_EQ(Numbers(VariableIn(pass, "D100:2")["values"]), (V{kNoValue, kNoValue}));
   }
-  const JsonValue summary = run.Summary();
-  EXPECT_EQ(summary["frames_received"].Int(), 0);
-  EXPECT_EQ(summary["retries"].Int(), 2);
-  EXPECT_EQ(summary["failures"].Int(), 2);
-  EXPECT_EQ(summary["sim"]["corrupted"].Int(), 4);
+  const QJsonValue summary = run.Summary();
+  EXPECT_EQ(summary["frames_received"].toInt(), 0);
+  EXPECT_EQ(summary["retries"].toInt(), 2);
+  EXPECT_EQ(summary["failures"].toInt(), 2);
+  EXPECT_EQ(summary["sim"]["corrupted"].toInt(), 4);
   EXPECT_EQ(Occurrences(run.errors, "result 11 invalid reply"), 2);
 }
 
@@ -99,9 +100,9 @@ TEST(PollFaultsTest, DuplicatedRepliesAreDiscardedBeforeTheNextRequest) {
       "sim", {"--sim-duplicate", "1", "--sim-no-live", "--cycles", "3", "-v", "D100:2", "X0:8"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const JsonValue summary = run.Summary();
-  EXPECT_EQ(summary["errors"].Int(), 0);
-  EXPECT_EQ(summary["sim"]["duplicated"].Int(), summary["frames_sent"].Int());
+  const QJsonValue summary = run.Summary();
+  EXPECT_EQ(summary["errors"].toInt(), 0);
+  EXPECT_EQ(summary["sim"]["duplicated"].toInt(), summary["frames_sent"].toInt());
   EXPECT_GT(Occurrences(run.errors, "discarded"), 0);
   EXPECT_EQ(Numbers(VariableIn(run.Events("pass").back(), "D100:2")["values"]), (V{100, 101}));
 }

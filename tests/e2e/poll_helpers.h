@@ -2,10 +2,12 @@
 #ifndef RK27_TESTS_E2E_POLL_HELPERS_H
 #define RK27_TESTS_E2E_POLL_HELPERS_H
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <string>
 #include <vector>
 
-#include "e2e/json_value.h"
 #include "e2e/poll_process.h"
 
 namespace rk27::e2e {
@@ -19,29 +21,33 @@ inline std::vector<std::string> PollArgs(const std::string& device,
 }
 
 // The variable or request called `name` in a pass's variables, or among write/once events.
-inline JsonValue Named(const std::vector<JsonValue>& items, const std::string& name) {
-  for (const JsonValue& item : items) {
-    if (item["name"].String() == name) return item;
+inline QJsonValue Named(const std::vector<QJsonValue>& items, const std::string& name) {
+  for (const QJsonValue& item : items) {
+    if (item["name"].toString().toStdString() == name) return item;
   }
-  return JsonValue();
+  return QJsonValue();
 }
 
-inline JsonValue VariableIn(const JsonValue& pass, const std::string& name) {
-  for (size_t i = 0; i < pass["variables"].size(); ++i) {
-    if (pass["variables"][i]["name"].String() == name) return pass["variables"][i];
+inline QJsonValue VariableIn(const QJsonValue& pass, const std::string& name) {
+  for (const QJsonValue& variable : pass["variables"].toArray()) {
+    if (variable["name"].toString().toStdString() == name) return variable;
   }
-  return JsonValue();
+  return QJsonValue();
 }
 
-inline std::vector<long> Numbers(const JsonValue& array) {
+// The numbers of a values array; a value never read (null) shows as kNoValue.
+inline constexpr long kNoValue = -999999;
+inline std::vector<long> Numbers(const QJsonValue& array) {
   std::vector<long> out;
-  for (size_t i = 0; i < array.size(); ++i) out.push_back(array[i].Int());
+  for (const QJsonValue& v : array.toArray()) {
+    out.push_back(v.isNull() ? kNoValue : static_cast<long>(v.toDouble()));
+  }
   return out;
 }
 
-inline std::vector<bool> Flags(const JsonValue& array) {
+inline std::vector<bool> Flags(const QJsonValue& array) {
   std::vector<bool> out;
-  for (size_t i = 0; i < array.size(); ++i) out.push_back(array[i].Bool());
+  for (const QJsonValue& v : array.toArray()) out.push_back(v.toBool());
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+
 extern char** environ;
 
 namespace rk27::e2e {
@@ -26,21 +28,21 @@ void SplitLines(std::string* pending, Take take) {
 
 }  // namespace
 
-std::vector<JsonValue> PollRun::Events(const std::string& kind) const {
-  std::vector<JsonValue> out;
-  for (const JsonValue& e : events) {
-    if (e["event"].String() == kind) out.push_back(e);
+std::vector<QJsonValue> PollRun::Events(const std::string& kind) const {
+  std::vector<QJsonValue> out;
+  for (const QJsonValue& e : events) {
+    if (e["event"].toString().toStdString() == kind) out.push_back(e);
   }
   return out;
 }
 
-JsonValue PollRun::Summary() const {
-  const std::vector<JsonValue> summaries = Events("summary");
-  return summaries.empty() ? JsonValue() : summaries.back();
+QJsonValue PollRun::Summary() const {
+  const std::vector<QJsonValue> summaries = Events("summary");
+  return summaries.empty() ? QJsonValue() : summaries.back();
 }
 
 PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook,
-                std::chrono::milliseconds limit) {
+                std::chrono::milliseconds limit, pid_t* child) {
   PollRun run;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -56,6 +58,7 @@ PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
+  if (child != nullptr) *child = pid;
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);
@@ -87,8 +90,9 @@ PollRun RunPoll(const std::vector<std::string>& arguments, const EventHook& hook
         pending.append(chunk, static_cast<size_t>(n));
         SplitLines(&pending, [&](const std::string& line) {
           run.lines.push_back(line);
-          JsonValue event;
-          if (!JsonValue::Parse(line, &event)) return;
+          const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+          if (!document.isObject()) return;
+          const QJsonValue event(document.object());
           run.events.push_back(event);
           if (hook) hook(event);
         });

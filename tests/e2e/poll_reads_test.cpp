@@ -2,10 +2,10 @@
 // and one value set per station.
 #include <gtest/gtest.h>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::e2e {
 namespace {
@@ -33,9 +33,9 @@ TEST(PollReadsTest, CyclicReadsOfEveryAreaShowTheImage) {
                             "T0:8", "C0:4", "D100:2", "SD8002", "TV5", "CV10", "CV200:2"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 1u);
-  EXPECT_TRUE(passes[0]["ok"].Bool());
+  EXPECT_TRUE(passes[0]["ok"].toBool());
   const struct {
     const char* name;
     V values;
@@ -56,31 +56,34 @@ TEST(PollReadsTest, CyclicReadsOfEveryAreaShowTheImage) {
       {"CV200:2", V{100000, 0x12345678}},
   };
   for (const auto& c : cases) {
-    const JsonValue variable = VariableIn(passes[0], c.name);
+    const QJsonValue variable = VariableIn(passes[0], c.name);
     EXPECT_EQ(Numbers(variable["values"]), c.values) << c.name;
     EXPECT_EQ(Flags(variable["stale"]), std::vector<bool>(c.values.size(), false)) << c.name;
   }
-  EXPECT_EQ(run.Summary()["errors"].Int(), 0);
+  EXPECT_EQ(run.Summary()["errors"].toInt(), 0);
 }
 
 TEST(PollReadsTest, CyclicPassesFollowChangesInThePlc) {
   SimOnPty sim({1});
   int passesSeen = 0;
   // Passes start 300 ms apart, so the change lands between the first and the last.
-  const PollRun run = RunPoll(PollArgs(sim.Path(), {"--cycles", "3", "-l", "300", "D100", "M5"}),
-                              [&](const JsonValue& event) {
-                                if (event["event"].String() != "pass" || ++passesSeen != 1) return;
-                                sim.SetWord(1, kAreaD, 100, 4321);
-                                sim.SetBit(1, kAreaM, 5, true);
-                              });
+  const PollRun run =
+      RunPoll(PollArgs(sim.Path(), {"--cycles", "3", "-l", "300", "D100", "M5"}),
+              [&](const QJsonValue& event) {
+                if (event["event"].toString().toStdString() != "pass" || ++passesSeen != 1) return;
+                sim.SetWord(1, kAreaD, 100, 4321);
+                sim.SetBit(1, kAreaM, 5, true);
+              });
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 3u);
   EXPECT_EQ(Numbers(VariableIn(passes[0], "D100")["values"]), V{100});
   EXPECT_EQ(Numbers(VariableIn(passes[2], "D100")["values"]), V{4321});
   EXPECT_EQ(Numbers(VariableIn(passes[2], "M5")["values"]), V{1});
-  EXPECT_EQ(run.Summary()["passes"].Int(), 3);
+  EXPECT_EQ(run.Summary()["passes"].toInt(), 3);
+  // The waits for the period are reported apart from the passes' own time.
+  EXPECT_GT(run.Summary()["period_wait_ms"].toDouble(), 0);
 }
 
 TEST(PollReadsTest, OneShotReadsAreCutIntoBlocksAndReportedOnce) {
@@ -93,7 +96,7 @@ TEST(PollReadsTest, OneShotReadsAreCutIntoBlocksAndReportedOnce) {
                                     "--once", "M3:10", "--once", "SD8002"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> once = run.Events("once");
+  const std::vector<QJsonValue> once = run.Events("once");
   ASSERT_EQ(once.size(), 4u);
   const struct {
     const char* name;
@@ -105,13 +108,13 @@ TEST(PollReadsTest, OneShotReadsAreCutIntoBlocksAndReportedOnce) {
       {"SD8002", V{7}},
   };
   for (const auto& c : cases) {
-    const JsonValue event = Named(once, c.name);
-    EXPECT_EQ(event["status"].String(), "done") << c.name;
-    EXPECT_EQ(event["notified"].Int(), 1) << c.name;  // the driver's callback: done
+    const QJsonValue event = Named(once, c.name);
+    EXPECT_EQ(event["status"].toString().toStdString(), "done") << c.name;
+    EXPECT_EQ(event["notified"].toInt(), 1) << c.name;  // the driver's callback: done
     EXPECT_EQ(Numbers(event["values"]), c.values) << c.name;
   }
   // Blocks of 2 words: D100:5 takes three requests, the others one each.
-  EXPECT_EQ(run.Summary()["frames_sent"].Int(), 6);
+  EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 6);
   EXPECT_TRUE(run.Events("pass").empty());
 }
 
@@ -125,7 +128,7 @@ TEST(PollReadsTest, RelayFramesReadAndWrite) {
                             "--write", "Y2=1", "--once", "SD8002", "--once", "CV201"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(Numbers(VariableIn(passes[0], "D100:3")["values"]), (V{100, 101, 102}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "M0:8")["values"]), (V{0, 1, 0, 0, 0, 0, 0, 0}));
@@ -133,7 +136,8 @@ TEST(PollReadsTest, RelayFramesReadAndWrite) {
   EXPECT_EQ(Numbers(Named(run.Events("once"), "SD8002")["values"]), V{0x1234});
   EXPECT_EQ(Numbers(Named(run.Events("once"), "CV201")["values"]), V{0x12345678});
   for (const char* write : {"D10=55", "Y2=1"}) {
-    EXPECT_EQ(Named(run.Events("write"), write)["status"].String(), "done") << write;
+    EXPECT_EQ(Named(run.Events("write"), write)["status"].toString().toStdString(), "done")
+        << write;
   }
   EXPECT_EQ(sim.Word(1, kAreaD, 10), 55);
   EXPECT_TRUE(sim.Bit(1, kAreaY, 2));
@@ -148,13 +152,13 @@ TEST(PollReadsTest, PerStationModeKeepsTheValuesOfEachStation) {
                                                     "1/M0:2", "2/M0:2", "--write", "2/D20=9"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(Numbers(VariableIn(passes[0], "1/D100:2")["values"]), (V{100, 101}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "2/D100:2")["values"]), (V{2000, 101}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "1/M0:2")["values"]), (V{0, 0}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "2/M0:2")["values"]), (V{1, 0}));
-  EXPECT_EQ(Named(run.Events("write"), "2/D20=9")["status"].String(), "done");
+  EXPECT_EQ(Named(run.Events("write"), "2/D20=9")["status"].toString().toStdString(), "done");
   EXPECT_EQ(sim.Word(2, kAreaD, 20), 9);
   EXPECT_EQ(sim.Word(1, kAreaD, 20), 0);
 }

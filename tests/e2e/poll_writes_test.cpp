@@ -2,10 +2,10 @@
 // image, and the next pass reads them back.
 #include <gtest/gtest.h>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 
 namespace rk27::e2e {
 namespace {
@@ -16,6 +16,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   SimOnPty sim({1});
   sim.SetBit(1, kAreaM, 2001, true);  // to be cleared
   // Blocks of 2 units: the five words and the three counters each take several requests.
+  // The counters are read back in requests of one counter each, which the driver reads whole.
   const PollRun run = RunPoll(PollArgs(sim.Path(), {"--block-size",
                                                     "2",
                                                     "-1",
@@ -30,7 +31,7 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
                                                     "--write",
                                                     "SD8005=65535",
                                                     "--write",
-                                                    "TV3=-1",
+                                                    "TV3@s16=-1",
                                                     "--write",
                                                     "CV10=42",
                                                     "--write",
@@ -41,9 +42,10 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
                                                     "CV200:2"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> writes = run.Events("write");
+  const std::vector<QJsonValue> writes = run.Events("write");
   ASSERT_EQ(writes.size(), 8u);
-  for (const JsonValue& w : writes) EXPECT_EQ(w["status"].String(), "done") << w["name"].String();
+  for (const QJsonValue& w : writes)
+    EXPECT_EQ(w["status"].toString().toStdString(), "done") << w["name"].toString().toStdString();
 
   EXPECT_TRUE(sim.Bit(1, kAreaY, 3));
   EXPECT_TRUE(sim.Bit(1, kAreaM, 2000));
@@ -59,12 +61,12 @@ TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   EXPECT_EQ(sim.Counter(1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(sim.Counter(1, 2), 3u);
 
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(Numbers(VariableIn(passes[0], "Y0:8")["values"]), (V{0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "M2000:3")["values"]), (V{1, 0, 1}));
   EXPECT_EQ(Numbers(VariableIn(passes[0], "D10:5")["values"]), (V{1234, 0xBEEF, 7, 8, 9}));
-  EXPECT_EQ(VariableIn(passes[0], "CV200:2")["values"][0].Int(), 74565);
+  EXPECT_EQ(Numbers(VariableIn(passes[0], "CV200:2")["values"]), (V{74565, 0xFFFFFFFF}));
 }
 
 TEST(PollWritesTest, AQueuedWriteOfTheSameRangeIsSupersededNotLost) {
@@ -74,11 +76,11 @@ TEST(PollWritesTest, AQueuedWriteOfTheSameRangeIsSupersededNotLost) {
       RunPoll(PollArgs(sim.Path(), {"--write", "D10=1", "--write", "D10=2", "--write", "D10=3"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const std::vector<JsonValue> writes = run.Events("write");
-  EXPECT_EQ(Named(writes, "D10=1")["status"].String(), "done");
-  EXPECT_EQ(Named(writes, "D10=2")["status"].String(), "superseded");
-  EXPECT_EQ(Named(writes, "D10=3")["status"].String(), "done");
-  EXPECT_EQ(run.Summary()["frames_sent"].Int(), 2);
+  const std::vector<QJsonValue> writes = run.Events("write");
+  EXPECT_EQ(Named(writes, "D10=1")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(Named(writes, "D10=2")["status"].toString().toStdString(), "superseded");
+  EXPECT_EQ(Named(writes, "D10=3")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 2);
   EXPECT_EQ(sim.Word(1, kAreaD, 10), 3);
 }
 
@@ -87,8 +89,8 @@ TEST(PollWritesTest, BroadcastWritesExpectNoReply) {
   const PollRun run = RunPoll(PollArgs(sim.Path(), {"-a", "0", "--write", "D30=5"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  EXPECT_EQ(Named(run.Events("write"), "D30=5")["status"].String(), "done");
-  EXPECT_EQ(run.Summary()["bytes_in"].Int(), 0);
+  EXPECT_EQ(Named(run.Events("write"), "D30=5")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
 }
 
 }  // namespace

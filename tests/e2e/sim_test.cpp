@@ -447,8 +447,10 @@ TEST(SimProgramTest, ServesAPseudoTerminalUntilTerminated) {
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   RawLine output(out[0], true);
-  const std::string path = FirstLine(output);
-  ASSERT_FALSE(path.empty());
+  // The first line gives the settings, as rk27poll's defaults, and ends with the line served.
+  const std::string first = FirstLine(output);
+  EXPECT_EQ(first.find("rk27sim: 19200 8E1, Modbus RTU, stations 3, on /dev/"), 0u) << first;
+  const std::string path = first.substr(first.rfind(' ') + 1);
   {
     RawLine line = RawLine::Open(path);
     ASSERT_TRUE(line.IsOpen());
@@ -462,30 +464,49 @@ TEST(SimProgramTest, ServesAPseudoTerminalUntilTerminated) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(std::string(counters.begin(), counters.end()).find("requests 1 replies 1"),
             std::string::npos);
+  EXPECT_NE(std::string(counters.begin(), counters.end()).find("relay frames 0"),
+            std::string::npos);
 }
 
-TEST(SimProgramTest, RefusesBadArgumentsWithExitCode2) {
-  const std::vector<std::vector<const char*>> cases = {{"--pty", "--baud", "fast"},
-                                                       {"--pty", "--station", "300"},
-                                                       {"--pty", "--drop", "2"},
-                                                       {"--pty", "--preset", "D8000=1"},
-                                                       {"--pty", "--bogus"},
-                                                       {"/dev/null", "--pty"},
-                                                       {}};
-  for (std::vector<const char*> arguments : cases) {
+TEST(SimProgramTest, RefusesBadArgumentsWithExitCode2AndTheRange) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--pty", "--baud", "fast"}, "--baud (-b): 'fast' is not a standard rate: 1200"},
+      {{"--pty", "-b", "9601"}, "'9601' is not a standard rate"},
+      {{"--pty", "-a", "300"}, "--station (-a): '300' is not a number from 1 to 247"},
+      {{"--pty", "-P", "mark"}, "--parity (-P): 'mark' is not none, even or odd"},
+      {{"--pty", "-s", "3"}, "--stop (-s): '3' is not a number from 1 to 2"},
+      {{"--pty", "--drop", "2"}, "'2' is not a probability from 0 to 1"},
+      {{"--pty", "--preset", "D8000=1"}, "--preset: 'D8000=1'"},
+      {{"--pty", "--bogus"}, "unknown option --bogus"},
+      {{"/dev/null", "--pty"}, "name either a DEVICE or --pty"},
+      {{}, "name either a DEVICE or --pty"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> arguments = c.arguments;
     arguments.insert(arguments.begin(), RK27SIM_PATH);
     arguments.push_back(nullptr);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, RK27SIM_PATH, &actions, nullptr,
                           const_cast<char**>(arguments.data()), environ),
               0);
     posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    RawLine output(err[0], true);
+    const Bytes text = output.Collect(5s);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments[1];
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.message;
+    EXPECT_NE(std::string(text.begin(), text.end()).find(c.message), std::string::npos)
+        << std::string(text.begin(), text.end());
   }
 }
 

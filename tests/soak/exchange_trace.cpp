@@ -82,7 +82,13 @@ Delivery Judge(const TracedExchange& exchange) {
   if (length < 2) return Delivery::kBadCrc;
   const uint16_t crc = ModbusCrc16(reply.data(), static_cast<uint16_t>(length - 2));
   const bool matches = reply[length - 2] == (crc & 0xFF) && reply[length - 1] == (crc >> 8);
-  return matches ? Delivery::kAccepted : Delivery::kBadCrc;
+  if (!matches) return Delivery::kBadCrc;
+  const Bytes& sent = exchange.sent;
+  if (sent.size() < 2 || length < 4 || reply[0] != sent[0] || reply[1] != sent[1])
+    return Delivery::kOtherRequest;
+  const bool read = sent[1] == 1 || sent[1] == 3;
+  if (read && (length < 5 || reply[2] != length - 5)) return Delivery::kOtherRequest;
+  return Delivery::kAccepted;
 }
 
 int FinalCode(Delivery delivery) {
@@ -94,6 +100,7 @@ int FinalCode(Delivery delivery) {
     case Delivery::kWrongLength:
       return 71;
     case Delivery::kBadCrc:
+    case Delivery::kOtherRequest:
       return 11;
   }
   return -1;

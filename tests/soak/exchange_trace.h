@@ -23,7 +23,9 @@ struct TracedExchange {
 std::vector<TracedExchange> ParseTrace(const std::string& trace);
 
 // What the line delivered, judged as the driver's reply rules judge it.
-enum class Delivery { kAccepted, kNothing, kWrongLength, kBadCrc };
+// kOtherRequest: length and CRC fit, but the station, the function code or a read's byte count is
+// not the request's.
+enum class Delivery { kAccepted, kNothing, kWrongLength, kBadCrc, kOtherRequest };
 
 Delivery Judge(const TracedExchange& exchange);
 

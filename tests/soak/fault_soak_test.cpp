@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "areas/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "mirror/register_areas.h"
 #include "soak/exchange_trace.h"
 
 namespace rk27::soak {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using e2e::JsonValue;
 
 constexpr int kStation = 1;
 constexpr int kRetryLimit = 2;
@@ -95,11 +94,12 @@ std::vector<long> ImageOf(const e2e::SimOnPty& sim, const std::string& name) {
 struct Tally {
   std::map<Delivery, long> byDelivery;
   std::map<int, long> byCode;
-  long retries = 0, givenUp = 0, discardedBytes = 0, foreignAccepted = 0;
+  long retries = 0, givenUp = 0, discardedBytes = 0, otherRequestAccepted = 0;
 };
 
-// Replays the driver's retry rule over the trace: every failure counts, a success leaves the count
-// alone, and the failure that takes it past the limit gives the request up and resets it.
+// Replays the driver's retry rule over the trace: every failure of a request counts, a success
+// completes it and resets the count, and the failure that takes it past the limit gives the
+// request up and resets it too.
 void CheckExchanges(const std::vector<TracedExchange>& exchanges, Tally* tally) {
   int failures = 0;
   const TracedExchange* previous = nullptr;
@@ -121,8 +121,9 @@ void CheckExchanges(const std::vector<TracedExchange>& exchanges, Tally* tally) 
       expected = givenUp ? FinalCode(delivery) : 0;
       if (givenUp) failures = 0;
       ++(givenUp ? tally->givenUp : tally->retries);
-    } else if (AnswersAnotherRequest(exchange)) {
-      ++tally->foreignAccepted;
+    } else {
+      failures = 0;
+      if (AnswersAnotherRequest(exchange)) ++tally->otherRequestAccepted;
     }
     EXPECT_EQ(exchange.code, expected) << "exchange " << (&exchange - exchanges.data());
     previous = &exchange;
@@ -140,20 +141,20 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
   const auto start = Clock::now();
   const e2e::PollRun run = e2e::RunPoll(
       Arguments(sim.Path()),
-      [&](const JsonValue& event) {
-        const std::string kind = event["event"].String();
+      [&](const QJsonValue& event) {
+        const std::string kind = event["event"].toString().toStdString();
         if (kind == "write") {
           // An acknowledged write is in the image at once; the others must be reported as such.
-          reported.push_back(event["name"].String());
-          if (event["status"].String() != "done") return;
-          acknowledged.push_back(event["name"].String());
-          const int index = std::stoi(event["name"].String().substr(1));
+          reported.push_back(event["name"].toString().toStdString());
+          if (event["status"].toString().toStdString() != "done") return;
+          acknowledged.push_back(event["name"].toString().toStdString());
+          const int index = std::stoi(event["name"].toString().toStdString().substr(1));
           EXPECT_EQ(sim.Word(kStation, kAreaD, index), 1000 + index - 100)
-              << event["name"].String();
+              << event["name"].toString().toStdString();
         } else if (kind == "pass") {
           longestPass = std::max(longestPass, Clock::now() - lastPass);
           lastPass = Clock::now();
-          if (event["pass"].Int() != kFaultyPasses) return;
+          if (event["pass"].toInt() != kFaultyPasses) return;
           faulty = sim.Plc().Counters();
           sim.Serve({kStation});  // the faults end here; the image starts preset again
         }
@@ -163,7 +164,7 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
 
   ASSERT_NE(run.exitStatus, -1) << "rk27poll had to be killed";
   EXPECT_LE(longestPass, kLongestPass);
-  const std::vector<JsonValue> passes = run.Events("pass");
+  const std::vector<QJsonValue> passes = run.Events("pass");
   ASSERT_EQ(passes.size(), static_cast<size_t>(kFaultyPasses + kCleanPasses)) << run.errors;
 
   Tally tally;
@@ -174,29 +175,29 @@ TEST(FaultSoakTest, EveryFaultThenACleanPassAgainstTheSimulator) {
                          faulty.duplicated, faulty.exceptions})
     EXPECT_GT(count, 0u);
   EXPECT_EQ(reported.size(), static_cast<size_t>(kWrites));
-  // A late reply is thrown away, never taken for the reply to the next request (the driver checks
-  // only a reply's length and CRC, so one of the same length would be accepted).
-  EXPECT_EQ(tally.foreignAccepted, 0);
+  // A late reply is thrown away, never taken for the reply to the next request.
+  EXPECT_EQ(tally.otherRequestAccepted, 0);
   EXPECT_FALSE(acknowledged.empty());
 
   // The passes after the faults ended (the first may still meet a late reply) succeed, and the
   // last one shows the simulator's image unit for unit.
-  EXPECT_TRUE(passes.back()["ok"].Bool());
+  EXPECT_TRUE(passes.back()["ok"].toBool());
   for (const char* name : {"D0:8", "M0:16", "X0:8", "SD8000:3", "CV200:2"})
     EXPECT_EQ(e2e::Numbers(e2e::VariableIn(passes.back(), name)["values"]), ImageOf(sim, name))
         << name;
 
   std::printf("%.1f s, %ld exchanges; faults: %" PRIu64 " dropped, %" PRIu64 " delayed, %" PRIu64
               " truncated, %" PRIu64 " corrupted, %" PRIu64 " duplicated, %" PRIu64
-              " exceptions; line: %ld nothing, %ld wrong length, %ld bad CRC; "
+              " exceptions; line: %ld nothing, %ld wrong length, %ld bad CRC, %ld other request; "
               "%ld retries, %ld given up (41: %ld, 71: %ld, 11: %ld); %ld late bytes discarded, "
               "%ld replies to another request accepted; writes: %zu of %d acknowledged\n",
-              seconds, run.Summary()["exchanges"].Int(), faulty.dropped, faulty.delayed,
-              faulty.truncated, faulty.corrupted, faulty.duplicated, faulty.exceptions,
-              tally.byDelivery[Delivery::kNothing], tally.byDelivery[Delivery::kWrongLength],
-              tally.byDelivery[Delivery::kBadCrc], tally.retries, tally.givenUp, tally.byCode[41],
-              tally.byCode[71], tally.byCode[11], tally.discardedBytes, tally.foreignAccepted,
-              acknowledged.size(), kWrites);
+              seconds, static_cast<long>(run.Summary()["exchanges"].toDouble()), faulty.dropped,
+              faulty.delayed, faulty.truncated, faulty.corrupted, faulty.duplicated,
+              faulty.exceptions, tally.byDelivery[Delivery::kNothing],
+              tally.byDelivery[Delivery::kWrongLength], tally.byDelivery[Delivery::kBadCrc],
+              tally.byDelivery[Delivery::kOtherRequest], tally.retries, tally.givenUp,
+              tally.byCode[41], tally.byCode[71], tally.byCode[11], tally.discardedBytes,
+              tally.otherRequestAccepted, acknowledged.size(), kWrites);
 }
 
 }  // namespace

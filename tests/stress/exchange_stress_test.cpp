@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "driver/exchange.h"
+#include "areas/register_areas.h"
 #include "driver/mutex_guard.h"
 #include "driver/setup.h"
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
+#include "exchange/exchange.h"
 #include "mirror/mirror.h"
-#include "mirror/register_areas.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 
@@ -130,7 +130,7 @@ class ExchangeStressTest : public DriverTest, public ::testing::WithParamInterfa
     info.blockSize = kBlockSize;
     info.defaultStation = kStation;
     info.relayMode = GetParam() ? 1 : 0;
-    info.linkMode = 2;  // screens' writes go to the device
+    info.linkMode = kLinkModeDevice;  // screens' writes go to the device
     SetComInfo(driver, &info);
   }
 
@@ -157,7 +157,7 @@ class ExchangeStressTest : public DriverTest, public ::testing::WithParamInterfa
     regions.addrText = QString::number(kRegionBase);
     regions.count = kScreens * kRegionStride;
     QList<ReadVarDef*> defs{&pattern, &regions};
-    ASSERT_GT(ReCreatReadVarList(driver, &defs), 0);
+    ASSERT_GT(RebuildReadList(driver, &defs), 0);
     planned_ = driver.ReadVarList.size();
   }
 

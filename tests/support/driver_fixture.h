@@ -43,8 +43,8 @@ inline QByteArray WithCrc(QByteArray frame) {
   return frame;
 }
 
-inline VarInfo MakeVar(const char* areaName, int areaType, int address, int count,
-                       int station = 1, int kind = 0) {
+inline VarInfo MakeVar(const char* areaName, int areaType, int address, int count, int station = 1,
+                       int kind = kKindRead) {
   VarInfo var;
   var.areaName = QString::fromLatin1(areaName);
   var.areaType = areaType;

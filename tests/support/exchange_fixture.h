@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "support/driver_fixture.h"
 
 namespace rk27::test {
@@ -23,15 +23,15 @@ inline QByteArray RegisterPayload(int registers, uint16_t value) {
   return payload;
 }
 
-// A well-formed reply to `frame` in the Modbus reply form it expects: station, function code,
-// byte count, `payload` at dataOffset (zero-padded or cut to dataLen), CRC. Empty when the frame
-// expects no reply.
+// A well-formed reply to `frame` in the Modbus reply form it expects: the frame's station and
+// function code, byte count, `payload` at dataOffset (zero-padded or cut to dataLen), CRC. Empty
+// when the frame expects no reply.
 inline QByteArray ReplyTo(const FrameInfo& frame, const QByteArray& payload = QByteArray()) {
   if (frame.replyLength < 2) return QByteArray();
   QByteArray body(frame.replyLength - 2, '\0');
   body[0] = static_cast<char>(frame.var.station);
-  if (body.size() > 1) body[1] = static_cast<char>(frame.var.kind == 1 ? 6 : 3);
-  if (frame.var.kind == 0 && body.size() > 2) body[2] = static_cast<char>(frame.dataLen);
+  if (body.size() > 1) body[1] = frame.bytes.size() > 1 ? frame.bytes[1] : '\x03';
+  if (frame.var.kind == kKindRead && body.size() > 2) body[2] = static_cast<char>(frame.dataLen);
   for (int i = 0; i < payload.size() && i < frame.dataLen; ++i) {
     const int at = frame.dataOffset + i;
     if (at >= body.size()) break;

@@ -1,9 +1,10 @@
-// Checks shared by the frame builder tests: the one frame a builder left on FrameList.
+// Checks shared by the frame builder tests: the frame a builder returned.
 #ifndef ZERIN_RK27_TESTS_FRAME_CHECKS_H
 #define ZERIN_RK27_TESTS_FRAME_CHECKS_H
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -48,22 +49,16 @@ inline void ExpectSameVar(const VarInfo& actual, const VarInfo& expected) {
   EXPECT_EQ(Hex(actual.data), Hex(expected.data));
 }
 
-// FrameList holds exactly the frame of `expected`, built for `expected.var`.
-inline void ExpectOnlyFrame(const Zerin_RK27_Series& driver, const FrameCase& expected) {
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const FrameInfo& frame = driver.FrameList.first();
+// `built` is the frame of `expected`, built for `expected.var`.
+inline void ExpectFrame(const std::optional<FrameInfo>& built, const FrameCase& expected) {
+  ASSERT_TRUE(built.has_value());
+  const FrameInfo& frame = *built;
   EXPECT_EQ(Hex(frame.bytes), Hex(expected.bytes));
   EXPECT_EQ(frame.sendLength, expected.bytes.size());
   EXPECT_EQ(frame.replyLength, expected.replyLength);
   EXPECT_EQ(frame.dataOffset, expected.dataOffset);
   EXPECT_EQ(frame.dataLen, expected.dataLen);
   ExpectSameVar(frame.var, expected.var);
-}
-
-// The 16-bit value of unit `index` of a word area in the mirror.
-inline int MirrorWord(Zerin_RK27_Series& driver, int areaType, int index) {
-  const uint8_t* unit = driver.mirror.UnitBytes(areaType, index);
-  return unit[0] | unit[1] << 8;
 }
 
 }  // namespace rk27::test

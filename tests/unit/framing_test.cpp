@@ -76,13 +76,13 @@ TEST(ModbusStartAddress, WrapsLikeThirtyTwoBitArithmetic) {
   EXPECT_EQ(ModbusStartAddress(2, INT_MIN), static_cast<int>(0x0200u + 0x80000000u));
 }
 
-using Builder = void (*)(Zerin_RK27_Series&, const VarInfo&);
+using Builder = std::optional<FrameInfo> (*)(const VarInfo&);
 
-class EveryBuilder : public DriverTest, public ::testing::WithParamInterface<Builder> {};
+class EveryBuilder : public ::testing::TestWithParam<Builder> {};
 
 // The frame keeps the whole request, including fields no frame form sends.
 TEST_P(EveryBuilder, CopiesWholeRequestAndLeavesHostWordsZero) {
-  VarInfo var = MakeVar("D", 7, 3, 1, 2, 1);
+  VarInfo var = MakeVar("D", kAreaD, 3, 1, 2, kKindWrite);
   var.ownerId = 4;
   var.itemId = 5;
   var.relayFlag = 6;
@@ -92,9 +92,9 @@ TEST_P(EveryBuilder, CopiesWholeRequestAndLeavesHostWordsZero) {
   var.param1 = 9;
   var.param2 = 10;
   var.data = Bytes({0x34, 0x12});
-  GetParam()(driver, var);
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const FrameInfo& frame = driver.FrameList.first();
+  const std::optional<FrameInfo> built = GetParam()(var);
+  ASSERT_TRUE(built);
+  const FrameInfo& frame = *built;
   ExpectSameVar(frame.var, var);
   EXPECT_EQ(frame.sendLength, frame.bytes.size());
   EXPECT_EQ(frame.hostWord1, 0);

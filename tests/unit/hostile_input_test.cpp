@@ -2,7 +2,7 @@
 // inputs themselves are kept among the fuzz seeds (fuzz/corpus/*/regression_*).
 #include <climits>
 
-#include "driver/exchange.h"
+#include "exchange/exchange.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 
@@ -16,11 +16,11 @@ using HostileInputTest = DriverTest;
 // into a value that would keep the request retrying for ever.
 TEST_F(HostileInputTest, RetryCounterAtItsMaximumGivesTheRequestUp) {
   info.retryCount = INT_MAX;
-  const VarInfo var = MakeVar("D", 7, 0, 1);
+  const VarInfo var = MakeVar("D", kAreaD, 0, 1);
   AddListReadVar(driver, &var);
   ASSERT_NE(ComCommunication(driver), nullptr);
   const QByteArray nothing;
-  EXPECT_EQ(DataCom(driver, &nothing, 0)->result, 41);
+  EXPECT_EQ(DataCom(driver, &nothing, 0)->result, kResultNoReply);
   EXPECT_EQ(info.retryCount, 0);
   EXPECT_TRUE(driver.FrameList.isEmpty());
 }
@@ -31,7 +31,7 @@ TEST_F(HostileInputTest, AnsweredFrameCountAtItsMaximumStillEndsTheRequest) {
   info.relayMode = 1;
   info.framesExpected = 1;
   info.framesAnswered = INT_MAX;
-  VarInfo write = MakeVar("D", 7, 0, 1, 1, 1);
+  VarInfo write = MakeVar("D", kAreaD, 0, 1, 1, kKindWrite);
   write.data = Bytes({0x34, 0x12});
   AddListWriteVar(driver, &write, 1);
   ASSERT_NE(ComCommunication(driver), nullptr);

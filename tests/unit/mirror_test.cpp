@@ -1,4 +1,8 @@
 // The register store: mirror packing, DataItem lookup and the write-through of write requests.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "unit/mirror_test_support.h"
 
 namespace rk27::test {
@@ -160,44 +164,61 @@ TEST_F(WriteThroughItems, SwitchingTheStoreKeepsBothStoresValues) {
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 2u);
 }
 
-// --- Units beyond the end of an area --------------------------------------------------------
+// --- Units beyond the end of an area, both stores -------------------------------------------
 
-TEST_F(WriteThroughMirror, UnitsBeyondTheAreaAreSkippedAndNeighboursStayUntouched) {
-  WriteThrough(driver, Write(kAreaD, 7999, 5, QByteArray(10, '\x11')));
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 7999), 0x1111u);
-  for (int unit = 0; unit < 4; ++unit) EXPECT_EQ(MirrorValue(driver, kAreaSD, unit), 0u);
+using WriteThroughEitherStore = DriverTest;
 
-  WriteThrough(driver, Write(kAreaM, 7998, 5, QByteArray(5, '\x01')));
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM) + 999], 0xC0);
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaSM)], 0);
-
-  WriteThrough(driver, Write(kAreaCV32, 54, 8, QByteArray(16, '\x22')));
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 55), 0x22222222u);
-
-  // A unit before the area's start is skipped; later units still take their own data bytes.
-  WriteThrough(driver, Write(kAreaD, -2, 4, Bytes({9, 9, 9, 9, 1, 0, 2, 0})));
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 1u);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 1), 2u);
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaD) - 1], 0) << "C, the area before D";
-
-  // A huge count costs no more than the area.
-  WriteThrough(driver, Write(kAreaX, 0, 2000000000, Bytes({1})));
-  EXPECT_TRUE(MirrorBit(driver, kAreaX, 0));
-  WriteThrough(driver, Write(kAreaC, 250, 2000000000, QByteArray()));
-  WriteThrough(driver, Write(kAreaCV, 0, 2000000000, QByteArray(400, '\x33')));
-  EXPECT_EQ(MirrorValue(driver, kAreaCV, 199), 0x3333u);
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 0), 0u);
-}
-
-TEST_F(WriteThroughItems, UnitsBeyondTheAreaCreateNoItem) {
-  WriteThrough(driver, Write(kAreaD, 7999, 5, QByteArray(10, '\x11')));
-  WriteThrough(driver, Write(kAreaC, 250, 2000000000, QByteArray()));
-  WriteThrough(driver, Write(kAreaCV32, -3, 10, QByteArray(20, '\x01')));
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaD, 7999));
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaC, 248)) << "C250-255 share the group from 248";
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaCV32, 0));
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaCV32, 1));
-  EXPECT_EQ(driver.DataItemList.size(), 4);
+// A write stops at its area's ends, whatever its address and count: the units inside get their
+// values in either store, the neighbouring area stays untouched, and no item is made outside.
+TEST_F(WriteThroughEitherStore, StaysInsideTheArea) {
+  const struct {
+    VarInfo write;
+    std::vector<std::pair<int, uint32_t>> units;  // unit, value
+    int neighbour;                                // an area the write must leave alone
+    int items;                                    // items the item store ends with
+  } table[] = {
+      {Write(kAreaD, 7999, 5, QByteArray(10, '\x11')), {{7999, 0x1111}}, kAreaSD, 1},
+      {Write(kAreaM, 7998, 5, QByteArray(5, '\x01')), {{7998, 1}, {7999, 1}}, kAreaSM, 1},
+      {Write(kAreaCV32, 54, 8, QByteArray(16, '\x22')),
+       {{54, 0x22222222}, {55, 0x22222222}},
+       kAreaCV,
+       2},
+      // A unit before the area's start is skipped; later units still take their own data bytes.
+      {Write(kAreaD, -2, 4, Bytes({9, 9, 9, 9, 1, 0, 2, 0})), {{0, 1}, {1, 2}}, kAreaC, 2},
+      {Write(kAreaCV32, -3, 10, QByteArray(20, '\x01')),
+       {{0, 0x01010101}, {1, 0x01010101}},
+       kAreaCV,
+       2},
+      // A huge count costs no more than the area; bits without data still make their group's item.
+      {Write(kAreaX, 0, 2000000000, Bytes({1})), {{0, 1}}, kAreaY, 32},
+      {Write(kAreaC, 250, 2000000000, QByteArray()), {}, kAreaD, 1},
+      {Write(kAreaCV, 0, 2000000000, QByteArray(400, '\x33')), {{199, 0x3333}}, kAreaCV32, 200},
+  };
+  for (int perVarStation : {0, 1}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message()
+                   << (perVarStation ? "items: " : "mirror: ") << kAreas[row.write.areaType].name
+                   << row.write.address << " count " << row.write.count);
+      Zerin_RK27_Series fresh;
+      fresh.settings = &info;
+      info.perVarStation = perVarStation;
+      WriteThrough(fresh, row.write);
+      for (const auto& [unit, value] : row.units)
+        EXPECT_EQ(StoredUnit(fresh, 1, row.write.areaType, unit), value) << "unit " << unit;
+      if (perVarStation) {
+        EXPECT_EQ(fresh.DataItemList.size(), row.items);
+        for (const DataItem& item : fresh.DataItemList) {
+          EXPECT_EQ(item.areaType, row.write.areaType);
+          EXPECT_GE(item.address, 0);
+          EXPECT_LT(item.address, kAreas[row.write.areaType].units);
+        }
+      } else {
+        EXPECT_TRUE(std::all_of(fresh.mirror.bytes + AreaStart(row.neighbour),
+                                fresh.mirror.bytes + AreaStart(row.neighbour + 1),
+                                [](uint8_t byte) { return byte == 0; }));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -50,6 +50,32 @@ inline std::optional<QByteArray> ItemValue(const Zerin_RK27_Series& driver, int 
   return std::nullopt;
 }
 
+// A unit's value in the store that perVarStation selects, read directly: the 16-bit or 32-bit
+// value, or 0 or 1 for a bit. For the items, nullopt when the unit's item is missing or empty.
+inline std::optional<uint32_t> StoredUnit(const Zerin_RK27_Series& driver, int station,
+                                          int areaType, int unit) {
+  const bool bits = IsBitArea(areaType);
+  if (driver.settings->perVarStation == 0)
+    return bits ? MirrorBit(driver, areaType, unit) : MirrorValue(driver, areaType, unit);
+  const std::optional<QByteArray> value =
+      ItemValue(driver, station, areaType, bits ? unit & ~7 : unit);
+  if (!value || value->isEmpty()) return std::nullopt;
+  if (bits) return (static_cast<uint8_t>(value->at(0)) >> (unit % 8)) & 1;
+  uint32_t number = 0;
+  for (int b = value->size() - 1; b >= 0; --b)
+    number = number << 8 | static_cast<uint8_t>(value->at(b));
+  return number;
+}
+
+// Gives a 16-bit or 32-bit unit `value` in the store that perVarStation selects.
+inline void PresetUnit(Zerin_RK27_Series& driver, int station, int areaType, int unit,
+                       uint32_t value) {
+  if (driver.settings->perVarStation == 0) return SetMirrorValue(driver, areaType, unit, value);
+  QByteArray bytes;
+  for (int b = 0; b < UnitWidth(areaType); ++b) bytes.append(static_cast<char>(value >> (8 * b)));
+  driver.DataItemList[FindOrCreateItem(driver, station, areaType, unit)].value = bytes;
+}
+
 // Settings with per-station values kept as DataItem records.
 class ItemStoreTest : public DriverTest {
  protected:

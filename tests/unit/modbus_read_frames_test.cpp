@@ -8,70 +8,60 @@ namespace {
 
 std::vector<FrameCase> ReadCases() {
   return {
-      {"D100Count10", MakeVar("D", 7, 100, 10),
+      {"D100Count10", MakeVar("D", kAreaD, 100, 10),
        Bytes({0x01, 0x03, 0x43, 0x9C, 0x00, 0x0A, 0x10, 0x67}), 25, 3, 20},
-      {"X0FourBytesIs32Coils", MakeVar("X", 0, 0, 4),
+      {"X0FourBytesIs32Coils", MakeVar("X", kAreaX, 0, 4),
        Bytes({0x01, 0x01, 0x00, 0x00, 0x00, 0x20, 0x3D, 0xD2}), 9, 3, 4},
-      {"M2000UpperBase", MakeVar("M", 2, 2000, 2),
+      {"M2000UpperBase", MakeVar("M", kAreaM, 2000, 2),
        Bytes({0x01, 0x01, 0x1E, 0xD0, 0x00, 0x10, 0x3A, 0x17}), 7, 3, 2},
       // The base follows the start index alone: a range across M1536 stays one lower-base range.
-      {"M1528AcrossBasesStaysLower", MakeVar("M", 2, 1528, 2),
+      {"M1528AcrossBasesStaysLower", MakeVar("M", kAreaM, 1528, 2),
        WithCrc(Bytes({0x01, 0x01, 0x07, 0xF8, 0x00, 0x10})), 7, 3, 2},
-      {"SD8000", MakeVar("SD", 8, 0, 1), Bytes({0x01, 0x03, 0x62, 0x78, 0x00, 0x01, 0x1B, 0xAB}), 7,
-       3, 2},
-      {"TV5", MakeVar("TV", 9, 5, 3), WithCrc(Bytes({0x01, 0x03, 0x40, 0x05, 0x00, 0x03})), 11, 3,
-       6},
+      {"SD8000", MakeVar("SD", kAreaSD, 0, 1),
+       Bytes({0x01, 0x03, 0x62, 0x78, 0x00, 0x01, 0x1B, 0xAB}), 7, 3, 2},
+      {"TV5", MakeVar("TV", kAreaTV, 5, 3), WithCrc(Bytes({0x01, 0x03, 0x40, 0x05, 0x00, 0x03})),
+       11, 3, 6},
       // CV32 asks for count - 1 counters of two registers each.
-      {"Cv32Count2IsOneCounter", MakeVar("CV32", 11, 0, 2),
+      {"Cv32Count2IsOneCounter", MakeVar("CV32", kAreaCV32, 0, 2),
        Bytes({0x01, 0x03, 0x42, 0xC8, 0x00, 0x02, 0x51, 0x8D}), 9, 3, 4},
-      {"Cv32Count4IsThreeCounters", MakeVar("CV32", 11, 1, 4),
+      {"Cv32Count4IsThreeCounters", MakeVar("CV32", kAreaCV32, 1, 4),
        WithCrc(Bytes({0x01, 0x03, 0x42, 0xCA, 0x00, 0x06})), 17, 3, 12},
-      {"Cv32Count1AsksForNothing", MakeVar("CV32", 11, 0, 1),
+      {"Cv32Count1AsksForNothing", MakeVar("CV32", kAreaCV32, 0, 1),
        WithCrc(Bytes({0x01, 0x03, 0x42, 0xC8, 0x00, 0x00})), 5, 3, 0},
-      {"Station0ExpectsNoReply", MakeVar("D", 7, 100, 10, 0),
+      {"Station0ExpectsNoReply", MakeVar("D", kAreaD, 100, 10, 0),
        WithCrc(Bytes({0x00, 0x03, 0x43, 0x9C, 0x00, 0x0A})), 0, 0, 0},
-      {"StationSentAsLowByte", MakeVar("D", 7, 0, 1, 0x1FF),
+      {"StationSentAsLowByte", MakeVar("D", kAreaD, 0, 1, 0x1FF),
        WithCrc(Bytes({0xFF, 0x03, 0x43, 0x38, 0x00, 0x01})), 7, 3, 2},
       // The name picks the form, the area number the start; rows of another kind give 0.
-      {"WordNameWithBitAreaStartsAt0", MakeVar("D", 3, 100, 1),
+      {"WordNameWithBitAreaStartsAt0", MakeVar("D", kAreaSM, 100, 1),
        WithCrc(Bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})), 7, 3, 2},
-      {"BitNameWithWordAreaStartsAt0", MakeVar("Y", 7, 100, 1),
+      {"BitNameWithWordAreaStartsAt0", MakeVar("Y", kAreaD, 100, 1),
        WithCrc(Bytes({0x01, 0x01, 0x00, 0x00, 0x00, 0x08})), 6, 3, 1},
-      {"WordNameWithCv32AreaUsesCounterRow", MakeVar("D", 11, 1, 2),
+      {"WordNameWithCv32AreaUsesCounterRow", MakeVar("D", kAreaCV32, 1, 2),
        WithCrc(Bytes({0x01, 0x03, 0x42, 0xCA, 0x00, 0x02})), 9, 3, 4},
-      {"Cv32NameIgnoresAreaNumber", MakeVar("CV32", 7, 3, 2),
+      {"Cv32NameIgnoresAreaNumber", MakeVar("CV32", kAreaD, 3, 2),
        WithCrc(Bytes({0x01, 0x03, 0x42, 0xCE, 0x00, 0x02})), 9, 3, 4},
       // 16-bit fields carry the low bits of the 32-bit values.
-      {"StartAddressLow16Bits", MakeVar("D", 7, 0x10000, 1),
+      {"StartAddressLow16Bits", MakeVar("D", kAreaD, 0x10000, 1),
        WithCrc(Bytes({0x01, 0x03, 0x43, 0x38, 0x00, 0x01})), 7, 3, 2},
-      {"CoilQuantityLow16Bits", MakeVar("C", 6, 0, 0x2001),
+      {"CoilQuantityLow16Bits", MakeVar("C", kAreaC, 0, 0x2001),
        WithCrc(Bytes({0x01, 0x01, 0x0E, 0x00, 0x00, 0x08})), 0x2006, 3, 0x2001},
   };
 }
 
-class ModbusReadFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class ModbusReadFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(ModbusReadFrame, BuildsFrameAndMarksOneUnansweredFrame) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusReadRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 1);
-  EXPECT_EQ(info.framesAnswered, 0);
+TEST_P(ModbusReadFrame, BuildsFrame) {
+  ExpectFrame(BuildModbusReadRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, ModbusReadFrame, ::testing::ValuesIn(ReadCases()), FrameCaseName);
 
-class ModbusReadName : public DriverTest, public ::testing::WithParamInterface<const char*> {};
+class ModbusReadName : public ::testing::TestWithParam<const char*> {};
 
-// Names match whole and case-sensitively; anything else builds nothing and touches no counter.
+// Names match whole and case-sensitively; anything else builds nothing.
 TEST_P(ModbusReadName, UnknownNameBuildsNothing) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildModbusReadRequest(driver, MakeVar(GetParam(), 7, 0, 1));
-  EXPECT_TRUE(driver.FrameList.isEmpty());
-  EXPECT_EQ(info.framesExpected, 5);
-  EXPECT_EQ(info.framesAnswered, 3);
+  EXPECT_FALSE(BuildModbusReadRequest(MakeVar(GetParam(), kAreaD, 0, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, ModbusReadName,

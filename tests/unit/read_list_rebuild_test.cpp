@@ -32,7 +32,7 @@ class Rebuild : public DriverTest {
     def.count = count;
     list_.append(&def);
   }
-  int Run() { return ReCreatReadVarList(driver, &list_); }
+  int Run() { return RebuildReadList(driver, &list_); }
   Entries Plan() const { return EntriesOf(driver.ReadVarList); }
   void Reverse() { std::reverse(list_.begin(), list_.end()); }
   void Clear() {
@@ -132,8 +132,8 @@ TEST_F(MergedPlan, OrderOfVariablesOnlyDecidesOpenerAmongEqualAddresses) {
 
 TEST_F(MergedPlan, AreasComeInAreaNumberOrder) {
   for (int areaType = kAreaCV32; areaType >= kAreaX; --areaType)
-    Def(areaType, areaType == kAreaCV32 ? "200" : "8000", 1);
-  EXPECT_EQ(Run(), 12);
+    Def(areaType, areaType == kAreaCV32 ? "200" : kAreas[areaType].radix == 8 ? "0" : "8000", 1);
+  ASSERT_EQ(Run(), 12);
   for (int areaType = 0; areaType < kAreaCount; ++areaType)
     EXPECT_EQ(driver.ReadVarList[areaType].areaType, areaType);
 }
@@ -324,7 +324,7 @@ TEST_F(RebuildStart, NeedsSettingsWithPositiveBlockSize) {
   EXPECT_EQ(Run(), 0);
   info.blockSize = -3;
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(ReCreatReadVarList(driver, nullptr), 0);
+  EXPECT_EQ(RebuildReadList(driver, nullptr), 0);
   driver.settings = nullptr;
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(driver.ReadVarList.size(), 1);

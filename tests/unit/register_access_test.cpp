@@ -4,8 +4,6 @@
 namespace rk27::test {
 namespace {
 
-constexpr int kDeviceLink = 2;
-
 // Calls the two exports' internals with texts instead of pointers.
 class RegisterAccess : public DriverTest {
  protected:
@@ -84,9 +82,9 @@ TEST_F(RegisterAccess, TheMirrorIgnoresTheStation) {
 
 TEST_F(RegisterAccess, NullArgumentsAndMissingSettings) {
   SetMirrorValue(driver, kAreaD, 0, 0x0102);
-  QByteArray out;
-  EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 1) << "null text reads as empty";
-  EXPECT_EQ(Hex(out), "02 01");
+  QByteArray out = Bytes({5});
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 0) << "null text names no unit";
+  EXPECT_EQ(Hex(out), "05");
   const QString address = QString::fromLatin1("0");
   EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, nullptr, 1), 1);
   EXPECT_EQ(GetRegisterData(driver, kAreaCV32, nullptr, 1, nullptr, 2), 0);
@@ -119,20 +117,34 @@ TEST_F(RegisterAccessItems, ShortItemValuesReadAsZero) {
   EXPECT_EQ(Hex(Read(kAreaM, "0", 1)), "00");
 }
 
-TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherSetNorGrowTheArray) {
-  SetMirrorValue(driver, kAreaD, 7999, 0x0102);
-  SetMirrorValue(driver, kAreaSD, 0, 0xFFFF);
-  EXPECT_EQ(Hex(Read(kAreaD, "7999", 5)), "02 01");
-  EXPECT_EQ(Read(kAreaD, "0", 2000000000).size(), 16000);
-  EXPECT_EQ(Read(kAreaCV32, "254", 2000000000).size(), 8);
-  EXPECT_EQ(Read(kAreaM, "9000", 5).size(), 0);
-  EXPECT_EQ(Read(kAreaC, "250", 100).size(), 6);
-}
-
-TEST_F(RegisterAccessItems, UnitsBeyondTheAreaCreateNoItem) {
-  Read(kAreaD, "7999", 5);
-  Read(kAreaX, "370", 2000000000);  // octal 370 = 248, the last group of X
-  EXPECT_EQ(driver.DataItemList.size(), 2);
+// A read stops at its area's end in either store: the output grows only by the units inside,
+// and the item store makes items only for them.
+TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherReadNorMade) {
+  const struct {
+    int areaType;
+    const char* text;
+    int count;
+    int outBytes;
+    int items;
+  } table[] = {
+      {kAreaD, "7999", 5, 2, 1},
+      {kAreaD, "0", 2000000000, 16000, 8000},
+      {kAreaCV32, "254", 2000000000, 8, 2},
+      {kAreaM, "9000", 5, 0, 0},
+      {kAreaC, "250", 100, 6, 1},
+      {kAreaX, "370", 2000000000, 8, 1},  // octal 370 = 248
+  };
+  for (int perVarStation : {0, 1}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << (perVarStation ? "items: " : "mirror: ")
+                                      << kAreas[row.areaType].name << row.text);
+      driver.DataItemList.clear();
+      driver.dataItemIndex.clear();
+      info.perVarStation = perVarStation;
+      EXPECT_EQ(Read(row.areaType, row.text, row.count).size(), row.outBytes);
+      EXPECT_EQ(driver.DataItemList.size(), perVarStation ? row.items : 0);
+    }
+  }
 }
 
 // --- SetRegisterData, mirror-only path ------------------------------------------------------
@@ -156,7 +168,7 @@ TEST_F(RegisterAccess, MirrorPathWritesAtOnceAndQueuesNothing) {
 TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
   EXPECT_EQ(Set(kAreaSM, "7999", Bytes({1}), 1), 0);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
-  info.linkMode = kDeviceLink;
+  info.linkMode = kLinkModeDevice;
   EXPECT_EQ(Set(kAreaCV32, "199", Bytes({1, 1}), 1), 0);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), -1), 1);
@@ -169,13 +181,16 @@ TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
 
 TEST_F(RegisterAccess, NullArgumentsReadAsEmpty) {
   SetMirrorValue(driver, kAreaD, 0, 0x0102);
-  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 0)
+      << "null text names no unit";
+  const QString address = QString::fromLatin1("0");
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, nullptr, 1, 0, 0), 1);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x0102u) << "no data: the unit keeps its value";
 
-  info.linkMode = kDeviceLink;
-  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, nullptr, 1, nullptr, 1, 0, 0), 1);
+  info.linkMode = kLinkModeDevice;
+  const QByteArray data = Bytes({0x34, 0x12});
+  EXPECT_EQ(SetRegisterData(driver, nullptr, kAreaD, &address, 1, &data, 1, 0, 0), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
-  EXPECT_EQ(Hex(Queued(0).data), "00 00");
   EXPECT_TRUE(Queued(0).areaName.isEmpty());
 }
 
@@ -192,7 +207,7 @@ TEST_F(RegisterAccessItems, MirrorPathWritesTheStationsItems) {
 class DevicePath : public RegisterAccess {
  protected:
   DevicePath() {
-    info.linkMode = kDeviceLink;
+    info.linkMode = kLinkModeDevice;
     info.relayMode = 3;
     info.linkId = 4;
     info.defaultStation = 6;
@@ -201,7 +216,7 @@ class DevicePath : public RegisterAccess {
 
 TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
   QByteArray data;
-  for (int i = 0; i < 100; ++i) data.append(static_cast<char>(i + 1));
+  for (int i = 0; i < 140; ++i) data.append(static_cast<char>(i + 1));
   EXPECT_EQ(Set(kAreaD, "0", data, 70, 9), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 3);
 
@@ -211,7 +226,7 @@ TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
     const VarInfo& var = Queued(b);
     EXPECT_EQ(var.address, addresses[b]);
     EXPECT_EQ(var.count, counts[b]);
-    EXPECT_EQ(var.data, (data + QByteArray(128, '\0')).mid(64 * b, 2 * counts[b])) << "block " << b;
+    EXPECT_EQ(var.data, data.mid(64 * b, 2 * counts[b])) << "block " << b;
     EXPECT_EQ(var.kind, 1);
     EXPECT_EQ(var.ownerId, 21);
     EXPECT_EQ(var.itemId, 22);
@@ -223,13 +238,12 @@ TEST_F(DevicePath, WordWritesAreCutIntoBlocks) {
     EXPECT_EQ(var.addrText, QString::fromLatin1("0"));
     EXPECT_EQ(var.param1 | var.param2, 0);
   }
-  EXPECT_EQ(Hex(Queued(2).data), "00 00 00 00 00 00 00 00 00 00 00 00");
   EXPECT_TRUE(MirrorIsZero(driver));
 }
 
-TEST_F(DevicePath, BitWritesGoOneByOneWithMissingBytesAsZero) {
+TEST_F(DevicePath, BitWritesGoOneByOne) {
   info.perVarStation = 1;
-  EXPECT_EQ(Set(kAreaM, "10", Bytes({1, 0}), 3, 9), 1);
+  EXPECT_EQ(Set(kAreaM, "10", Bytes({1, 0, 7}), 3, 9), 1);
   ASSERT_EQ(driver.WriteVarList.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Queued(i).address, 10 + i);
@@ -238,8 +252,68 @@ TEST_F(DevicePath, BitWritesGoOneByOneWithMissingBytesAsZero) {
   }
   EXPECT_EQ(Hex(Queued(0).data), "01");
   EXPECT_EQ(Hex(Queued(1).data), "00");
-  EXPECT_EQ(Hex(Queued(2).data), "00");
+  EXPECT_EQ(Hex(Queued(2).data), "07");
   EXPECT_TRUE(driver.DataItemList.isEmpty());
+}
+
+// Data shorter than count needs (a byte per bit, two per 16-bit unit or CV32 half) is refused
+// whole: queuing the rest with zeros would clear bits and registers nobody asked to change.
+TEST_F(DevicePath, DataShorterThanTheCountIsRefusedWhole) {
+  const struct {
+    int areaType;
+    const char* text;
+    QByteArray data;
+    int count;
+  } table[] = {
+      {kAreaM, "10", Bytes({1, 0}), 3},        {kAreaY, "0", QByteArray(), 1},
+      {kAreaD, "7", Bytes({0x34}), 1},         {kAreaD, "0", QByteArray(100, 1), 70},
+      {kAreaCV32, "200", Bytes({1, 0, 0}), 2}, {kAreaTV, "3", Bytes({1, 2, 3}), 2},
+  };
+  driver.exchangeFailed = true;  // where a queued value would also reach the mirror at once
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << kAreas[row.areaType].name << row.text << " count "
+                                    << row.count << ", " << row.data.size() << " bytes");
+    EXPECT_EQ(Set(row.areaType, row.text, row.data, row.count), 0);
+    EXPECT_TRUE(driver.WriteVarList.isEmpty());
+    EXPECT_TRUE(MirrorIsZero(driver));
+  }
+}
+
+// A write is reported as taken only when every piece of it was queued; a piece that found no
+// room in WriteVarList is not written through either.
+TEST_F(DevicePath, AWriteThatDidNotAllFitReportsZero) {
+  const struct {
+    const char* what;
+    int writes;     // queued before
+    int onceReads;  // queued before
+    int areaType;
+    const char* text;
+    QByteArray data;
+    int count;
+    int result;
+    int queued;  // new entries
+  } table[] = {
+      {"one place for three bits", 254, 0, kAreaM, "0", Bytes({1, 1, 1}), 3, 0, 1},
+      {"no place for a word", 255, 0, kAreaD, "0", Bytes({1, 0}), 1, 0, 0},
+      {"a full one-shot backlog", 1, 255, kAreaD, "0", Bytes({1, 0}), 1, 1, 1},
+  };
+  driver.exchangeFailed = true;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.WriteVarList.clear();
+    driver.OnceReadVarList.clear();
+    driver.mirror = RegisterMirror();
+    for (int i = 0; i < row.writes; ++i)
+      driver.WriteVarList.append(MakeVar("D", kAreaD, 1000 + i, 1));
+    for (int i = 0; i < row.onceReads; ++i)
+      driver.OnceReadVarList.append(MakeVar("D", kAreaD, i, 1));
+    EXPECT_EQ(Set(row.areaType, row.text, row.data, row.count), row.result);
+    EXPECT_EQ(driver.WriteVarList.size(), row.writes + row.queued);
+    if (row.areaType == kAreaM) {
+      EXPECT_TRUE(MirrorBit(driver, kAreaM, 0)) << "the queued piece is written through";
+      EXPECT_FALSE(MirrorBit(driver, kAreaM, 1)) << "a dropped piece is not";
+    }
+  }
 }
 
 TEST_F(DevicePath, XIsNeitherQueuedNorWritten) {
@@ -261,20 +335,37 @@ TEST_F(DevicePath, WritesThroughOnlyWhileExchangesFail) {
   EXPECT_EQ(driver.WriteVarList.size(), 3);
 }
 
-TEST_F(DevicePath, Cv32BlocksAdvanceTheAddressByTheBlockSize) {
-  info.blockSize = 4;
-  driver.exchangeFailed = true;
-  Set(kAreaCV32, "200", Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), 6);
-  ASSERT_EQ(driver.WriteVarList.size(), 2);
-  EXPECT_EQ(Queued(0).address, 0);
-  EXPECT_EQ(Queued(0).count, 4);
-  EXPECT_EQ(Hex(Queued(0).data), "01 00 00 00 02 00 00 00");
-  EXPECT_EQ(Queued(1).address, 4);
-  EXPECT_EQ(Queued(1).count, 2);
-  EXPECT_EQ(Hex(Queued(1).data), "03 00 00 00");
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 1), 2u);
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 4), 3u);
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 2), 0u);
+// CV32 counts 16-bit halves: its blocks hold whole counters (an even number of halves, at most
+// blockSize, at least 2), and each starts at the counter after the block before.
+TEST_F(DevicePath, Cv32BlocksHoldWholeCountersAndFollowEachOther) {
+  const struct {
+    int blockSize;
+    int halves;
+    std::vector<std::pair<int, int>> blocks;  // counter, halves
+  } table[] = {
+      {4, 6, {{0, 4}, {2, 2}}},
+      {3, 6, {{0, 2}, {1, 2}, {2, 2}}},
+      {1, 4, {{0, 2}, {1, 2}}},
+      {2, 5, {{0, 2}, {1, 2}, {2, 1}}},
+  };
+  driver.exchangeFailed = true;  // each block reaches the mirror at once
+  const QByteArray counters = Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message()
+                 << "blockSize " << row.blockSize << ", " << row.halves << " halves");
+    driver.WriteVarList.clear();
+    driver.mirror = RegisterMirror();
+    info.blockSize = row.blockSize;
+    ASSERT_EQ(Set(kAreaCV32, "200", counters.left(2 * row.halves), row.halves), 1);
+    std::vector<std::pair<int, int>> blocks;
+    for (const VarInfo& var : driver.WriteVarList) {
+      blocks.emplace_back(var.address, var.count);
+      EXPECT_EQ(var.data, counters.mid(4 * var.address, 2 * var.count));
+    }
+    EXPECT_EQ(blocks, row.blocks);
+    EXPECT_EQ(MirrorValue(driver, kAreaCV32, 1), 2u);
+    EXPECT_EQ(MirrorValue(driver, kAreaCV32, 3), 0u);
+  }
 }
 
 TEST_F(DevicePath, ABlockSizeOfZeroRefusesValueWrites) {
@@ -298,12 +389,12 @@ TEST_F(DevicePath, UnitsBeyondTheAreaAreNotQueued) {
   EXPECT_EQ(driver.WriteVarList.size(), 2);
 
   driver.WriteVarList.clear();
-  Set(kAreaCV32, "254", QByteArray(), 2000000000);
+  Set(kAreaCV32, "254", QByteArray(8, '\x33'), 2000000000);
   ASSERT_EQ(driver.WriteVarList.size(), 1);
   EXPECT_EQ(Queued(0).count, 4) << "two values, four halves";
 
   driver.WriteVarList.clear();
-  Set(kAreaD, "0", QByteArray(), 2000000000);
+  Set(kAreaD, "0", QByteArray(16000, '\x44'), 2000000000);
   EXPECT_EQ(driver.WriteVarList.size(), 8000 / 32);
   EXPECT_EQ(Queued(8000 / 32 - 1).address, 7968);
 

@@ -42,16 +42,16 @@ VarInfo AllFieldsVar() {
 
 std::vector<FrameCase> RelayReadCases() {
   return {
-      {"D100Count10", RelayVar(3, 0, 2, 7, 100, 10),
+      {"D100Count10", RelayVar(3, kKindRead, 2, kAreaD, 100, 10),
        Bytes({0x16, 0x03, 0x00, 0x01, 0x02, 0x00, 0x07, 0x00, 0x00, 0x00, 0x64,
               0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x91}),
        25, 3, 20},
-      {"BitAreaCountsBytes", RelayVar(3, 0, 1, 2, 16, 3),
+      {"BitAreaCountsBytes", RelayVar(3, kKindRead, 1, kAreaM, 16, 3),
        WithSum(ReadHead(3, 1, {0, 2, 0, 0, 0, 16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0})), 8, 3, 3},
       // Unlike the Modbus read, CV32 is sized like the word areas.
-      {"Cv32SizedLikeWords", RelayVar(3, 0, 1, 11, 0, 2),
+      {"Cv32SizedLikeWords", RelayVar(3, kKindRead, 1, kAreaCV32, 0, 2),
        WithSum(ReadHead(3, 1, {0, 11, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0})), 9, 3, 4},
-      {"Station0ExpectsNoReply", RelayVar(3, 0, 0, 7, 100, 10),
+      {"Station0ExpectsNoReply", RelayVar(3, kKindRead, 0, kAreaD, 100, 10),
        WithSum(ReadHead(3, 0, {0, 7, 0, 0, 0, 100, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0})), 0, 0, 0},
       {"UnknownAreaExpectsNoValues", RelayVar(3, 0, 1, -1, 0, 1),
        WithSum(ReadHead(3, 1, {0xFF, 0xFF, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})), 0, 0, 0},
@@ -63,15 +63,10 @@ std::vector<FrameCase> RelayReadCases() {
   };
 }
 
-class RelayReadFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class RelayReadFrame : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(RelayReadFrame, BuildsFrameAndMarksOneUnansweredFrame) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildRelayReadRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 1);
-  EXPECT_EQ(info.framesAnswered, 0);
+TEST_P(RelayReadFrame, BuildsFrame) {
+  ExpectFrame(BuildRelayReadRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, RelayReadFrame, ::testing::ValuesIn(RelayReadCases()),
@@ -79,50 +74,43 @@ INSTANTIATE_TEST_SUITE_P(Framing, RelayReadFrame, ::testing::ValuesIn(RelayReadC
 
 std::vector<FrameCase> RelayWriteCases() {
   return {
-      {"D0Single", RelayVar(3, 1, 2, 7, 0, 1, Bytes({0x34, 0x12})),
+      {"D0Single", RelayVar(3, kKindWrite, 2, kAreaD, 0, 1, Bytes({0x34, 0x12})),
        Bytes({0x18, 0x03, 0x01, 0x01, 0x02, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
               0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x34, 0x12, 0x6D}),
        8, 0, 0},
-      {"EmptyDataIs22Bytes", RelayVar(3, 1, 2, 7, 0, 1),
+      {"EmptyDataIs22Bytes", RelayVar(3, kKindWrite, 2, kAreaD, 0, 1),
        WithSum(Bytes({0x16, 0x03, 0x01, 0x01, 0x02, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00,
                       0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})),
        8, 0, 0},
       // The Modbus builder has no frame for X; the relay builder does not look.
-      {"InputAreaStillRelayed", RelayVar(3, 1, 2, 0, 5, 1, Bytes({0x01})),
+      {"InputAreaStillRelayed", RelayVar(3, kKindWrite, 2, kAreaX, 5, 1, Bytes({0x01})),
        WithSum(Bytes({0x17, 0x03, 0x01, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05,
                       0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01})),
        8, 0, 0},
-      {"Station0ExpectsNoReply", RelayVar(3, 1, 0, 7, 0, 1, Bytes({0x34, 0x12})),
+      {"Station0ExpectsNoReply", RelayVar(3, kKindWrite, 0, kAreaD, 0, 1, Bytes({0x34, 0x12})),
        WithSum(Bytes({0x18, 0x03, 0x01, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00,
                       0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x34, 0x12})),
        0, 0, 0},
   };
 }
 
-class RelayWriteFrame : public DriverTest, public ::testing::WithParamInterface<FrameCase> {};
+class RelayWriteFrame : public ::testing::TestWithParam<FrameCase> {};
 
-// A relay write leaves the frame counters as they were.
-TEST_P(RelayWriteFrame, BuildsFrameAndKeepsFrameCounters) {
-  info.framesExpected = 5;
-  info.framesAnswered = 3;
-  BuildRelayWriteRequest(driver, GetParam().var);
-  ExpectOnlyFrame(driver, GetParam());
-  EXPECT_EQ(info.framesExpected, 5);
-  EXPECT_EQ(info.framesAnswered, 3);
+TEST_P(RelayWriteFrame, BuildsFrame) {
+  ExpectFrame(BuildRelayWriteRequest(GetParam().var), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, RelayWriteFrame, ::testing::ValuesIn(RelayWriteCases()),
                          FrameCaseName);
 
-using RelayWriteTest = DriverTest;
-
 // The length byte wraps; the check still covers the length byte and the whole payload.
-TEST_F(RelayWriteTest, LongPayloadWrapsLengthByte) {
+TEST(RelayWriteTest, LongPayloadWrapsLengthByte) {
   QByteArray data;
   for (int i = 0; i < 240; ++i) data.append(static_cast<char>(i * 7));
-  BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 120, data));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const FrameInfo& frame = driver.FrameList.first();
+  const std::optional<FrameInfo> built =
+      BuildRelayWriteRequest(RelayVar(3, kKindWrite, 2, kAreaD, 0, 120, data));
+  ASSERT_TRUE(built);
+  const FrameInfo& frame = *built;
   ASSERT_EQ(frame.bytes.size(), 262);
   EXPECT_EQ(frame.sendLength, 262);
   EXPECT_EQ(static_cast<uint8_t>(frame.bytes[0]), 6);
@@ -131,24 +119,14 @@ TEST_F(RelayWriteTest, LongPayloadWrapsLengthByte) {
 }
 
 // Beyond 64 KiB the check still sums every byte before it.
-TEST_F(RelayWriteTest, CheckCoversPayloadBeyondSixteenBitLength) {
+TEST(RelayWriteTest, CheckCoversPayloadBeyondSixteenBitLength) {
   const QByteArray data(70000, static_cast<char>(0x01));
-  BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 1, data));
-  ASSERT_EQ(driver.FrameList.size(), 1);
-  const QByteArray& bytes = driver.FrameList.first().bytes;
+  const std::optional<FrameInfo> built =
+      BuildRelayWriteRequest(RelayVar(3, kKindWrite, 2, kAreaD, 0, 1, data));
+  ASSERT_TRUE(built);
+  const QByteArray& bytes = built->bytes;
   ASSERT_EQ(bytes.size(), 70022);
   EXPECT_EQ(Hex(bytes.right(1)), Hex(WithSum(bytes.left(70021)).right(1)));
-}
-
-TEST_F(RelayWriteTest, WritesThroughWhetherOrNotLastExchangeFailed) {
-  for (bool failed : {false, true}) {
-    driver.FrameList.clear();
-    driver.exchangeFailed = failed;
-    const int value = failed ? 0xBEEF : 0x1234;
-    BuildRelayWriteRequest(driver, RelayVar(3, 1, 2, 7, 0, 1, Bytes({value & 0xFF, value >> 8})));
-    EXPECT_EQ(driver.FrameList.size(), 1);
-    EXPECT_EQ(MirrorWord(driver, kAreaD, 0), value) << "exchangeFailed " << failed;
-  }
 }
 
 }  // namespace

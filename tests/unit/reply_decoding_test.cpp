@@ -1,14 +1,19 @@
 // Checking a reply against the pending frame and decoding its payload into the store.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "unit/mirror_test_support.h"
 
 namespace rk27::test {
 namespace {
 
-// Puts a read frame for `var` on FrameList with its payload from byte 3 on.
+// Puts a read frame for `var` on FrameList with its payload from byte 3 on; the frame's station
+// and function code are those ReadReply answers with.
 void Pending(Zerin_RK27_Series& driver, const VarInfo& var, int dataLen) {
   FrameInfo frame;
+  frame.bytes = Bytes({0x01, 0x03});
   frame.var = var;
   frame.dataOffset = 3;
   frame.dataLen = dataLen;
@@ -24,88 +29,119 @@ QByteArray ReadReply(const QByteArray& payload) {
   return WithCrc(reply);
 }
 
-// --- ValidateReply --------------------------------------------------------------------------
-
-using ValidateReplyTest = DriverTest;
-
-TEST_F(ValidateReplyTest, VerdictsFollowTheCrcTheLengthAndTheKind) {
-  const QByteArray good = ReadReply(Bytes({0x12, 0x34, 0x56, 0x78}));
-  QByteArray swapped = good.left(good.size() - 2);
-  swapped.append(good.at(good.size() - 1)).append(good.at(good.size() - 2));
-  QByteArray trailing = good;
-  trailing.append(Bytes({0xAA, 0xBB}));
-
-  struct Case {
-    const char* what;
-    int station;
-    int kind;
-    QByteArray reply;
-    int length;
-    int verdict;
-  };
-  const Case cases[] = {
-      {"read", 1, 0, good, good.size(), kValidRead},
-      {"write", 1, 1, good, good.size(), kValidWrite},
-      {"unknown kind", 1, 5, good, good.size(), kRejected},
-      {"swapped CRC bytes", 1, 0, swapped, swapped.size(), kRejected},
-      {"stated length one beyond", 1, 0, good, good.size() + 1, kRejected},
-      {"bytes beyond the length ignored", 1, 0, trailing, good.size(), kValidRead},
-      {"broadcast without reply", 0, 0, Bytes({0x55}), 0, kValidWrite},
-      {"broadcast, kind ignored", 0, 7, QByteArray(), 0, kValidWrite},
-      {"length 0 from a station", 1, 0, QByteArray(), 0, kRejected},
-      {"length 1", 1, 0, Bytes({0xFF}), 1, kRejected},
-      {"length 1 of a broadcast", 0, 0, Bytes({0xFF}), 1, kRejected},
-      {"negative length", 1, 0, good, -1, kRejected},
-      {"most negative length", 1, 0, good, INT32_MIN, kRejected},
-      {"empty reply", 1, 0, QByteArray(), 7, kRejected},
-      {"two bytes: the CRC of nothing", 1, 0, Bytes({0xFF, 0xFF}), 2, kValidRead},
-  };
-  for (const Case& c : cases) {
-    Pending(driver, MakeVar("D", kAreaD, 100, 2, c.station, c.kind), 4);
-    EXPECT_EQ(ValidateReply(driver, c.reply, c.length), c.verdict) << c.what;
-  }
-}
-
-TEST_F(ValidateReplyTest, RejectsWhenNoFrameIsPending) {
-  EXPECT_EQ(ValidateReply(driver, ReadReply(Bytes({0, 0})), 7), kRejected);
-}
-
 // --- DecodeReply, both stores ---------------------------------------------------------------
 
 using DecodeMirror = DriverTest;
 using DecodeItems = ItemStoreTest;
+using DecodeEitherStore = DriverTest;
 
-TEST_F(DecodeMirror, WordsArriveMostSignificantByteFirst) {
-  const QByteArray reply = ReadReply(Bytes({0x12, 0x34, 0x56, 0x78}));
-  EXPECT_EQ(Hex(reply.left(7)), "01 03 04 12 34 56 78");
-  Pending(driver, MakeVar("D", kAreaD, 100, 2), 4);
-  ASSERT_EQ(ValidateReply(driver, reply, reply.size()), kValidRead);
-  DecodeReply(driver, reply);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 100), 0x1234u);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 101), 0x5678u);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 102), 0u);
+constexpr uint32_t kPreset = 0xBEEF;
+
+// What one reply leaves in either store, read back directly: the units it carries, and those whose
+// bytes did not arrive, which keep their value in the mirror and leave an empty item.
+TEST_F(DecodeEitherStore, FillsItAlike) {
+  const struct {
+    const char* what;
+    VarInfo read;
+    int dataLen;
+    QByteArray reply;
+    std::vector<std::pair<int, uint32_t>> units;  // unit, value
+    std::vector<int> lost;                        // preset to kPreset before the reply
+    int otherArea;                                // an area the reply must leave alone
+  } table[] = {
+      {"words most significant byte first",
+       MakeVar("D", kAreaD, 100, 2),
+       4,
+       ReadReply(Bytes({0x12, 0x34, 0x56, 0x78})),
+       {{100, 0x1234}, {101, 0x5678}},
+       {},
+       kAreaSD},
+      {"CV32 less significant half first",
+       MakeVar("CV32", kAreaCV32, 3, 2),
+       4,
+       ReadReply(Bytes({0x00, 0x01, 0x00, 0x02})),
+       {{3, 0x00020001}},
+       {},
+       kAreaCV},
+      {"bit bytes whole, eight units each",
+       MakeVar("M", kAreaM, 0, 1),
+       1,
+       ReadReply(Bytes({0x05})),
+       {{0, 1}, {1, 0}, {2, 1}, {3, 0}, {7, 0}},
+       {},
+       kAreaSM},
+      {"a reply cut short",
+       MakeVar("D", kAreaD, 0, 3),
+       6,
+       Bytes({0x01, 0x03, 0x06, 0x12, 0x34, 0x56}),
+       {{0, 0x1234}},
+       {1, 2},
+       kAreaSD},
+      {"units beyond the end of D",
+       MakeVar("D", kAreaD, 7999, 5),
+       10,
+       ReadReply(QByteArray(10, '\x11')),
+       {{7999, 0x1111}},
+       {},
+       kAreaSD},
+      {"bytes beyond the end of M",
+       MakeVar("M", kAreaM, 7992, 3),
+       3,
+       ReadReply(Bytes({0x0F, 0xFF, 0xFF})),
+       {{7992, 1}, {7995, 1}, {7996, 0}},
+       {},
+       kAreaSM},
+      {"a huge payload length",
+       MakeVar("CV32", kAreaCV32, 55, 1),
+       2000000000,
+       ReadReply(QByteArray(8, '\x22')),
+       {{55, 0x22222222}},
+       {},
+       kAreaCV},
+      {"units before the start of D",
+       MakeVar("D", kAreaD, -2, 4),
+       8,
+       ReadReply(Bytes({9, 9, 9, 9, 0, 1, 0, 2})),
+       {{0, 1}, {1, 2}},
+       {},
+       kAreaC},
+  };
+  for (int perVarStation : {0, 1}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << (perVarStation ? "items: " : "mirror: ") << row.what);
+      Zerin_RK27_Series fresh;
+      fresh.settings = &info;
+      info.perVarStation = perVarStation;
+      for (int unit : row.lost) PresetUnit(fresh, 1, row.read.areaType, unit, kPreset);
+      Pending(fresh, row.read, row.dataLen);
+      DecodeReply(fresh, row.reply);
+      for (const auto& [unit, value] : row.units)
+        EXPECT_EQ(StoredUnit(fresh, 1, row.read.areaType, unit), value) << "unit " << unit;
+      for (int unit : row.lost)
+        EXPECT_EQ(StoredUnit(fresh, 1, row.read.areaType, unit),
+                  perVarStation ? std::nullopt : std::optional<uint32_t>(kPreset))
+            << "unit " << unit;
+      if (perVarStation)
+        for (const DataItem& item : fresh.DataItemList) EXPECT_EQ(item.areaType, row.read.areaType);
+      else
+        EXPECT_TRUE(std::all_of(fresh.mirror.bytes + AreaStart(row.otherArea),
+                                fresh.mirror.bytes + AreaStart(row.otherArea + 1),
+                                [](uint8_t byte) { return byte == 0; }));
+    }
+  }
+}
+
+// Areas outside the twelve change nothing in either store.
+TEST_F(DecodeEitherStore, AnUnknownAreaChangesNothing) {
+  for (int perVarStation : {0, 1}) {
+    info.perVarStation = perVarStation;
+    for (int areaType : {12, -1}) {
+      Pending(driver, MakeVar("", areaType, 0, 2), 4);
+      DecodeReply(driver, ReadReply(Bytes({1, 2, 3, 4})));
+    }
+  }
+  EXPECT_TRUE(MirrorIsZero(driver));
   EXPECT_TRUE(driver.DataItemList.isEmpty());
-}
-
-TEST_F(DecodeMirror, Cv32TakesTheLessSignificantHalfFirst) {
-  Pending(driver, MakeVar("CV32", kAreaCV32, 3, 2), 4);
-  DecodeReply(driver, ReadReply(Bytes({0x00, 0x01, 0x00, 0x02})));
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 3), 0x00020001u);
-}
-
-TEST_F(DecodeMirror, BitBytesAreCopiedWhole) {
-  driver.mirror.bytes[AreaStart(kAreaM)] = 0xFA;  // M1, M3-M7 set
-  Pending(driver, MakeVar("M", kAreaM, 0, 1), 1);
-  DecodeReply(driver, ReadReply(Bytes({0x05})));
-  for (int unit = 0; unit < 8; ++unit)
-    EXPECT_EQ(MirrorBit(driver, kAreaM, unit), unit == 0 || unit == 2) << "M" << unit;
-}
-
-TEST_F(DecodeMirror, AnUnalignedBitReadFillsTheBytesFromItsStartByte) {
-  Pending(driver, MakeVar("M", kAreaM, 3, 2), 2);
-  DecodeReply(driver, ReadReply(Bytes({0xAB, 0xCD})));
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM)], 0xAB);
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM) + 1], 0xCD);
 }
 
 TEST_F(DecodeItems, EachUnitRefreshesItsStationsItem) {
@@ -126,11 +162,11 @@ TEST_F(DecodeItems, Cv32AndBitGroups) {
   DecodeReply(driver, ReadReply(Bytes({0x00, 0x01, 0x00, 0x02})));
   EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaCV32, 0)), "01 00 02 00");
 
-  // Items of a bit read are keyed from the frame's start, eight units per payload byte.
-  Pending(driver, MakeVar("M", kAreaM, 3, 2, 2), 2);
+  // Items of a bit read are keyed by groups of eight from the frame's start, one per payload byte.
+  Pending(driver, MakeVar("M", kAreaM, 8, 2, 2), 2);
   DecodeReply(driver, ReadReply(Bytes({0x05, 0x80})));
-  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 3)), "05");
-  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 11)), "80");
+  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 8)), "05");
+  EXPECT_EQ(Hex(*ItemValue(driver, 2, kAreaM, 16)), "80");
   EXPECT_FALSE(ItemValue(driver, 2, kAreaM, 0));
 }
 
@@ -146,75 +182,15 @@ TEST_F(DecodeItems, APayloadTooShortForOneElementChangesNoItem) {
   EXPECT_TRUE(driver.DataItemList.isEmpty());
 }
 
-// --- Payload elements outside the reply -----------------------------------------------------
-
-TEST_F(DecodeMirror, ElementsOutsideTheReplyKeepTheirValue) {
-  SetMirrorValue(driver, kAreaD, 1, 0xBEEF);
-  SetMirrorValue(driver, kAreaD, 2, 0xCAFE);
+// Nothing before the reply is read, whatever offset the frame states.
+TEST_F(DecodeMirror, NoByteBeforeTheReplyIsRead) {
+  SetMirrorValue(driver, kAreaD, 0, 0x1234);
   Pending(driver, MakeVar("D", kAreaD, 0, 3), 6);
-  DecodeReply(driver, Bytes({0x01, 0x03, 0x06, 0x12, 0x34, 0x56}));  // cut short
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x1234u);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 1), 0xBEEFu);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 2), 0xCAFEu);
-
-  driver.FrameList.first().dataOffset = -2;  // nothing before the reply is read
+  driver.FrameList.first().dataOffset = -2;
   DecodeReply(driver, Bytes({0x01, 0x03, 0x06, 0x12, 0x34, 0x56}));
   EXPECT_EQ(MirrorValue(driver, kAreaD, 0), 0x1234u) << "its bytes would lie before the reply";
   EXPECT_EQ(MirrorValue(driver, kAreaD, 1), 0x0103u);
   EXPECT_EQ(MirrorValue(driver, kAreaD, 2), 0x0612u);
-}
-
-TEST_F(DecodeItems, ElementsOutsideTheReplyLeaveAnEmptyItem) {
-  driver.DataItemList[FindOrCreateItem(driver, 1, kAreaD, 1)].value = Bytes({1, 2});
-  Pending(driver, MakeVar("D", kAreaD, 0, 2), 4);
-  DecodeReply(driver, Bytes({0x01, 0x03, 0x04, 0x12, 0x34, 0x56}));
-  EXPECT_EQ(Hex(*ItemValue(driver, 1, kAreaD, 0)), "34 12");
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaD, 1)->isEmpty());
-
-  Pending(driver, MakeVar("M", kAreaM, 0, 2), 2);
-  DecodeReply(driver, Bytes({0x01, 0x01, 0x02, 0x07}));
-  EXPECT_EQ(Hex(*ItemValue(driver, 1, kAreaM, 0)), "07");
-  EXPECT_TRUE(ItemValue(driver, 1, kAreaM, 8)->isEmpty());
-}
-
-// --- Units beyond the end of an area --------------------------------------------------------
-
-TEST_F(DecodeMirror, UnitsBeyondTheAreaAreSkipped) {
-  Pending(driver, MakeVar("D", kAreaD, 7999, 5), 10);
-  DecodeReply(driver, ReadReply(QByteArray(10, '\x11')));
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 7999), 0x1111u);
-  for (int unit = 0; unit < 4; ++unit) EXPECT_EQ(MirrorValue(driver, kAreaSD, unit), 0u);
-
-  Pending(driver, MakeVar("M", kAreaM, 7992, 3), 3);
-  DecodeReply(driver, ReadReply(Bytes({0x0F, 0xFF, 0xFF})));
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaM) + 999], 0x0F);
-  EXPECT_EQ(driver.mirror.bytes[AreaStart(kAreaSM)], 0);
-
-  Pending(driver, MakeVar("CV32", kAreaCV32, 55, 1), 2000000000);
-  DecodeReply(driver, ReadReply(QByteArray(8, '\x22')));
-  EXPECT_EQ(MirrorValue(driver, kAreaCV32, 55), 0x22222222u);
-
-  Zerin_RK27_Series other;
-  other.settings = &info;
-  for (int areaType : {12, -1}) {
-    Pending(other, MakeVar("", areaType, 0, 2), 4);
-    DecodeReply(other, ReadReply(Bytes({1, 2, 3, 4})));
-  }
-  Pending(other, MakeVar("D", kAreaD, -2, 4), 8);
-  DecodeReply(other, ReadReply(Bytes({9, 9, 9, 9, 0, 1, 0, 2})));
-  EXPECT_EQ(MirrorValue(other, kAreaD, 0), 1u) << "a unit before the area is skipped";
-  EXPECT_EQ(MirrorValue(other, kAreaD, 1), 2u);
-  EXPECT_EQ(other.mirror.bytes[AreaStart(kAreaD) - 1], 0);
-}
-
-TEST_F(DecodeItems, UnitsBeyondTheAreaCreateNoItem) {
-  Pending(driver, MakeVar("D", kAreaD, 7999, 5), 10);
-  DecodeReply(driver, ReadReply(QByteArray(10, '\x11')));
-  Pending(driver, MakeVar("M", kAreaM, 7992, 3), 2000000000);
-  DecodeReply(driver, ReadReply(Bytes({0x0F, 0xFF, 0xFF})));
-  EXPECT_EQ(Hex(*ItemValue(driver, 1, kAreaD, 7999)), "11 11");
-  EXPECT_EQ(Hex(*ItemValue(driver, 1, kAreaM, 7992)), "0F");
-  EXPECT_EQ(driver.DataItemList.size(), 2);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ Ranges RangesOf(const QList<VarInfo>& list) {
 }
 
 VarInfo Write(int address, int count, char value) {
-  VarInfo var = MakeVar("D", kAreaD, address, count, 1, 1);
+  VarInfo var = MakeVar("D", kAreaD, address, count, 1, kKindWrite);
   var.data = QByteArray(2 * count, value);
   return var;
 }
@@ -94,28 +94,43 @@ TEST_F(Writes, RangeKeyIsStationAreaAddressAndCount) {
   EXPECT_EQ(driver.WriteVarList.size(), 6);
 }
 
-TEST_F(Writes, ForceAppendsRepeatAndPassesBound) {
-  FillOnceReads(driver, 255);
-  VarInfo head = Write(0, 1, 'h');
-  VarInfo var = Write(10, 2, 'a');
-  AddListWriteVar(driver, &head, 1);
-  EXPECT_EQ(AddListWriteVar(driver, &var, 1), 2);
-  EXPECT_EQ(AddListWriteVar(driver, &var, 1), 3);
-  EXPECT_EQ(AddListWriteVar(driver, &var, 2), 3);  // only 1 forces: this one merges
+void FillWrites(Zerin_RK27_Series& driver, int entries) {
+  for (int i = 0; i < entries; ++i) driver.WriteVarList.append(Write(1000 + i, 1, 'f'));
 }
 
-TEST_F(Writes, NewWriteNeedsOnceReadBacklogBelow255) {
-  VarInfo head = Write(0, 1, 'h');
+TEST_F(Writes, ForceAppendsRepeatAndPassesBound) {
+  FillWrites(driver, 255);
   VarInfo var = Write(10, 2, 'a');
-  VarInfo update = Write(10, 2, 'b');
-  AddListWriteVar(driver, &head, 0);
-  FillOnceReads(driver, 254);
-  EXPECT_EQ(AddListWriteVar(driver, &var, 0), 2);
-  driver.OnceReadVarList.append(MakeVar("D", kAreaD, 0, 1));
-  VarInfo dropped = Write(30, 1, 'x');
-  EXPECT_EQ(AddListWriteVar(driver, &dropped, 0), 2);
-  EXPECT_EQ(AddListWriteVar(driver, &update, 0), 2);  // a merge is no new entry
-  EXPECT_EQ(driver.WriteVarList[1].data, QByteArray(4, 'b'));
+  EXPECT_EQ(AddListWriteVar(driver, &var, 1), 256);
+  EXPECT_EQ(AddListWriteVar(driver, &var, 1), 257);
+  EXPECT_EQ(AddListWriteVar(driver, &var, 2), 257);  // only 1 forces: this one merges
+}
+
+// The write list is bounded by its own length: a long one-shot backlog does not stop writes, and
+// a full write list takes no new write while a merge into a queued one always succeeds.
+TEST_F(Writes, TheWriteListIsBoundedByItsOwnLength) {
+  const struct {
+    const char* what;
+    int onceReads;
+    int writes;  // queued before
+    VarInfo write;
+    int length;  // of WriteVarList after
+  } table[] = {
+      {"a full one-shot backlog", 255, 1, Write(10, 2, 'a'), 2},
+      {"a one-shot list at its own bound", 1024, 40, Write(10, 2, 'a'), 41},
+      {"a full write list", 0, 255, Write(10, 2, 'a'), 255},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.OnceReadVarList.clear();
+    driver.WriteVarList.clear();
+    FillOnceReads(driver, row.onceReads);
+    FillWrites(driver, row.writes);
+    EXPECT_EQ(AddListWriteVar(driver, &row.write, 0), row.length);
+  }
+  VarInfo update = Write(1001, 1, 'u');  // merges into the full list
+  EXPECT_EQ(AddListWriteVar(driver, &update, 0), 255);
+  EXPECT_EQ(driver.WriteVarList[1].data, QByteArray(2, 'u'));
 }
 
 TEST_F(Writes, EmptyWriteListTakesWriteWhateverTheBacklog) {
@@ -170,7 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"M13_6", kAreaM, "13", 6, 4, {{8, 2}}},
                       CutCase{"M0_100", kAreaM, "0", 100, 4, {{0, 4}, {32, 4}, {64, 4}, {96, 1}}},
                       CutCase{"M13_0", kAreaM, "13", 0, 4, {{8, 1}}},  // off a byte boundary
-                      CutCase{"XNotOctal", kAreaX, "9", 3, 32, {{0, 1}}},
                       CutCase{"X17", kAreaX, "17", 2, 32, {{8, 2}}},
                       CutCase{"SM8010", kAreaSM, "8010", 8, 32, {{8, 2}}},
                       CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {7, 1}}},

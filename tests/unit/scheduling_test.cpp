@@ -6,19 +6,20 @@
 #include <vector>
 
 #include "driver/setup.h"
+#include "mirror/mirror.h"
 #include "support/exchange_fixture.h"
 
 namespace rk27::test {
 namespace {
 
 VarInfo Write(int address) {
-  VarInfo var = MakeVar("D", 7, address, 1, 1, 1);
+  VarInfo var = MakeVar("D", kAreaD, address, 1, 1, kKindWrite);
   var.data = Bytes({0x34, 0x12});
   return var;
 }
 
 VarInfo Read(int address) {
-  return MakeVar("D", 7, address, 1);
+  return MakeVar("D", kAreaD, address, 1);
 }
 
 std::vector<std::tuple<int, int, int, int>> notifications;
@@ -43,7 +44,7 @@ class SchedulingTest : public ExchangeTest {
         continue;
       }
       served += "RWO"[driver.queueSource] + std::to_string(frame->var.address);
-      EXPECT_EQ(Answer(), kCodeAccepted);
+      EXPECT_EQ(Answer(), kResultAccepted);
     }
     return served;
   }
@@ -55,6 +56,51 @@ class SchedulingTest : public ExchangeTest {
     for (int a = first; a <= last; ++a) driver.OnceReadVarList.append(Read(a));
   }
 };
+
+// The frame of the head goes on FrameList as one unanswered frame (a relay write leaves the
+// counters alone), and a write's value reaches the mirror as its frame is built, unless a failed
+// exchange already put it there through SetRegisterData (Modbus only).
+TEST_F(SchedulingTest, ABuiltFrameIsPendingAndAWriteReachesTheMirror) {
+  const struct {
+    const char* what;
+    bool relay;
+    bool exchangeFailed;
+    VarInfo request;
+    bool frame;
+    bool countersReset;
+    bool written;
+  } table[] = {
+      {"Modbus write", false, false, Write(0), true, true, true},
+      {"Modbus write after a failure", false, true, Write(0), true, true, false},
+      {"write to X: no frame", false, false, MakeVar("X", kAreaX, 0, 1, 1, kKindWrite), false,
+       false, true},
+      {"relay write", true, false, Write(0), true, false, true},
+      {"relay write after a failure", true, true, Write(0), true, false, true},
+      {"Modbus read", false, false, Read(0), true, true, false},
+      {"relay read", true, false, Read(0), true, true, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.FrameList.clear();
+    driver.mirror = RegisterMirror();
+    info.relayMode = row.relay ? 1 : 0;
+    info.framesExpected = 5;
+    info.framesAnswered = 3;
+    driver.exchangeFailed = row.exchangeFailed;
+    VarInfo request = row.request;
+    request.data = Bytes({0x01, 0x00});
+    (request.kind == kKindWrite ? driver.WriteVarList : driver.ReadVarList).append(request);
+    EXPECT_EQ(ComCommunication(driver) != nullptr, row.frame);
+    EXPECT_EQ(driver.FrameList.size(), row.frame ? 1 : 0);
+    EXPECT_EQ(info.framesExpected, row.countersReset ? 1 : 5);
+    EXPECT_EQ(info.framesAnswered, row.countersReset ? 0 : 3);
+    const uint8_t* unit = request.areaType == kAreaX ? driver.mirror.BitByte(kAreaX, 0)
+                                                     : driver.mirror.UnitBytes(kAreaD, 0);
+    EXPECT_EQ(*unit, row.written ? 1 : 0);
+    driver.WriteVarList.clear();
+    driver.ReadVarList.clear();
+  }
+}
 
 TEST_F(SchedulingTest, FiveWritesThenACyclicReadThenTheSixthWrite) {
   QueueWrites(1, 6);
@@ -120,7 +166,7 @@ TEST_F(SchedulingTest, NothingQueuedMarksTheCycleDoneAndClearsTheBursts) {
 }
 
 TEST_F(SchedulingTest, RelayModeTakesEffectAtTheNextRequestNotOnThePendingFrame) {
-  driver.ReadVarList.append(MakeVar("D", 7, 100, 2));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 100, 2));
   FrameInfo* modbus = ComCommunication(driver);
   ASSERT_NE(modbus, nullptr);
   ASSERT_EQ(modbus->sendLength, 8);
@@ -129,7 +175,7 @@ TEST_F(SchedulingTest, RelayModeTakesEffectAtTheNextRequestNotOnThePendingFrame)
   info.relayMode = 1;
   EXPECT_EQ(ComCommunication(driver), modbus);
   EXPECT_EQ(modbus->bytes, bytes);
-  ASSERT_EQ(Answer(), kCodeAccepted);
+  ASSERT_EQ(Answer(), kResultAccepted);
 
   const FrameInfo* relay = ComCommunication(driver);
   ASSERT_NE(relay, nullptr);
@@ -152,7 +198,7 @@ TEST_F(SchedulingTest, BeforeSetComInfoNothingIsBuiltOrChanged) {
 // Heads for which no frame can be built leave their list instead of blocking it.
 
 TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
-  VarInfo toX = MakeVar("X", 0, 3, 1, 1, 1);
+  VarInfo toX = MakeVar("X", kAreaX, 3, 1, 1, kKindWrite);
   toX.data = Bytes({1});
   driver.WriteVarList.append(toX);
   driver.WriteVarList.append(Write(10));
@@ -171,12 +217,12 @@ TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
 }
 
 TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLast) {
-  RegistCallBackFuncIntf(driver, RecordNotification, 0);
+  RegisterCallback(driver, RecordNotification, 0);
   info.notifyTag = 77;
   VarInfo unknownArea = MakeVar("d", 7, 0, 1);
   unknownArea.ownerId = 5;
   unknownArea.itemId = 7;
-  VarInfo sameRequester = MakeVar("D", 7, 8, 1);
+  VarInfo sameRequester = MakeVar("D", kAreaD, 8, 1);
   sameRequester.ownerId = 5;
   sameRequester.itemId = 7;
   driver.OnceReadVarList.append(unknownArea);
@@ -188,13 +234,14 @@ TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLa
   EXPECT_EQ(RunTurns(1), "O8");
   EXPECT_TRUE(notifications.empty());
   EXPECT_EQ(ComCommunication(driver), nullptr);
-  EXPECT_EQ(notifications, (std::vector<std::tuple<int, int, int, int>>{{77, 5, 7, 2}}));
+  EXPECT_EQ(notifications,
+            (std::vector<std::tuple<int, int, int, int>>{{77, 5, 7, kCallbackFailed}}));
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.onceBurst, 3);
 }
 
 TEST_F(SchedulingTest, UnbuildableOneShotReadLeavesWithoutACallbackRegistered) {
-  driver.OnceReadVarList.append(MakeVar("", 7, 0, 1));
+  driver.OnceReadVarList.append(MakeVar("", kAreaD, 0, 1));
   EXPECT_EQ(ComCommunication(driver), nullptr);
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.queueSource, kFromOnceReadList);

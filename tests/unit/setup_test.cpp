@@ -1,5 +1,6 @@
 // Set-up calls and the initial state of an instance.
 #include "driver/setup.h"
+
 #include "mirror/mirror.h"
 #include "support/driver_fixture.h"
 
@@ -23,7 +24,9 @@ TEST(InitialState, FreshInstanceHasInitialValues) {
   for (uint8_t byte : driver->mirror.bytes) ASSERT_EQ(byte, 0);
 }
 
-TEST(SetUp, QueryFinishFlagIsAlwaysOne) { EXPECT_EQ(QueryFinishFlag(), 1); }
+TEST(SetUp, QueryFinishFlagIsAlwaysOne) {
+  EXPECT_EQ(QueryFinishFlag(), 1);
+}
 
 TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
   Zerin_RK27_Series driver;
@@ -33,7 +36,7 @@ TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
   SetComInfo(driver, &first);
   EXPECT_EQ(first.resetOnAttach1, 0);
   EXPECT_EQ(first.resetOnAttach2, 0);
-  driver.ReadVarList.append(MakeVar("D", 7, 0, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaD, 0, 1));
 
   ComInfo second{};
   second.resetOnAttach1 = 5;
@@ -50,19 +53,19 @@ TEST(SetUp, SetComInfoAgainKeepsListsAndClearsOnlyTheNewRecordsResetWords) {
 TEST(SetUp, RegistCallBackStoresCallbackAndTag) {
   Zerin_RK27_Series driver;
   auto callback = +[](int, int, int, int) {};
-  RegistCallBackFuncIntf(driver, callback, 42);
+  RegisterCallback(driver, callback, 42);
   EXPECT_EQ(driver.callback, callback);
   EXPECT_EQ(driver.callbackTag, 42);
-  RegistCallBackFuncIntf(driver, nullptr, 0);
+  RegisterCallback(driver, nullptr, 0);
   EXPECT_EQ(driver.callback, nullptr);
 }
 
 TEST(SetUp, FlashLocalRegisterStoresArgumentsAndReturnsThird) {
   Zerin_RK27_Series driver;
   EXPECT_EQ(FlashLocalRegister(driver, 1, 2, 3), 3);
-  EXPECT_EQ(driver.localRegisters[0], 1);
-  EXPECT_EQ(driver.localRegisters[1], 2);
-  EXPECT_EQ(driver.localRegisters[2], 3);
+  EXPECT_EQ(driver.hostRegisters[0], 1);
+  EXPECT_EQ(driver.hostRegisters[1], 2);
+  EXPECT_EQ(driver.hostRegisters[2], 3);
 }
 
 }  // namespace

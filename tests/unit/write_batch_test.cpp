@@ -2,7 +2,7 @@
 // one through AddListWriteVar gives, whatever is pending already.
 #include <vector>
 
-#include "mirror/register_areas.h"
+#include "areas/register_areas.h"
 #include "planning/planning.h"
 #include "support/driver_fixture.h"
 
@@ -10,7 +10,7 @@ namespace rk27::test {
 namespace {
 
 VarInfo Write(int station, int address, int count, char value) {
-  VarInfo var = MakeVar("M", kAreaM, address, count, station, 1);
+  VarInfo var = MakeVar("M", kAreaM, address, count, station, kKindWrite);
   var.data = QByteArray(count, value);
   return var;
 }
@@ -25,7 +25,7 @@ std::vector<VarInfo> Pieces(int first, int bits, char value) {
 struct Case {
   const char* name;
   std::vector<VarInfo> pending;  // WriteVarList before; the first is the head
-  int onceReads;                 // entries of OnceReadVarList
+  int fillers;                   // writes of another station queued behind `pending`
   std::vector<VarInfo> pieces;
 };
 
@@ -41,7 +41,7 @@ class WriteBatch : public DriverTest {
  protected:
   void Prepare(Zerin_RK27_Series& target, const Case& c) {
     for (const VarInfo& var : c.pending) target.WriteVarList.append(var);
-    for (int i = 0; i < c.onceReads; ++i) target.OnceReadVarList.append(MakeVar("D", kAreaD, i, 1));
+    for (int i = 0; i < c.fillers; ++i) target.WriteVarList.append(Write(9, i, 1, 0));
   }
 };
 
@@ -57,11 +57,11 @@ TEST_F(WriteBatch, QueuesAsAddListWriteVarOneByOne) {
        {Write(1, 0, 1, 9), Write(1, 3, 2, 9), Write(1, 3, 1, 8), Write(1, 3, 1, 7)},
        0,
        Pieces(2, 3, 1)},
-      {"full one-shot backlog drops new writes but merges",
+      {"a full list drops new writes but merges",
        {Write(1, 40, 1, 9), Write(1, 1, 1, 9)},
-       255,
+       253,
        Pieces(0, 3, 1)},
-      {"full backlog on an empty list takes the first write", {}, 255, Pieces(0, 3, 1)},
+      {"one place left takes the first new write", {Write(1, 40, 1, 9)}, 253, Pieces(0, 3, 1)},
       {"nothing to queue", {Write(1, 0, 1, 9), Write(1, 1, 1, 9)}, 0, {}},
   };
   for (const Case& c : cases) {
@@ -70,10 +70,16 @@ TEST_F(WriteBatch, QueuesAsAddListWriteVarOneByOne) {
     Prepare(reference, c);
     for (const VarInfo& piece : c.pieces) AddListWriteVar(reference, &piece, 0);
     Prepare(driver, c);
-    AddListWriteVars(driver, c.pieces);
+    const std::vector<bool> queued = AddListWriteVars(driver, c.pieces);
     EXPECT_EQ(Describe(driver.WriteVarList), Describe(reference.WriteVarList)) << c.name;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      bool found = false;
+      for (const VarInfo& var : driver.WriteVarList)
+        found = found || (var.station == 1 && var.address == c.pieces[i].address &&
+                          var.data == c.pieces[i].data);
+      EXPECT_EQ(queued[i], found) << c.name << ", piece " << i;
+    }
     driver.WriteVarList.clear();
-    driver.OnceReadVarList.clear();
   }
 }
 

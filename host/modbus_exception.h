@@ -1,0 +1,22 @@
+// Modbus exception replies (the function code with bit 7 set), named from the reply's bytes.
+#ifndef RK27HOST_MODBUS_EXCEPTION_H
+#define RK27HOST_MODBUS_EXCEPTION_H
+
+#include <QByteArray>
+#include <string>
+
+namespace rk27host {
+
+// The exception code of an RTU reply (station, function | 0x80, code, CRC); 0 when the reply
+// is no exception.
+int ExceptionCode(const QByteArray& reply);
+
+// "illegal data address" for 2; "unknown exception" beyond the standard ones.
+const char* ExceptionName(int code);
+
+// "exception 2, illegal data address"; empty when the reply is no exception.
+std::string ExceptionText(const QByteArray& reply);
+
+}  // namespace rk27host
+
+#endif

@@ -1,0 +1,110 @@
+// Maps each request the driver reports finished back to what it served: the cyclic variables it
+// refreshed, or the piece of a write or one-shot read it carried.
+#ifndef RK27HOST_REQUEST_TRACKER_H
+#define RK27HOST_REQUEST_TRACKER_H
+
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+#include "host/driver_link.h"
+#include "host/variable_ref.h"
+
+namespace rk27host {
+
+// Requests carry itemId -1 when the driver planned them (cyclic reads), and the index of their
+// write or one-shot read otherwise; the kind tells writes from reads.
+inline constexpr int kCyclicItemId = -1;
+
+// In rising order of severity; a piece still pending when polling ends was never confirmed.
+enum class Outcome { kDone, kSuperseded, kDropped, kPurged, kPending, kGivenUp };
+
+const char* OutcomeName(Outcome outcome);
+
+struct Piece {
+  RequestKey key;
+  Outcome outcome = Outcome::kPending;
+  int code = 0;
+};
+
+// One write or one-shot read, carried by one or more pieces.
+struct TrackedRequest {
+  VariableRef ref;
+  int station = 0;
+  std::vector<Piece> pieces;
+  int notified = 0;       // the driver's callback status for a one-shot read
+  std::string exception;  // the Modbus exception of its last failed exchange
+  bool reported = false;
+
+  bool Settled() const;
+  Outcome Result() const;  // the worst outcome among the pieces
+  int Code() const;        // the result code of the first piece that failed, else accepted
+};
+
+// A cyclically read variable and what is known of each of its units.
+struct CyclicVariable {
+  VariableRef ref;
+  int station = 0;
+  std::vector<bool> read;   // per unit: read at least once
+  std::vector<bool> stale;  // per unit: its last read failed
+  int lastCode = 0;
+  std::string exception;
+};
+
+enum class RequestKind { kCyclic, kOnce, kWrite, kUnknown };
+
+class RequestTracker {
+ public:
+  RequestTracker(bool perVarStation, bool relay) : perVarStation_(perVarStation), relay_(relay) {}
+
+  int AddVariable(const VariableRef& ref, int station);
+  // The item id the next write or one-shot read is queued with; Writes() and OnceReads() hold
+  // them in order from the first id after the last Forget.
+  int NextWriteId() const { return writeBase_ + static_cast<int>(writes_.size()); }
+  int NextOnceId() const { return onceBase_ + static_cast<int>(once_.size()); }
+  void AddWrite(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces);
+  // `taken` of the pieces were queued; the rest were dropped by a full list.
+  void AddOnce(const VariableRef& ref, int station, const std::vector<RequestKey>& pieces,
+               int taken);
+
+  // Takes in a request the driver finished (accepted or given up), with the exception its last
+  // reply named, if any. A give-up makes the driver drop the queued writes and one-shot reads of
+  // that station (of every station unless perVarStation), so those are marked purged. *served
+  // receives the cyclic variables the request covered.
+  RequestKind Finish(const VarInfo& request, int code, const std::string& exception,
+                     std::vector<int>* served);
+
+  void Notified(int itemId, int status);
+
+  bool AllSettled() const;
+  // Forgets every write and one-shot read, so that a long-running host's lists stay short. Their
+  // item ids are not used again, so a late report of a forgotten one matches nothing.
+  void Forget();
+
+  std::vector<CyclicVariable>& Variables() { return variables_; }
+  const std::vector<CyclicVariable>& Variables() const { return variables_; }
+  std::vector<TrackedRequest>& Writes() { return writes_; }
+  std::vector<TrackedRequest>& OnceReads() { return once_; }
+  const std::vector<TrackedRequest>& Writes() const { return writes_; }
+  const std::vector<TrackedRequest>& OnceReads() const { return once_; }
+
+ private:
+  static TrackedRequest* Owner(std::vector<TrackedRequest>& list, int base, int itemId);
+  bool FinishPiece(TrackedRequest* owner, const VarInfo& request, int code,
+                   const std::string& exception);
+  void MarkCyclic(const VarInfo& request, int code, const std::string& exception,
+                  std::vector<int>* served);
+  void Purge(int station, int code);
+
+  bool perVarStation_;
+  bool relay_;
+  std::vector<CyclicVariable> variables_;
+  std::vector<TrackedRequest> writes_;
+  std::vector<TrackedRequest> once_;
+  int writeBase_ = 0;
+  int onceBase_ = 0;
+};
+
+}  // namespace rk27host
+
+#endif

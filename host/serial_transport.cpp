@@ -1,0 +1,269 @@
+#include "host/serial_transport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <zerin_rk27/records.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace rk27host {
+namespace {
+
+// A reply of any length is cut here: the largest Modbus RTU frame is 256 bytes.
+constexpr int kMaxReply = 512;
+// A line that keeps talking is not drained for longer than this before the next frame.
+constexpr std::chrono::milliseconds kMaxDrain(100);
+constexpr const char* kPseudoTerminalDir = "/dev/pts/";
+
+struct BaudCode {
+  int baud;
+  speed_t code;
+};
+constexpr BaudCode kBaudCodes[] = {{1200, B1200},   {2400, B2400},     {4800, B4800},
+                                   {9600, B9600},   {19200, B19200},   {38400, B38400},
+                                   {57600, B57600}, {115200, B115200}, {230400, B230400}};
+
+speed_t BaudConstant(int baud) {
+  for (const BaudCode& b : kBaudCodes) {
+    if (b.baud == baud) return b.code;
+  }
+  return B0;
+}
+
+std::string SystemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+bool IsPseudoTerminal(const std::string& device) {
+  char resolved[PATH_MAX];
+  if (realpath(device.c_str(), resolved) == nullptr) return false;
+  return std::strncmp(resolved, kPseudoTerminalDir, std::strlen(kPseudoTerminalDir)) == 0;
+}
+
+tcflag_t FramingFlags(const LineSettings& s) {
+  tcflag_t flags = CS8 | CLOCAL | CREAD;
+  if (s.parity != 'N') flags |= PARENB;
+  if (s.parity == 'O') flags |= PARODD;
+  if (s.stopBits == 2) flags |= CSTOPB;
+  return flags;
+}
+
+// The settings the line did not take, as "parity even, 2 stop bits"; empty when all took.
+std::string NotTaken(const termios& got, const LineSettings& s) {
+  std::string missing;
+  auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+  if (cfgetospeed(&got) != BaudConstant(s.baud)) add(std::to_string(s.baud) + " baud");
+  const tcflag_t parityBits = PARENB | PARODD;
+  if ((got.c_cflag & parityBits) != (FramingFlags(s) & parityBits)) {
+    add(std::string("parity ") + ParityName(s.parity));
+  }
+  if ((got.c_cflag & CSTOPB) != (FramingFlags(s) & CSTOPB)) {
+    add(std::to_string(s.stopBits) + " stop bits");
+  }
+  return missing;
+}
+
+}  // namespace
+
+SerialTransport::SerialTransport(std::string device, const LineSettings& settings)
+    : device_(std::move(device)),
+      settings_(settings),
+      silentInterval_(SilentInterval(settings)),
+      charTimeout_(EffectiveCharTimeout(settings)) {}
+
+SerialTransport::~SerialTransport() {
+  Close();
+}
+
+void SerialTransport::Close() {
+  if (fd_ < 0) return;
+  // Closing the descriptor also releases the flock.
+  ioctl(fd_, TIOCNXCL);
+  close(fd_);
+  fd_ = -1;
+}
+
+bool SerialTransport::Open(std::string* error) {
+  Close();
+  fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    *error = errno == EBUSY ? device_ + " is in use by another program (opened exclusively)"
+                            : SystemError("cannot open " + device_);
+    return false;
+  }
+  if (!isatty(fd_)) {
+    *error = device_ + " is not a serial line";
+    Close();
+    return false;
+  }
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    *error = errno == EWOULDBLOCK ? device_ + " is in use by another program (locked)"
+                                  : SystemError("cannot lock " + device_);
+    Close();
+    return false;
+  }
+  if (ioctl(fd_, TIOCEXCL) != 0) {
+    *error = SystemError("cannot open " + device_ + " exclusively");
+    Close();
+    return false;
+  }
+  if (!ApplySettings(error)) {
+    Close();
+    return false;
+  }
+  lastActivity_ = Clock::now();
+  return true;
+}
+
+bool SerialTransport::ApplySettings(std::string* error) {
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) {
+    *error = SystemError(device_ + " is not a serial line");
+    return false;
+  }
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  const termios raw = tio;
+  tio.c_cflag |= FramingFlags(settings_);
+  const speed_t speed = BaudConstant(settings_.baud);
+  const bool set = cfsetispeed(&tio, speed) == 0 && cfsetospeed(&tio, speed) == 0 &&
+                   tcsetattr(fd_, TCSANOW, &tio) == 0;
+  termios got{};
+  const std::string missing =
+      set && tcgetattr(fd_, &got) == 0 ? NotTaken(got, settings_) : "the line settings";
+  if (missing.empty()) return true;
+  if (!IsPseudoTerminal(device_)) {
+    *error = "cannot set " + missing + " on " + device_;
+    return false;
+  }
+  if (!set) tcsetattr(fd_, TCSANOW, &raw);
+  Event("note: " + device_ + " is a pseudo-terminal; " + missing + " skipped");
+  return true;
+}
+
+SerialTransport::Wait SerialTransport::WaitReadable(std::chrono::microseconds timeout) const {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  const int stopFd = Stop() != nullptr ? Stop()->WaitFd() : -1;
+  while (true) {
+    if (Stop() != nullptr && Stop()->Raised()) return Wait::kStopped;
+    const auto left =
+        std::max(std::chrono::microseconds(0),
+                 std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
+    const timespec wait{static_cast<time_t>(left.count() / 1000000),
+                        static_cast<long>(left.count() % 1000000 * 1000)};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    const int ready = ppoll(fds, stopFd >= 0 ? 2 : 1, &wait, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Wait::kLost;
+    if (fds[1].revents != 0) return Wait::kStopped;
+    if (fds[0].revents & POLLIN) return Wait::kReadable;
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::kLost;
+    if (ready == 0) return Wait::kTimeout;
+  }
+}
+
+QByteArray SerialTransport::Discard(bool awaitLate) {
+  QByteArray dropped;
+  if (awaitLate) WaitReadable(settings_.responseTimeout);
+  char chunk[256];
+  const Clock::time_point limit = Clock::now() + kMaxDrain;
+  while (true) {
+    ssize_t n;
+    while ((n = read(fd_, chunk, sizeof chunk)) > 0) {
+      dropped.append(chunk, static_cast<int>(n));
+      lastActivity_ = Clock::now();
+    }
+    // Whatever still arrives within the silent interval belongs to the old frame as well.
+    const Clock::time_point quiet = lastActivity_ + silentInterval_;
+    const Clock::time_point now = Clock::now();
+    if (now >= quiet || now >= limit ||
+        WaitReadable(std::chrono::duration_cast<std::chrono::microseconds>(quiet - now)) !=
+            Wait::kReadable) {
+      break;
+    }
+  }
+  tcflush(fd_, TCIFLUSH);
+  return dropped;
+}
+
+bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
+  // The silent interval since the line was last busy: a few milliseconds at most.
+  std::this_thread::sleep_until(lastActivity_ + silentInterval_);
+  int sent = 0;
+  while (sent < frame.size()) {
+    const ssize_t n =
+        write(fd_, frame.constData() + sent, static_cast<size_t>(frame.size() - sent));
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      *error = SystemError("cannot write to " + device_);
+      return false;
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(settings_.responseTimeout.count()));
+  }
+  Drain();
+  return true;
+}
+
+void SerialTransport::Drain() {
+  if (fd_ < 0) return;
+  tcdrain(fd_);
+  lastActivity_ = Clock::now();
+}
+
+ReceiveStatus SerialTransport::Receive(int expected, QByteArray* reply) {
+  reply->resize(0);
+  if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
+  const int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
+  reply->resize(wanted);
+  int received = 0;
+  ReceiveStatus status = ReceiveStatus::kTimeout;
+  while (received < wanted) {
+    const Wait wait = WaitReadable(received == 0 ? settings_.responseTimeout : charTimeout_);
+    if (wait == Wait::kStopped) {
+      status = ReceiveStatus::kStopped;
+      break;
+    }
+    if (wait == Wait::kLost) {
+      status = ReceiveStatus::kLineLost;
+      break;
+    }
+    if (wait == Wait::kTimeout) {
+      // Silence after the first bytes ends a reply of any length.
+      if (received > 0 && expected == rk27::kReplyAnyLength) status = ReceiveStatus::kComplete;
+      break;
+    }
+    const ssize_t n = read(fd_, reply->data() + received, static_cast<size_t>(wanted - received));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) {
+      status = ReceiveStatus::kLineLost;
+      break;
+    }
+    received += static_cast<int>(n);
+    lastActivity_ = Clock::now();
+  }
+  if (received == wanted) status = ReceiveStatus::kComplete;
+  reply->resize(received);
+  return status;
+}
+
+std::string SerialTransport::Describe() const {
+  return device_ + " " + FramingText(settings_);
+}
+
+}  // namespace rk27host

@@ -1,0 +1,46 @@
+// The serial line: a termios device, 8 data bits, opened for this host alone (TIOCEXCL and a
+// flock, so a second poller is refused), with the Modbus RTU silent interval between frames.
+// A pseudo-terminal, which has neither baud rate nor parity, keeps what it takes and the rest is
+// skipped with a note.
+#ifndef RK27HOST_SERIAL_TRANSPORT_H
+#define RK27HOST_SERIAL_TRANSPORT_H
+
+#include <chrono>
+
+#include "host/transport.h"
+
+namespace rk27host {
+
+class SerialTransport : public Transport {
+ public:
+  SerialTransport(std::string device, const LineSettings& settings);
+  ~SerialTransport() override;
+  SerialTransport(const SerialTransport&) = delete;
+  SerialTransport& operator=(const SerialTransport&) = delete;
+
+  bool Open(std::string* error) override;
+  bool Send(const QByteArray& frame, std::string* error) override;
+  ReceiveStatus Receive(int expected, QByteArray* reply) override;
+  QByteArray Discard(bool awaitLate) override;
+  void Drain() override;
+  std::string Describe() const override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Wait { kReadable, kTimeout, kStopped, kLost };
+
+  bool ApplySettings(std::string* error);
+  Wait WaitReadable(std::chrono::microseconds timeout) const;
+  void Close();
+
+  std::string device_;
+  LineSettings settings_;
+  int fd_ = -1;
+  std::chrono::microseconds silentInterval_;
+  std::chrono::microseconds charTimeout_;
+  Clock::time_point lastActivity_;
+};
+
+}  // namespace rk27host
+
+#endif

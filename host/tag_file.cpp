@@ -1,0 +1,156 @@
+#include "host/tag_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+
+#include "host/driver_link.h"
+
+namespace rk27host {
+namespace {
+
+constexpr const char* kFields[] = {"name",   "address", "station",  "scale",
+                                   "offset", "unit",    "writable", "description"};
+// Characters a tag name cannot hold: it is written as NAME=VALUE and listed with commas.
+constexpr const char* kNameForbidden = "=, /@:\t";
+
+class TagReader {
+ public:
+  TagReader(const std::string& source, std::string* error) : source_(source), error_(error) {}
+
+  bool Read(const QByteArray& json, std::vector<Tag>* tags) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+      return Fail(source_ + ": not JSON: " + parseError.errorString().toStdString() +
+                  " at offset " + std::to_string(parseError.offset));
+    }
+    const QJsonValue list = document.object().value("tags");
+    if (!document.isObject() || !list.isArray()) {
+      return Fail(source_ + ": expected an object with a \"tags\" array");
+    }
+    std::vector<Tag> out;
+    const QJsonArray array = list.toArray();
+    for (int i = 0; i < array.size(); ++i) {
+      tagLabel_ = "tag " + std::to_string(i + 1);
+      Tag tag;
+      if (!array.at(i).isObject()) return Fail(Where() + "is not an object");
+      if (!ReadTag(array.at(i).toObject(), &tag)) return false;
+      if (FindTag(out, tag.name) != nullptr) {
+        return Fail(Where("name") + "'" + tag.name + "' is used by an earlier tag");
+      }
+      out.push_back(tag);
+    }
+    *tags = std::move(out);
+    return true;
+  }
+
+ private:
+  bool ReadTag(const QJsonObject& object, Tag* tag) {
+    if (!String(object, "name", true, &tag->name)) return false;
+    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos) {
+      return Fail(Where("name") + "must be a non-empty name without spaces or any of =,/@:");
+    }
+    tagLabel_ = "tag '" + tag->name + "'";
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
+        return Fail(Where(key) +
+                    "unknown field (fields: name address station scale offset "
+                    "unit writable description)");
+      }
+    }
+    std::string address;
+    if (!String(object, "address", true, &address)) return false;
+    std::string why;
+    if (!ParseVariableRef(address, false, &tag->address, &why)) return Fail(Where("address") + why);
+    if (object.contains("station") && !Station(object.value("station"), tag)) return false;
+    if (!Number(object, "scale", &tag->scale) || !Number(object, "offset", &tag->offset)) {
+      return false;
+    }
+    if (tag->scale == 0) return Fail(Where("scale") + "must not be 0");
+    if (!String(object, "unit", false, &tag->unit) ||
+        !String(object, "description", false, &tag->description)) {
+      return false;
+    }
+    if (object.contains("writable")) {
+      if (!object.value("writable").isBool())
+        return Fail(Where("writable") + "must be true or false");
+      tag->writable = object.value("writable").toBool();
+    }
+    return true;
+  }
+
+  bool Station(const QJsonValue& value, Tag* tag) {
+    const double station = value.toDouble(-1);
+    if (!value.isDouble() || station != std::floor(station) || station < 1 ||
+        station > kMaxStation) {
+      return Fail(Where("station") + "must be a whole number from 1 to 247");
+    }
+    if (tag->address.station >= 0 && tag->address.station != static_cast<int>(station)) {
+      return Fail(Where("station") + "differs from the station in the address");
+    }
+    tag->address.station = static_cast<int>(station);
+    return true;
+  }
+
+  bool String(const QJsonObject& object, const char* field, bool required, std::string* out) {
+    const QJsonValue value = object.value(field);
+    if (value.isUndefined() && !required) return true;
+    if (value.isUndefined()) return Fail(Where(field) + "is missing");
+    if (!value.isString()) return Fail(Where(field) + "must be a string");
+    *out = value.toString().toStdString();
+    return true;
+  }
+
+  bool Number(const QJsonObject& object, const char* field, double* out) {
+    const QJsonValue value = object.value(field);
+    if (value.isUndefined()) return true;
+    if (!value.isDouble() || !std::isfinite(value.toDouble())) {
+      return Fail(Where(field) + "must be a number");
+    }
+    *out = value.toDouble();
+    return true;
+  }
+
+  std::string Where(const std::string& field = std::string()) const {
+    return source_ + ": " + tagLabel_ + (field.empty() ? ": " : ", field '" + field + "': ");
+  }
+
+  bool Fail(const std::string& message) {
+    *error_ = message;
+    return false;
+  }
+
+  const std::string& source_;
+  std::string* error_;
+  std::string tagLabel_;
+};
+
+}  // namespace
+
+bool ParseTags(const QByteArray& json, const std::string& source, std::vector<Tag>* tags,
+               std::string* error) {
+  return TagReader(source, error).Read(json, tags);
+}
+
+bool ReadTagFile(const std::string& path, std::vector<Tag>* tags, std::string* error) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    *error = path + ": cannot read: " + file.errorString().toStdString();
+    return false;
+  }
+  return ParseTags(file.readAll(), path, tags, error);
+}
+
+const Tag* FindTag(const std::vector<Tag>& tags, const std::string& name) {
+  for (const Tag& tag : tags) {
+    if (tag.name == name) return &tag;
+  }
+  return nullptr;
+}
+
+}  // namespace rk27host

@@ -1,0 +1,41 @@
+// Tag lists in JSON, read with QJsonDocument:
+//   {"tags": [{"name": "Tank1Level", "address": "D100@s16", "scale": 0.1, "offset": 0,
+//              "unit": "m", "station": 1, "writable": false, "description": "..."}]}
+// name and address are required; engineering value = raw x scale + offset.
+#ifndef RK27HOST_TAG_FILE_H
+#define RK27HOST_TAG_FILE_H
+
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+#include "host/variable_ref.h"
+
+namespace rk27host {
+
+struct Tag {
+  std::string name;
+  VariableRef address;  // its station, when the tag names one, is address.station
+  double scale = 1;
+  double offset = 0;
+  std::string unit;
+  bool writable = false;
+  std::string description;
+
+  double Engineering(double raw) const { return raw * scale + offset; }
+  double Raw(double engineering) const { return (engineering - offset) / scale; }
+};
+
+// Parses a tag list; `source` names it in messages. False with a message that names the source,
+// the tag and the field.
+bool ParseTags(const QByteArray& json, const std::string& source, std::vector<Tag>* tags,
+               std::string* error);
+
+bool ReadTagFile(const std::string& path, std::vector<Tag>* tags, std::string* error);
+
+// The tag called `name`, or nullptr.
+const Tag* FindTag(const std::vector<Tag>& tags, const std::string& name);
+
+}  // namespace rk27host
+
+#endif

@@ -1,0 +1,78 @@
+// Platform I/O behind a thin interface, one per line, used by the exchange thread only, and the
+// table of backends that turns a device text ("/dev/ttyUSB0", "sim", "tcp://...") into one.
+#ifndef RK27HOST_TRANSPORT_H
+#define RK27HOST_TRANSPORT_H
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/line_settings.h"
+#include "host/stop_signal.h"
+
+namespace rk27host {
+
+enum class ReceiveStatus { kComplete, kTimeout, kLineLost, kStopped };
+
+class Transport {
+ public:
+  using EventSink = std::function<void(const std::string&)>;
+
+  virtual ~Transport() = default;
+
+  // Clear message on failure. Called again after the line failed, it opens the line afresh.
+  virtual bool Open(std::string* error) = 0;
+  // One whole RTU or relay frame; false with the reason when the line fails.
+  virtual bool Send(const QByteArray& frame, std::string* error) = 0;
+  // Waits up to the response timeout for the first byte, then until `expected` bytes (any
+  // length for rk27::kReplyAnyLength, ending at the inter-character silence) or the silence.
+  // The reply is what DataCom takes: the RTU or relay bytes.
+  virtual ReceiveStatus Receive(int expected, QByteArray* reply) = 0;
+  // Empties the input before the next frame so a late or repeated reply is not taken for its
+  // answer; with `awaitLate` first gives a reply that missed its timeout one more timeout to come.
+  // Returns the bytes thrown away.
+  virtual QByteArray Discard(bool awaitLate) = 0;
+  // Waits until every byte sent has left (a broadcast before the host exits).
+  virtual void Drain() {}
+  virtual bool SupportsRelay() const { return true; }
+  virtual quint64 Reconnects() const { return 0; }
+  // "/dev/ttyUSB0 19200 8E1", "tcp://10.0.0.5:502".
+  virtual std::string Describe() const = 0;
+
+  // Line events (a setting skipped, a reconnect, a drop) for the host to show.
+  void SetEventSink(EventSink sink) { events_ = std::move(sink); }
+  // Every wait ends at once when `stop` is raised.
+  void SetStopSignal(const StopSignal* stop) { stop_ = stop; }
+
+ protected:
+  void Event(const std::string& text) const {
+    if (events_) events_(text);
+  }
+  const StopSignal* Stop() const { return stop_; }
+
+ private:
+  EventSink events_;
+  const StopSignal* stop_ = nullptr;
+};
+
+using TransportFactory =
+    std::function<std::unique_ptr<Transport>(const std::string& device, const LineSettings&)>;
+
+// A device text that starts with `prefix` (or equals it, for a prefix without "://") is served by
+// `create`. The empty prefix is the serial line, the fallback for every other text.
+struct TransportBackend {
+  std::string prefix;
+  TransportFactory create;
+};
+
+// Adds or replaces the backend for its prefix; front ends add theirs ("sim", "tcp://") at start.
+void RegisterBackend(TransportBackend backend);
+
+// The transport for `device`, not yet opened; nullptr with a message when no backend takes it.
+std::unique_ptr<Transport> CreateTransport(const std::string& device, const LineSettings& line,
+                                           std::string* error);
+
+}  // namespace rk27host
+
+#endif

@@ -1,0 +1,230 @@
+#include "host/value_codec.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "host/areas.h"
+
+namespace rk27host {
+namespace {
+
+constexpr int kWordBits = 16;
+
+// Bits of one unit of the type in the area: 16 for registers, 32 for counters and 32-bit types.
+int ValueBits(int areaType, ValueType type) {
+  if (IsBitArea(areaType)) return 1;
+  return UnitsPerValue(areaType, type) == 2 || IsCounter32Area(areaType) ? 32 : kWordBits;
+}
+
+bool IsSigned(ValueType type) {
+  return type == ValueType::kS16 || type == ValueType::kS32;
+}
+
+uint32_t LittleEndianAt(const QByteArray& data, int offset, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes && offset + i < data.size(); ++i) {
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(data[offset + i])) << (8 * i);
+  }
+  return value;
+}
+
+void AppendLittleEndian(QByteArray* data, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) data->append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The 32 or 16 bits of value i as they lie in the units.
+uint32_t BitsOf(const VariableRef& ref, const QByteArray& raw, int i, WordOrder order) {
+  const int unitBytes = UnitBytes(ref.areaType);
+  if (UnitsPerValue(ref.areaType, ref.type) == 1) {
+    return LittleEndianAt(raw, i * unitBytes, unitBytes);
+  }
+  const uint32_t first = LittleEndianAt(raw, 2 * i * unitBytes, unitBytes);
+  const uint32_t second = LittleEndianAt(raw, (2 * i + 1) * unitBytes, unitBytes);
+  return order == WordOrder::kLowFirst ? first | second << kWordBits : second | first << kWordBits;
+}
+
+double FromBits(uint32_t bits, int width, ValueType type) {
+  if (type == ValueType::kF32) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  if (IsSigned(type)) {
+    return width == kWordBits ? static_cast<int16_t>(bits) : static_cast<int32_t>(bits);
+  }
+  return bits;
+}
+
+uint32_t ToBits(double value, ValueType type) {
+  if (type == ValueType::kF32) {
+    const float f = static_cast<float>(value);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+  }
+  return static_cast<uint32_t>(static_cast<int64_t>(value));
+}
+
+// Integers: an optional sign, then decimal, 0x hex or 0b binary digits.
+bool ParseInteger(const std::string& text, long long* value) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) pos = 1;
+  int base = 10;
+  if (text.size() > pos + 2 && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    base = 16;
+    pos += 2;
+  } else if (text.size() > pos + 2 && text[pos] == '0' &&
+             (text[pos + 1] == 'b' || text[pos + 1] == 'B')) {
+    base = 2;
+    pos += 2;
+  }
+  if (pos >= text.size() || text[pos] == '-' || text[pos] == '+' ||
+      std::isspace(static_cast<unsigned char>(text[pos])))
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long magnitude = std::strtoll(text.c_str() + pos, &end, base);
+  if (errno != 0 || *end != '\0') return false;
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool InRange(double value, const ValueRange& range) {
+  return value >= range.low && value <= range.high;
+}
+
+std::string OutOfRange(const std::string& shown, int areaType, ValueType type) {
+  return "'" + shown + "' is out of range for " + TypeName(type) + ": " +
+         RangeText(RangeOf(areaType, type));
+}
+
+}  // namespace
+
+ValueRange RangeOf(int areaType, ValueType type) {
+  const int bits = ValueBits(areaType, type);
+  switch (type) {
+    case ValueType::kBit:
+      return {0, 1};
+    case ValueType::kS16:
+    case ValueType::kS32:
+      return {-std::ldexp(1.0, bits - 1), std::ldexp(1.0, bits - 1) - 1};
+    case ValueType::kF32:
+      return {-FLT_MAX, FLT_MAX};
+    default:
+      return {0, std::ldexp(1.0, bits) - 1};
+  }
+}
+
+std::string RangeText(const ValueRange& range) {
+  // Whole bounds in full ("0 to 4294967295"), the float bounds in exponent form.
+  auto shown = [](double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text,
+                  std::trunc(bound) == bound && std::fabs(bound) < 1e15 ? "%.0f" : "%.9g", bound);
+    return std::string(text);
+  };
+  return shown(range.low) + " to " + shown(range.high);
+}
+
+std::vector<double> DecodeValues(const VariableRef& ref, const QByteArray& raw, WordOrder order) {
+  std::vector<double> values(static_cast<size_t>(ref.count));
+  const int width = ValueBits(ref.areaType, ref.type);
+  for (int i = 0; i < ref.count; ++i) {
+    values[static_cast<size_t>(i)] = FromBits(BitsOf(ref, raw, i, order), width, ref.type);
+  }
+  return values;
+}
+
+QByteArray EncodeValues(const VariableRef& ref, const std::vector<double>& values,
+                        WordOrder order) {
+  QByteArray data;
+  const int unitBytes = UnitBytes(ref.areaType);
+  for (double value : values) {
+    const uint32_t bits = ToBits(value, ref.type);
+    if (UnitsPerValue(ref.areaType, ref.type) == 1) {
+      AppendLittleEndian(&data, bits, unitBytes);
+      continue;
+    }
+    const uint32_t low = bits & 0xFFFF;
+    const uint32_t high = bits >> kWordBits;
+    AppendLittleEndian(&data, order == WordOrder::kLowFirst ? low : high, unitBytes);
+    AppendLittleEndian(&data, order == WordOrder::kLowFirst ? high : low, unitBytes);
+  }
+  return data;
+}
+
+bool ParseValue(const std::string& text, int areaType, ValueType type, double* value,
+                std::string* why) {
+  if (type == ValueType::kF32) {
+    errno = 0;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || *end != '\0' ||
+        !std::isfinite(number)) {
+      *why = "'" + text + "' is not a number";
+      return false;
+    }
+    if (!InRange(number, RangeOf(areaType, type))) {
+      *why = OutOfRange(text, areaType, type);
+      return false;
+    }
+    *value = number;
+    return true;
+  }
+  long long number = 0;
+  if (!ParseInteger(text, &number)) {
+    *why = "'" + text + "' is not a whole number (decimal, 0x hex or 0b binary)";
+    return false;
+  }
+  if (!InRange(static_cast<double>(number), RangeOf(areaType, type))) {
+    *why = OutOfRange(text, areaType, type);
+    return false;
+  }
+  *value = static_cast<double>(number);
+  return true;
+}
+
+bool ToRaw(double value, int areaType, ValueType type, double* raw, std::string* why) {
+  const double rounded = type == ValueType::kF32 ? value : std::nearbyint(value);
+  if (!std::isfinite(rounded) || !InRange(rounded, RangeOf(areaType, type))) {
+    std::ostringstream shown;
+    shown.precision(9);
+    shown << value;
+    *why = OutOfRange(shown.str(), areaType, type);
+    return false;
+  }
+  *raw = rounded;
+  return true;
+}
+
+std::string FormatValue(double value, int areaType, ValueType type) {
+  const int bits = ValueBits(areaType, type);
+  char text[48];
+  switch (type) {
+    case ValueType::kHex:
+      std::snprintf(text, sizeof text, "0x%0*X", bits / 4, static_cast<unsigned>(value));
+      return text;
+    case ValueType::kBin: {
+      std::string digits;
+      const uint32_t v = static_cast<uint32_t>(value);
+      for (int b = bits - 1; b >= 0; --b) digits += (v >> b & 1) ? '1' : '0';
+      return digits;
+    }
+    case ValueType::kF32:
+      std::snprintf(text, sizeof text, "%.7g", value);
+      return text;
+    default:
+      std::snprintf(text, sizeof text, "%.0f", value);
+      return text;
+  }
+}
+
+}  // namespace rk27host

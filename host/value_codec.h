@@ -1,0 +1,52 @@
+// Typed values over the units of a reference: decoding what GetRegisterData returns, encoding
+// what SetRegisterData takes, parsing written values with their type's range, and showing them.
+#ifndef RK27HOST_VALUE_CODEC_H
+#define RK27HOST_VALUE_CODEC_H
+
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+#include "host/variable_ref.h"
+
+namespace rk27host {
+
+// Order of the two 16-bit registers of a u32, s32 or f32 value. The PLC keeps the low word
+// first, as in its 32-bit counters; some devices keep the high word first.
+enum class WordOrder { kLowFirst, kHighFirst };
+
+struct ValueRange {
+  double low;
+  double high;
+};
+
+// The values a type holds in an area: u16 0..65535, s16 -32768..32767, hex and bin as wide as
+// the unit, f32 the finite single-precision numbers, bits 0..1.
+ValueRange RangeOf(int areaType, ValueType type);
+
+// "-32768 to 32767", for messages.
+std::string RangeText(const ValueRange& range);
+
+// Values of `ref` from the bytes of its units as GetRegisterData returns them (a byte per bit,
+// two per register, four per 32-bit counter, little-endian). Missing bytes read as 0.
+std::vector<double> DecodeValues(const VariableRef& ref, const QByteArray& raw, WordOrder order);
+
+// The bytes of the units of `ref` that SetRegisterData takes for `values` (already checked
+// against RangeOf; one value per value of the reference).
+QByteArray EncodeValues(const VariableRef& ref, const std::vector<double>& values, WordOrder order);
+
+// A written value of `type`: decimal, 0x hex or 0b binary for the integer types, a decimal
+// number for f32. False with the reason (not a number, out of range with the range).
+bool ParseValue(const std::string& text, int areaType, ValueType type, double* value,
+                std::string* why);
+
+// A value that came from arithmetic (scaling) made a raw value of `type`: rounded to a whole
+// number for the integer types and checked against the range. False with the reason.
+bool ToRaw(double value, int areaType, ValueType type, double* raw, std::string* why);
+
+// The value as shown: "-5", "0x00FF", "0000000000000101", "3.5".
+std::string FormatValue(double value, int areaType, ValueType type);
+
+}  // namespace rk27host
+
+#endif
