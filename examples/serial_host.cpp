@@ -57,8 +57,8 @@ constexpr milliseconds kIdleWait(5);  // nothing to send: ask the driver again a
 
 struct Options {
   std::string device;
-  speed_t baud = B115200;
-  char parity = 'N';
+  speed_t baud = B19200;  // 8E1, the PLC's default
+  char parity = 'E';
   milliseconds timeout{300};  // for the first byte of a reply
   int passes = 3;
   milliseconds period{100};
