@@ -50,7 +50,14 @@ foreach(kind runtime dev tools)
     expect_output_matches(" \\./${file}( |\n)" "contents of ${name}")
   endforeach()
   run(dpkg-deb -x ${deb} ${root})
+  if(NOT kind STREQUAL "dev")
+    run(dpkg-deb -x ${deb} ${WORK}/without-dev)
+  endif()
 endforeach()
+
+# The tools need the runtime package only: rk27poll finds the library by its SONAME.
+run(${WORK}/without-dev/usr/bin/rk27poll sim D100 -1)
+expect_output_matches("D100 +100" "rk27poll of the tools package")
 
 # Packages built against the library get a dependency on this version or later.
 run(dpkg-deb -I ${WORK}/packages/${runtime}_${VERSION}_${arch}.deb shlibs)
