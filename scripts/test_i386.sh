@@ -9,7 +9,7 @@ build=$(realpath -m "${1:-$root/build/i386}")
 jobs=$(nproc)
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRK27_BUILD_MQTT=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRK27_BUILD_MQTT=OFF -DRK27_BUILD_PANEL=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Every ELF program and library that came out must be 32-bit (ELF class byte 1).
