@@ -13,7 +13,7 @@
 namespace rk27::e2e {
 namespace {
 
-using V = std::vector<long>;
+using V = std::vector<long long>;
 
 std::vector<double> Doubles(const QJsonValue& array) {
   std::vector<double> out;

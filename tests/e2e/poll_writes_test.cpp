@@ -10,7 +10,7 @@
 namespace rk27::e2e {
 namespace {
 
-using V = std::vector<long>;
+using V = std::vector<long long>;
 
 TEST(PollWritesTest, BitsWordsAndCountersReachTheImageAndReadBack) {
   SimOnPty sim({1});

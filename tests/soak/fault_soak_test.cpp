@@ -68,7 +68,7 @@ std::vector<std::string> Arguments(const std::string& device) {
 }
 
 // The simulator's units behind one polled variable, in the order rk27poll prints them.
-std::vector<long> ImageOf(const e2e::SimOnPty& sim, const std::string& name) {
+std::vector<long long> ImageOf(const e2e::SimOnPty& sim, const std::string& name) {
   struct Source {
     int areaType;
     int first;
@@ -79,7 +79,7 @@ std::vector<long> ImageOf(const e2e::SimOnPty& sim, const std::string& name) {
       {"SD8000:3", {kAreaSD, 0, 3}}, {"CV200:2", {kAreaCV32, 0, 2}},
   };
   const Source& source = kSources.at(name);
-  std::vector<long> units;
+  std::vector<long long> units;
   for (int i = source.first; i < source.first + source.count; ++i) {
     if (IsBitArea(source.areaType))
       units.push_back(sim.Bit(kStation, source.areaType, i));
