@@ -22,6 +22,7 @@ struct CommandLine {
   bool pty = false;          // open a pseudo-terminal instead of settings.device
   std::optional<bool> pace;  // unset: paced unless on a serial device, which keeps its own time
   bool help = false;
+  bool version = false;
   std::vector<Preset> presets;
 };
 
