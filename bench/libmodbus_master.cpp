@@ -17,7 +17,7 @@
 
 #include "areas/register_areas.h"
 #include "framing/framing.h"
-#include "tools/variable_spec.h"
+#include "host/variable_ref.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Options {
   int stopBits = 1;
   int station = 1;
   int passes = 3;
-  std::vector<rk27poll::VariableSpec> variables;
+  std::vector<rk27host::VariableRef> variables;
 };
 
 // One variable's request: Modbus start address, quantity, and the bytes each way on the line.
@@ -40,10 +40,10 @@ struct Request {
   int bytesIn;
 };
 
-Request RequestFor(const rk27poll::VariableSpec& var) {
+Request RequestFor(const rk27host::VariableRef& var) {
   const bool bits = rk27::IsBitArea(var.areaType);
   // A 32-bit counter is a pair of registers.
-  const int quantity = var.areaType == rk27::kAreaCV32 ? 2 * var.count : var.count;
+  const int quantity = var.areaType == rk27::kAreaCV32 ? 2 * var.Units() : var.Units();
   const int payload = bits ? (quantity + 7) / 8 : 2 * quantity;
   // Request: station, function, address, quantity, CRC. Reply: station, function, byte count,
   // payload, CRC.
@@ -67,9 +67,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (options->device.empty()) {
       options->device = arg;
     } else {
-      rk27poll::VariableSpec spec;
+      rk27host::VariableRef spec;
       std::string error;
-      if (!rk27poll::ParseVariable(arg, false, &spec, &error)) {
+      if (!rk27host::ParseVariableRef(arg, false, &spec, &error)) {
         std::fprintf(stderr, "libmodbus_master: %s\n", error.c_str());
         return false;
       }
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::vector<Request> requests;
   long bytesOut = 0;
   long bytesIn = 0;
-  for (const rk27poll::VariableSpec& var : options.variables) {
+  for (const rk27host::VariableRef& var : options.variables) {
     requests.push_back(RequestFor(var));
     bytesOut += requests.back().bytesOut;
     bytesIn += requests.back().bytesIn;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all: one exchange, the CRC, the register reads
-# and writes, and the read-list rebuild. Not part of the tests: timings depend on the machine.
+# and writes, the read-list rebuild and the panel's screen refresh. Not part of the tests:
+# timings depend on the machine.
 #
 #   scripts/run_bench.sh [build-dir] [extra Google Benchmark flags...]
 # e.g. scripts/run_bench.sh build/perf --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -9,7 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/perf}")
 shift || true
-benches=(exchange_bench crc_bench register_access_bench read_list_rebuild_bench)
+benches=(exchange_bench crc_bench register_access_bench read_list_rebuild_bench
+  panel_refresh_bench)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRK27_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${benches[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library, its tests and the host tool as i386 binaries, the host runtime's target,
-# and runs the unit and binary-interface tests.
+# and runs the unit and binary-interface tests. The MQTT bridge is left out: Debian has no i386
+# libmosquitto to build it against here.
 #   scripts/test_i386.sh [build-dir]        (default: build/i386)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,7 +9,7 @@ build=$(realpath -m "${1:-$root/build/i386}")
 jobs=$(nproc)
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRK27_BUILD_MQTT=OFF -DRK27_BUILD_PANEL=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Every ELF program and library that came out must be 32-bit (ELF class byte 1).

@@ -2,6 +2,8 @@
 # Runs the unit, end-to-end, binary-interface and stress tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the concurrency and stress tests under ThreadSanitizer, each in
 # a build folder of its own (g++). Any report fails the run; our own code has no suppressions.
+# The panel and the MQTT bridge are left out, to keep the sanitizer builds within the CI's time
+# (both are tested in the x86_64 build).
 #
 # Usage: scripts/test_sanitizers.sh   (RK27_STRESS_EXCHANGES shortens the stress runs)
 set -euo pipefail
@@ -11,7 +13,7 @@ jobs=$(nproc)
 
 build_with() {  # folder, sanitizers
   cmake -S . -B "$1" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DRK27_SANITIZE="$2" >/dev/null
+    -DRK27_SANITIZE="$2" -DRK27_BUILD_MQTT=OFF -DRK27_BUILD_PANEL=OFF >/dev/null
   cmake --build "$1" -j"$jobs"
 }
 

@@ -1,0 +1,68 @@
+// What the bridge needs of the line it serves, and nothing more: its tags, their latest readings,
+// writes with their outcomes and the line's health. The program implements it over the host
+// layer's session; the tests implement it with a table.
+#ifndef RK27MQTT_LINE_PORT_H
+#define RK27MQTT_LINE_PORT_H
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rk27mqtt {
+
+struct PortTag {
+  QString name;
+  QString unit;
+  QString type;  // "u16", "f32", "bit", ...
+  bool writable = false;
+};
+
+enum class Quality { kNoValue, kGood, kStale };
+
+struct PortReading {
+  Quality quality = Quality::kNoValue;
+  // One per value of the tag's address (most tags have one); empty before the first read.
+  std::vector<double> values;  // engineering units: raw x scale + offset
+  std::vector<double> raw;
+  int64_t lastGoodMs = 0;  // milliseconds since the epoch of the last good read; 0: none yet
+  std::string problem;     // why the last read failed, while the quality is not good
+};
+
+enum class WriteState { kNone, kPending, kDone, kGivenUp, kRefused };
+
+struct WriteOutcome {
+  WriteState state = WriteState::kNone;
+  int code = 0;         // the driver's result code of a write given up
+  std::string meaning;  // what the code means, or why the write was refused
+};
+
+struct LineHealth {
+  uint64_t passes = 0;
+  uint64_t retries = 0;
+  uint64_t giveUps = 0;
+  uint64_t reconnects = 0;
+  uint64_t lastPassUs = 0;  // time of the last pass on the line, from first frame to last reply
+  uint64_t meanPassUs = 0;
+  std::string error;  // the line's last failure; empty while it works
+};
+
+class LinePort {
+ public:
+  virtual ~LinePort() = default;
+  virtual const std::vector<PortTag>& Tags() const = 0;
+  virtual PortReading Read(int tag) const = 0;
+  // Queues a write in engineering units; false with the reason when the value does not fit the
+  // tag's type and range or the tag is not writable. Its outcome then shows in LastWrite.
+  virtual bool Write(int tag, double value, std::string* why) = 0;
+  virtual WriteOutcome LastWrite(int tag) const = 0;
+  virtual LineHealth Health() const = 0;
+  // `changed` is called, on any thread, whenever a request of the line has finished, so that
+  // the bridge looks at once instead of waiting for its next scan.
+  virtual void SetChangeNotifier(std::function<void()> changed) = 0;
+};
+
+}  // namespace rk27mqtt
+
+#endif

@@ -1,0 +1,17 @@
+// How a cell reads at a glance, for the view to colour: the models stay free of widgets and
+// paint, and one place in the view decides the colours.
+#ifndef RK27PANEL_MODEL_CELL_STATE_H
+#define RK27PANEL_MODEL_CELL_STATE_H
+
+#include <Qt>
+
+namespace rk27panel {
+
+enum class CellState { kPlain, kGood, kStale, kFailed, kIdle, kOutgoing, kIncoming };
+
+// The item role under which the models give a cell's CellState (as an int).
+constexpr int kCellStateRole = Qt::UserRole + 1;
+
+}  // namespace rk27panel
+
+#endif

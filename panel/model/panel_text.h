@@ -1,0 +1,22 @@
+// The panel's texts outside QObject classes, in one translation context, and the host layer's
+// std::string texts as QString.
+#ifndef RK27PANEL_MODEL_PANEL_TEXT_H
+#define RK27PANEL_MODEL_PANEL_TEXT_H
+
+#include <QCoreApplication>
+#include <QString>
+#include <string>
+
+namespace rk27panel {
+
+inline QString Tr(const char* text) {
+  return QCoreApplication::translate("rk27panel", text);
+}
+
+inline QString FromStd(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace rk27panel
+
+#endif

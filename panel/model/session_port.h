@@ -1,0 +1,102 @@
+// What the panel needs of a running session: the exchange loop lives on a thread of its own, and
+// every call here returns at once, whatever the line is doing.
+#ifndef RK27PANEL_MODEL_SESSION_PORT_H
+#define RK27PANEL_MODEL_SESSION_PORT_H
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace rk27panel {
+
+enum class Quality { kNoValue, kGood, kStale, kGivenUp };
+
+// One tag's latest value as the register mirror holds it.
+struct TagValue {
+  Quality quality = Quality::kNoValue;
+  QString text;       // typed and scaled, without the unit
+  double number = 0;  // the same value for plotting; the first one of a multi-value tag
+  int code = 0;       // result code of the last failed read (kStale, kGivenUp)
+  QString exception;  // the Modbus exception that read named, if any
+  QDateTime lastGood;
+};
+
+enum class WriteState { kIdle, kPending, kDone, kGivenUp, kRefused };
+
+struct WriteStatus {
+  WriteState state = WriteState::kIdle;
+  int code = 0;    // result code of a write given up
+  QString reason;  // why a write was refused
+};
+
+// The static description of a tag, for the table's first columns.
+struct TagInfo {
+  QString name;
+  QString address;  // in the PLC's numbering, with station and type ("2/D200@f32")
+  QString unit;
+  QString description;
+  bool writable = false;
+};
+
+// A tag added by hand, with the fields of a tag in a tag file.
+struct TagSpec {
+  QString name;
+  QString address;  // variable reference with type: "D200@f32", "2/M0:8"
+  double scale = 1;
+  double offset = 0;
+  QString unit;
+  bool writable = false;
+  QString description;
+};
+
+struct SessionStats {
+  quint64 exchanges = 0;
+  quint64 retries = 0;
+  quint64 accepted = 0;
+  std::map<int, quint64> givenUpByCode;
+  std::map<QString, quint64> exceptions;  // by name: "exception 2, illegal data address"
+  quint64 reconnects = 0;
+  quint64 passes = 0;
+  double passLastMs = 0;
+  double passMeanMs = 0;
+  double passWorstMs = 0;
+  QString lineError;  // the line's last failure, empty while it works
+};
+
+enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };
+
+// One line of the traffic monitor, stamped when the exchange thread saw it.
+struct TrafficEvent {
+  TrafficKind kind = TrafficKind::kFrameOut;
+  QDateTime time;
+  QString request;  // in the PLC's numbering: "1/D100:4"
+  QByteArray bytes;
+  int code = -1;         // result code, -1 when the event has none
+  QString text;          // the code's meaning, the Modbus exception's name or the line event
+  bool failure = false;  // a failed exchange or a line event
+};
+
+class SessionPort {
+ public:
+  virtual ~SessionPort() = default;
+
+  virtual std::vector<TagInfo> Tags() const = 0;
+  // The tag's value through GetRegisterData; never waits for the line.
+  virtual TagValue Value(int tag) const = 0;
+  // Queues a write in engineering units on the device path; false with a reason when refused.
+  virtual bool Write(int tag, const QString& value, QString* reason) = 0;
+  virtual WriteStatus WriteOutcome(int tag) const = 0;
+  virtual bool ReadOnce(int tag, QString* reason) = 0;
+  virtual SessionStats Stats() const = 0;
+  // The traffic since the last call, oldest first.
+  virtual std::vector<TrafficEvent> TakeTraffic() = 0;
+  // The meaning of a result code, for the quality column and the statistics.
+  virtual QString Meaning(int code) const = 0;
+  virtual QString Description() const = 0;
+};
+
+}  // namespace rk27panel
+
+#endif
