@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include <zerin_rk27/version.h>
 
 #include <climits>
 #include <cstring>
@@ -10,6 +11,9 @@ namespace rk27host {
 namespace {
 
 constexpr const char* kLibraryName = "libZerin_RK27_Series.so";
+// The name the runtime package installs.
+const std::string kLibrarySoname =
+    std::string(kLibraryName) + "." + std::to_string(RK27_VERSION_MAJOR);
 
 template <typename Fn>
 bool Resolve(void* handle, const char* name, Fn* fn, std::string* error) {
@@ -35,12 +39,13 @@ std::string DriverLibrary::DefaultPath() {
   if (n <= 0) return kLibraryName;
   const std::string path(exe, static_cast<size_t>(n));
   const std::string dir = path.substr(0, path.rfind('/') + 1);
-  // Beside the executable in a build tree; in the library folder of an installed tree.
+  // Beside the executable in a build tree; in the library folder of an installed tree, by the
+  // name the runtime package installs (the unversioned link comes with the development files).
   for (const std::string& candidate :
-       {dir + kLibraryName, dir + RK27HOST_BIN_TO_LIB + "/" + kLibraryName}) {
+       {dir + kLibraryName, dir + RK27HOST_BIN_TO_LIB + "/" + kLibrarySoname}) {
     if (access(candidate.c_str(), F_OK) == 0) return candidate;
   }
-  return kLibraryName;  // wherever the dynamic loader finds it
+  return kLibrarySoname;  // wherever the dynamic loader finds it
 }
 
 bool DriverLibrary::Load(const std::string& path, std::string* error) {

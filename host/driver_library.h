@@ -32,8 +32,8 @@ class DriverLibrary {
   DriverLibrary(const DriverLibrary&) = delete;
   DriverLibrary& operator=(const DriverLibrary&) = delete;
 
-  // libZerin_RK27_Series.so beside the running executable, else in the library folder of the
-  // tree it is installed in, else the bare name for the dynamic loader's search.
+  // libZerin_RK27_Series.so beside the running executable, else libZerin_RK27_Series.so.1 in the
+  // library folder of the tree it is installed in, else that name for the dynamic loader.
   static std::string DefaultPath();
 
   // Loads the library and resolves every export; false with the reason (the dlerror text or

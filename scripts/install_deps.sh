@@ -12,6 +12,7 @@ packages=(
   libqt5charts5-dev libqt5serialport5-dev fonts-dejavu-core
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  dpkg-dev file man-db groff-base
 )
 native=$(dpkg --print-architecture)
 

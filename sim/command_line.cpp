@@ -162,6 +162,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
     const auto option = ValueOptions().find(argument);
     if (argument == "--help" || argument == "-h") {
       line->help = true;
+    } else if (argument == "--version") {
+      line->version = true;
     } else if (argument == "--pty") {
       line->pty = true;
     } else if (argument == "--relay") {
@@ -189,7 +191,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
     }
   }
   if (line->settings.stations.empty()) line->settings.stations = SimSettings{}.stations;
-  if (line->help) return true;
+  if (line->help || line->version) return true;
   if (line->pty == !line->settings.device.empty()) {
     *error = "name either a DEVICE or --pty";
     return false;
@@ -241,6 +243,9 @@ std::string Usage() {
          "  --seed N         seed of the fault draws (default "
       << faults.seed
       << ")\n"
+         "\n"
+         "  --help           show this text\n"
+         "  --version        show the version of rk27sim\n"
          "\n"
          "The first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
          "then prints its counters (relay frames served among them).\n";

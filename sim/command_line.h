@@ -20,6 +20,7 @@ struct CommandLine {
   SimSettings settings;
   bool pty = false;  // open a pseudo-terminal instead of settings.device
   bool help = false;
+  bool version = false;
   std::vector<Preset> presets;
 };
 

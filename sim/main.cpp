@@ -1,6 +1,7 @@
 // rk27sim: simulated RK27 PLC stations on a serial line or a pseudo-terminal.
 #include <signal.h>
 #include <unistd.h>
+#include <zerin_rk27/version.h>
 
 #include <cstdio>
 #include <iostream>
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
   }
   if (line.help) {
     std::cout << rk27sim::Usage();
+    return 0;
+  }
+  if (line.version) {
+    std::cout << "rk27sim " RK27_VERSION_STRING << std::endl;
     return 0;
   }
 

@@ -1,5 +1,7 @@
 // rk27poll: drives the RK27 driver library the way the HMI runtime does, over a serial line or
 // a simulated PLC, and prints what the PLC holds.
+#include <zerin_rk27/version.h>
+
 #include <cstdio>
 
 #include "host/driver_library.h"
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options, &error)) return Fail(error, kUsageError);
   if (options.help) {
     std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("rk27poll " RK27_VERSION_STRING);
     return 0;
   }
 

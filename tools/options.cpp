@@ -156,7 +156,8 @@ const std::vector<Option>& Options() {
          return true;
        }},
       {nullptr, 0, nullptr, "Driver:", nullptr},
-      {"driver", 0, "PATH", "driver library (default: libZerin_RK27_Series.so beside rk27poll)",
+      {"driver", 0, "PATH",
+       "driver library (default: the one beside rk27poll, else the installed one)",
        [](const char* a, PollOptions* o, Pending*, std::string*) {
          o->driverPath = a;
          return true;
@@ -230,6 +231,8 @@ const std::vector<Option>& Options() {
        [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->json, true); }},
       {"help", 'h', nullptr, "show this text",
        [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->help, true); }},
+      {"version", 'V', nullptr, "show the version of rk27poll",
+       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->version, true); }},
       {nullptr, 0, nullptr, "Simulated PLC (DEVICE sim):", nullptr},
       {"sim-station", 0, "LIST", "stations that answer, e.g. 1,2 (default: those polled)",
        [](const char* a, PollOptions* o, Pending*, std::string* e) {
@@ -454,7 +457,7 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
       return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
   if (optind >= argc) {
     *error = "no device given: name a serial device such as /dev/ttyUSB0, or sim; see --help";
     return false;

@@ -48,6 +48,7 @@ struct PollOptions {
   bool trace = false;
   bool json = false;
   bool help = false;
+  bool version = false;
 };
 
 // Fills *options; false with a message naming the bad argument.

@@ -1,26 +1,16 @@
-# Installs the build tree into a fresh prefix, checks what an integrator finds there, builds the
-# example host against the installed CMake package and runs it.
-# Arguments: BUILD_DIR PREFIX LIBDIR EXAMPLE_SOURCE EXAMPLE_BUILD GENERATOR CXX_COMPILER TOOLCHAIN.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+# Installs the build tree into a fresh prefix, checks what an integrator finds there (library,
+# headers, CMake package, pkg-config file, tools, man pages), and builds the example hosts against
+# it with the CMake package (the build that the serial_host test runs) and with plain g++.
+# Arguments: BUILD_DIR PREFIX LIBDIR EXAMPLE_BUILD TOOLS and those of example_builds.cmake.
+cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/example_builds.cmake)
 
-function(expect_file path)
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endfunction()
-
-file(REMOVE_RECURSE ${PREFIX} ${EXAMPLE_BUILD})
+file(REMOVE_RECURSE ${PREFIX})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
 set(libdir ${PREFIX}/${LIBDIR})
 expect_file(${PREFIX}/include/zerin_rk27/records.h)
+expect_file(${PREFIX}/include/zerin_rk27/version.h)
 expect_file(${libdir}/cmake/Zerin_RK27_Series/Zerin_RK27_SeriesConfig.cmake)
 foreach(name libZerin_RK27_Series.so libZerin_RK27_Series.so.1)
   if(NOT IS_SYMLINK ${libdir}/${name})
@@ -32,8 +22,12 @@ if(NOT versioned)
   message(FATAL_ERROR "no versioned library in ${libdir}")
 endif()
 
-# The pkg-config file must lead to the installed header and library wherever the prefix lies.
+# The pkg-config file must lead to the installed header and library wherever the prefix lies,
+# and carry Qt's requirement and the flags Qt insists on.
 set(ENV{PKG_CONFIG_PATH} ${libdir}/pkgconfig)
+if(PKG_CONFIG_LIBDIR)
+  set(ENV{PKG_CONFIG_LIBDIR} ${PKG_CONFIG_LIBDIR})
+endif()
 foreach(variable includedir libdir)
   run(pkg-config --variable=${variable} zerin_rk27_series)
   string(STRIP "${output}" ${variable}_from_pc)
@@ -41,19 +35,23 @@ endforeach()
 expect_file(${includedir_from_pc}/zerin_rk27/records.h)
 expect_file(${libdir_from_pc}/libZerin_RK27_Series.so)
 run(pkg-config --print-requires zerin_rk27_series)
-if(NOT output MATCHES "Qt5Core")
-  message(FATAL_ERROR "the pkg-config file does not require Qt5Core: ${output}")
+expect_output_matches("Qt5Core" "pkg-config requirements")
+run(pkg-config --cflags --libs zerin_rk27_series)
+expect_output_matches("-fPIC" "pkg-config flags")
+expect_output_matches("-Wl,-rpath,${libdir_from_pc}" "pkg-config flags")
+
+if(TOOLS)
+  # Both tools run from the install tree, finding the library by their run-time path, and their
+  # man pages show from it.
+  foreach(tool rk27poll rk27sim)
+    run(${PREFIX}/bin/${tool} --version)
+    expect_output_matches("^${tool} [0-9]+\\.[0-9]+\\.[0-9]+" "${tool} --version")
+    run(${CMAKE_COMMAND} -E env MANPATH=${PREFIX}/share/man MANWIDTH=80 man -P cat ${tool})
+    expect_output_matches("${tool} - " "man ${tool}")
+  endforeach()
+  run(${PREFIX}/bin/rk27poll sim D100 -1)
+  expect_output_matches("D100 +100" "installed rk27poll polling the simulated PLC")
 endif()
 
-set(configure_args -S ${EXAMPLE_SOURCE} -B ${EXAMPLE_BUILD} -G ${GENERATOR}
-  -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-if(TOOLCHAIN)
-  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-endif()
-run(${CMAKE_COMMAND} ${configure_args})
-run(${CMAKE_COMMAND} --build ${EXAMPLE_BUILD})
-run(${EXAMPLE_BUILD}/minimal_host)
-if(NOT output MATCHES "request: 01 03 43 9C 00 01 51 A0")
-  message(FATAL_ERROR "unexpected output of the example host:\n${output}")
-endif()
-message(STATUS "${output}")
+build_examples_with_cmake(${PREFIX} ${EXAMPLE_BUILD})
+build_examples_with_pkg_config(${libdir}/pkgconfig ${EXAMPLE_BUILD}-g++)

@@ -1,93 +1,16 @@
 // The library as the host runtime uses it: loaded with dlopen, driven through its exports alone,
 // unloaded with dlclose, and loaded again. The instance lives exactly as long as the library is
 // loaded, so a reload must start from the initial values whatever the first load left behind.
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/records.h"
 #include "support/driver_fixture.h"
+#include "support/loaded_driver.h"
 
 namespace rk27::test {
 namespace {
-
-// The exports, resolved by name as the host resolves them, with the header's prototypes.
-struct DriverExports {
-  decltype(&::SetComInfo) SetComInfo = nullptr;
-  decltype(&::RegistCallBackFuncIntf) RegistCallBackFuncIntf = nullptr;
-  decltype(&::QueryFinishFlag) QueryFinishFlag = nullptr;
-  decltype(&::FlashLocalRegister) FlashLocalRegister = nullptr;
-  decltype(&::ComCommunication) ComCommunication = nullptr;
-  decltype(&::DataCom) DataCom = nullptr;
-  decltype(&::AddListReadVar) AddListReadVar = nullptr;
-  decltype(&::AddListWriteVar) AddListWriteVar = nullptr;
-  decltype(&::AddListOnceReadVar) AddListOnceReadVar = nullptr;
-  decltype(&::ReCreatReadVarList) ReCreatReadVarList = nullptr;
-  decltype(&::GetRegisterData) GetRegisterData = nullptr;
-  decltype(&::SetRegisterData) SetRegisterData = nullptr;
-  decltype(&::PLCAddressChangeIntef) PLCAddressChangeIntef = nullptr;
-};
-
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(handle, name));
-  if (!function) ADD_FAILURE() << name << ": " << dlerror();
-  return function != nullptr;
-}
-
-// True while the library is mapped into the process, whoever loaded it.
-bool IsLoaded() {
-  void* handle = dlopen(RK27_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-  if (handle) dlclose(handle);
-  return handle != nullptr;
-}
-
-class LoadedDriver {
- public:
-  LoadedDriver() = default;
-  LoadedDriver(const LoadedDriver&) = delete;
-  LoadedDriver& operator=(const LoadedDriver&) = delete;
-  ~LoadedDriver() { Unload(); }
-
-  // Loads the library and resolves every export; records a failure when either fails.
-  bool Load() {
-    handle_ = dlopen(RK27_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-      ADD_FAILURE() << dlerror();
-      return false;
-    }
-    DriverExports& e = exports;
-    const bool resolved[] = {Resolve(handle_, "SetComInfo", e.SetComInfo),
-                             Resolve(handle_, "RegistCallBackFuncIntf", e.RegistCallBackFuncIntf),
-                             Resolve(handle_, "QueryFinishFlag", e.QueryFinishFlag),
-                             Resolve(handle_, "FlashLocalRegister", e.FlashLocalRegister),
-                             Resolve(handle_, "ComCommunication", e.ComCommunication),
-                             Resolve(handle_, "DataCom", e.DataCom),
-                             Resolve(handle_, "AddListReadVar", e.AddListReadVar),
-                             Resolve(handle_, "AddListWriteVar", e.AddListWriteVar),
-                             Resolve(handle_, "AddListOnceReadVar", e.AddListOnceReadVar),
-                             Resolve(handle_, "ReCreatReadVarList", e.ReCreatReadVarList),
-                             Resolve(handle_, "GetRegisterData", e.GetRegisterData),
-                             Resolve(handle_, "SetRegisterData", e.SetRegisterData),
-                             Resolve(handle_, "PLCAddressChangeIntef", e.PLCAddressChangeIntef)};
-    return std::all_of(std::begin(resolved), std::end(resolved), [](bool ok) { return ok; });
-  }
-
-  void Unload() {
-    if (handle_) dlclose(handle_);
-    handle_ = nullptr;
-    exports = {};
-  }
-
-  DriverExports exports;
-
- private:
-  void* handle_ = nullptr;
-};
 
 struct Notification {
   int tag, ownerId, itemId, status;
@@ -242,24 +165,24 @@ void ExpectInitialValues(const DriverExports& d, ComInfo& info) {
 }
 
 TEST(LoadUnload, UnloadDestroysTheInstanceAndReloadStartsFromInitialValues) {
-  ASSERT_FALSE(IsLoaded());
+  ASSERT_FALSE(IsLoaded(RK27_LIBRARY));
   LoadedDriver driver;
   ComInfo first = HostSettings();
-  ASSERT_TRUE(driver.Load());
+  ASSERT_TRUE(driver.Load(RK27_LIBRARY));
   DriveASession(driver.exports, first);
   ASSERT_FALSE(HasFatalFailure());
 
   const ComInfo beforeUnload = first;
   driver.Unload();
-  EXPECT_FALSE(IsLoaded()) << "dlclose left the library mapped";
+  EXPECT_FALSE(IsLoaded(RK27_LIBRARY)) << "dlclose left the library mapped";
   EXPECT_EQ(std::memcmp(&beforeUnload, &first, sizeof first), 0) << "unload touched ComInfo";
 
   notifications.clear();
   ComInfo second = HostSettings();
-  ASSERT_TRUE(driver.Load());
+  ASSERT_TRUE(driver.Load(RK27_LIBRARY));
   ExpectInitialValues(driver.exports, second);
   driver.Unload();
-  EXPECT_FALSE(IsLoaded());
+  EXPECT_FALSE(IsLoaded(RK27_LIBRARY));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ inline QJsonValue VariableIn(const QJsonValue& pass, const std::string& name) {
   return QJsonValue();
 }
 
-// The numbers of a values array; a value never read (null) shows as kNoValue.
+// The numbers of a values array, wide enough for 32-bit counters on i386 as well; a value never
+// read (null) shows as kNoValue.
 inline constexpr long long kNoValue = -999999;
 inline std::vector<long long> Numbers(const QJsonValue& array) {
   std::vector<long long> out;

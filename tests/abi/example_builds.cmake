@@ -1,0 +1,58 @@
+# Helpers of the installation and packaging tests: run a command and fail with its output, check
+# installed files, and build the example hosts against an installed tree in both ways an
+# integrator does (the CMake package, and a plain g++ line from pkg-config).
+# Needs: GENERATOR CXX_COMPILER CXX_FLAGS TOOLCHAIN PKG_CONFIG_LIBDIR EXAMPLE_SOURCE.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_file path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endfunction()
+
+function(expect_output_matches pattern what)
+  if(NOT output MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: expected '${pattern}' in:\n${output}")
+  endif()
+endfunction()
+
+# The example hosts from the CMake package under `prefix`, into `build`; then minimal_host runs.
+function(build_examples_with_cmake prefix build)
+  file(REMOVE_RECURSE ${build})
+  set(configure_args -S ${EXAMPLE_SOURCE} -B ${build} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+  if(TOOLCHAIN)
+    list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+  endif()
+  run(${CMAKE_COMMAND} ${configure_args})
+  run(${CMAKE_COMMAND} --build ${build})
+  run(${build}/minimal_host)
+  expect_output_matches("request: 01 03 43 9C 00 01 51 A0" "minimal_host built with CMake")
+endfunction()
+
+# Both examples with nothing but g++ and the pkg-config file in `pcdir`, into `build`; the
+# programs must run without LD_LIBRARY_PATH.
+function(build_examples_with_pkg_config pcdir build)
+  file(REMOVE_RECURSE ${build})
+  file(MAKE_DIRECTORY ${build})
+  set(ENV{PKG_CONFIG_PATH} ${pcdir})
+  if(PKG_CONFIG_LIBDIR)
+    set(ENV{PKG_CONFIG_LIBDIR} ${PKG_CONFIG_LIBDIR})
+  endif()
+  unset(ENV{LD_LIBRARY_PATH})
+  foreach(host minimal_host serial_host)
+    run(sh -c "${CXX_COMPILER} ${CXX_FLAGS} -std=c++17 -Wall -Wextra -Werror -pthread \
+${EXAMPLE_SOURCE}/${host}.cpp -o ${build}/${host} $(pkg-config --cflags --libs zerin_rk27_series)")
+  endforeach()
+  run(${build}/minimal_host)
+  expect_output_matches("request: 01 03 43 9C 00 01 51 A0" "minimal_host built with g++")
+  run(${build}/serial_host --version)
+  expect_output_matches("serial_host with driver headers" "serial_host built with g++")
+endfunction()
