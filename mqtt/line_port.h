@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/session.h"
+
 namespace rk27mqtt {
+
+using rk27host::Quality;
+using rk27host::WriteState;
 
 struct PortTag {
   QString name;
@@ -18,8 +23,6 @@ struct PortTag {
   QString type;  // "u16", "f32", "bit", ...
   bool writable = false;
 };
-
-enum class Quality { kNoValue, kGood, kStale };
 
 struct PortReading {
   Quality quality = Quality::kNoValue;
@@ -29,8 +32,6 @@ struct PortReading {
   int64_t lastGoodMs = 0;  // milliseconds since the epoch of the last good read; 0: none yet
   std::string problem;     // why the last read failed, while the quality is not good
 };
-
-enum class WriteState { kNone, kPending, kDone, kGivenUp, kRefused };
 
 struct WriteOutcome {
   WriteState state = WriteState::kNone;

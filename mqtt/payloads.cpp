@@ -57,25 +57,22 @@ const char* OutcomeName(SetOutcome outcome) {
   return "refused";
 }
 
+bool HasValue(Quality quality) {
+  return quality == Quality::kGood || quality == Quality::kStale;
+}
+
 }  // namespace
 
-const char* QualityName(Quality quality) {
-  switch (quality) {
-    case Quality::kGood:
-      return "good";
-    case Quality::kStale:
-      return "stale";
-    case Quality::kNoValue:
-      break;
-  }
-  return "no value";
+const char* PublishedQualityName(Quality quality) {
+  // Reads that failed before the tag was ever read leave it with no value, as before them.
+  return rk27host::QualityName(HasValue(quality) ? quality : Quality::kNoValue);
 }
 
 QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
-  const bool hasValue = reading.quality != Quality::kNoValue;
+  const bool hasValue = HasValue(reading.quality);
   QJsonObject object{{"value", hasValue ? Numbers(reading.values) : QJsonValue()},
                      {"raw", hasValue ? Numbers(reading.raw) : QJsonValue()},
-                     {"quality", QualityName(reading.quality)},
+                     {"quality", PublishedQualityName(reading.quality)},
                      {"unit", tag.unit},
                      {"type", tag.type},
                      {"time", Time(reading.lastGoodMs)}};

@@ -17,8 +17,8 @@ namespace rk27mqtt {
 // last good read, null before it; "error" says why the last read failed while not good.
 QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading);
 
-// "good", "stale", "no value"
-const char* QualityName(Quality quality);
+// "good", "stale", "no value" (also for a tag whose reads were given up before its first value)
+const char* PublishedQualityName(Quality quality);
 
 struct BridgeStatus {
   bool online = false;

@@ -11,35 +11,6 @@ int64_t MillisecondsSinceEpoch(rk27host::WallClock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-Quality QualityOf(rk27host::Quality quality) {
-  switch (quality) {
-    case rk27host::Quality::kGood:
-      return Quality::kGood;
-    case rk27host::Quality::kStale:
-      return Quality::kStale;
-    case rk27host::Quality::kNoValue:
-    case rk27host::Quality::kGivenUp:  // failed, but never read: still no value
-      break;
-  }
-  return Quality::kNoValue;
-}
-
-WriteState StateOf(rk27host::WriteState state) {
-  switch (state) {
-    case rk27host::WriteState::kPending:
-      return WriteState::kPending;
-    case rk27host::WriteState::kDone:
-      return WriteState::kDone;
-    case rk27host::WriteState::kGivenUp:
-      return WriteState::kGivenUp;
-    case rk27host::WriteState::kRefused:
-      return WriteState::kRefused;
-    case rk27host::WriteState::kNone:
-      break;
-  }
-  return WriteState::kNone;
-}
-
 std::string Problem(int code, const std::string& exception) {
   if (code == 0 || rk27host::IsAccepted(code)) return std::string();
   std::string text = rk27host::ResultMeaning(code);
@@ -64,7 +35,7 @@ SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
 PortReading SessionPort::Read(int tag) const {
   const rk27host::TagReading r = session_.Read(tag);
   PortReading reading;
-  reading.quality = QualityOf(r.quality);
+  reading.quality = r.quality;
   reading.values = r.engineering;
   reading.raw = r.raw;
   reading.lastGoodMs = MillisecondsSinceEpoch(r.lastGood);
@@ -84,7 +55,7 @@ bool SessionPort::Write(int tag, double value, std::string* why) {
 WriteOutcome SessionPort::LastWrite(int tag) const {
   const rk27host::WriteOutcome o = session_.LastWrite(tag);
   WriteOutcome outcome;
-  outcome.state = StateOf(o.state);
+  outcome.state = o.state;
   outcome.code = o.code;
   outcome.meaning = o.reason;
   if (outcome.state == WriteState::kGivenUp && outcome.meaning.empty()) {

@@ -13,36 +13,6 @@ namespace {
 // (100 x 0.1 shows as 10, not 10.000000000000002).
 constexpr int kScaledDigits = 7;
 
-Quality PanelQuality(rk27host::Quality quality) {
-  switch (quality) {
-    case rk27host::Quality::kGood:
-      return Quality::kGood;
-    case rk27host::Quality::kStale:
-      return Quality::kStale;
-    case rk27host::Quality::kGivenUp:
-      return Quality::kGivenUp;
-    case rk27host::Quality::kNoValue:
-      break;
-  }
-  return Quality::kNoValue;
-}
-
-WriteState PanelWriteState(rk27host::WriteState state) {
-  switch (state) {
-    case rk27host::WriteState::kPending:
-      return WriteState::kPending;
-    case rk27host::WriteState::kDone:
-      return WriteState::kDone;
-    case rk27host::WriteState::kGivenUp:
-      return WriteState::kGivenUp;
-    case rk27host::WriteState::kRefused:
-      return WriteState::kRefused;
-    case rk27host::WriteState::kNone:
-      break;
-  }
-  return WriteState::kIdle;
-}
-
 bool Unscaled(const rk27host::Tag& tag) {
   return tag.scale == 1 && tag.offset == 0;
 }
@@ -97,7 +67,7 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
 TagValue HostSessionPort::Value(int tag) const {
   const rk27host::TagReading reading = session_.Read(tag);
   TagValue value;
-  value.quality = PanelQuality(reading.quality);
+  value.quality = reading.quality;
   value.code = reading.code;
   value.exception = FromStd(reading.exception);
   if (value.quality == Quality::kGood || value.quality == Quality::kStale) {
@@ -143,7 +113,7 @@ bool HostSessionPort::Write(int tag, const QString& value, QString* reason) {
 
 WriteStatus HostSessionPort::WriteOutcome(int tag) const {
   const rk27host::WriteOutcome outcome = session_.LastWrite(tag);
-  return WriteStatus{PanelWriteState(outcome.state), outcome.code, FromStd(outcome.reason)};
+  return WriteStatus{outcome.state, outcome.code, FromStd(outcome.reason)};
 }
 
 bool HostSessionPort::ReadOnce(int tag, QString* reason) {

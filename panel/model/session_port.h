@@ -9,9 +9,13 @@
 #include <map>
 #include <vector>
 
+#include "host/session.h"
+
 namespace rk27panel {
 
-enum class Quality { kNoValue, kGood, kStale, kGivenUp };
+// The host layer's own states: the panel shows them all, "given up" included.
+using rk27host::Quality;
+using rk27host::WriteState;
 
 // One tag's latest value as the register mirror holds it.
 struct TagValue {
@@ -23,10 +27,8 @@ struct TagValue {
   QDateTime lastGood;
 };
 
-enum class WriteState { kIdle, kPending, kDone, kGivenUp, kRefused };
-
 struct WriteStatus {
-  WriteState state = WriteState::kIdle;
+  WriteState state = WriteState::kNone;
   int code = 0;    // result code of a write given up
   QString reason;  // why a write was refused
 };

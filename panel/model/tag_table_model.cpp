@@ -98,7 +98,7 @@ QString TagTableModel::FailureText(int code, const QString& exception) const {
 
 QString TagTableModel::WriteText(const WriteStatus& write) const {
   switch (write.state) {
-    case WriteState::kIdle:
+    case WriteState::kNone:
       return QString();
     case WriteState::kPending:
       return tr("pending");

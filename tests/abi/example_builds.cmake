@@ -1,38 +1,13 @@
-# Helpers of the installation and packaging tests: run a command and fail with its output, check
-# installed files, and build the example hosts against an installed tree in both ways an
-# integrator does (the CMake package, and a plain g++ line from pkg-config).
+# Helpers of the installation and packaging tests: the shared script steps, and building the
+# example hosts against an installed tree in both ways an integrator does (the CMake package,
+# and a plain g++ line from pkg-config).
 # Needs: GENERATOR CXX_COMPILER CXX_FLAGS TOOLCHAIN PKG_CONFIG_LIBDIR EXAMPLE_SOURCE.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect_file path)
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endfunction()
-
-function(expect_output_matches pattern what)
-  if(NOT output MATCHES "${pattern}")
-    message(FATAL_ERROR "${what}: expected '${pattern}' in:\n${output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
 
 # The example hosts from the CMake package under `prefix`, into `build`; then minimal_host runs.
 function(build_examples_with_cmake prefix build)
   file(REMOVE_RECURSE ${build})
-  set(configure_args -S ${EXAMPLE_SOURCE} -B ${build} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
-  if(TOOLCHAIN)
-    list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-  endif()
-  run(${CMAKE_COMMAND} ${configure_args})
-  run(${CMAKE_COMMAND} --build ${build})
+  configure_and_build(${EXAMPLE_SOURCE} ${build} ${prefix})
   run(${build}/minimal_host)
   expect_output_matches("request: 01 03 43 9C 00 01 51 A0" "minimal_host built with CMake")
 endfunction()

@@ -5,8 +5,7 @@
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/example_builds.cmake)
 
-file(REMOVE_RECURSE ${PREFIX})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
+install_fresh(${BUILD_DIR} ${PREFIX})
 
 set(libdir ${PREFIX}/${LIBDIR})
 expect_file(${PREFIX}/include/zerin_rk27/records.h)

@@ -115,6 +115,16 @@ TEST_F(BridgeTest, PublishesStatusThenEveryTagOnConnectionThenOnlyChanges) {
   EXPECT_EQ(sink.Take().size(), 3u);
 }
 
+TEST_F(BridgeTest, ATagWhoseReadsWereGivenUpBeforeAnyValueHasNoValue) {
+  line.SetReading(1, Quality::kGivenUp, 0, 0);
+  Step(milliseconds(0));
+  const std::vector<Sent> sent = sink.Take();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[2].json["quality"], "no value");
+  EXPECT_TRUE(sent[2].json["value"].isNull());
+  EXPECT_TRUE(sent[2].json["raw"].isNull());
+}
+
 TEST_F(BridgeTest, ALineFailureIsInTheStatusAtOnceTheCountersAtTheInterval) {
   Step(milliseconds(0));
   sink.Take();
