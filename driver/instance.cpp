@@ -8,6 +8,8 @@ Zerin_RK27_Series instance;
 
 }  // namespace
 
-Zerin_RK27_Series& TheInstance() { return instance; }
+Zerin_RK27_Series& TheInstance() {
+  return instance;
+}
 
 }  // namespace rk27
