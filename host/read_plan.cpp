@@ -127,4 +127,16 @@ bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& varia
   return found;
 }
 
+rk27wire::LineFraming FramingOf(const LineSettings& line) {
+  return {line.baud, line.parity, line.stopBits};
+}
+
+bool ChooseBlockSize(const DriverApi& driver, const std::vector<VariableRef>& variables,
+                     const LineSettings& line, DriverSettings* settings, std::string* error) {
+  ReadPlan best;
+  if (!BestReadPlan(driver, variables, *settings, FramingOf(line), &best, error)) return false;
+  settings->blockSize = best.blockSize;
+  return true;
+}
+
 }  // namespace rk27host

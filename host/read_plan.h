@@ -10,6 +10,7 @@
 
 #include "host/driver_library.h"
 #include "host/driver_link.h"
+#include "host/line_settings.h"
 #include "host/variable_ref.h"
 #include "wire/wire_time.h"
 
@@ -47,6 +48,14 @@ bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variable
 bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& variables,
                   const DriverSettings& settings, const rk27wire::LineFraming& framing,
                   ReadPlan* best, std::string* error);
+
+// The line's framing as the wire times take it.
+rk27wire::LineFraming FramingOf(const LineSettings& line);
+
+// Sets settings->blockSize to the size of BestReadPlan's plan for `variables` at the line's
+// framing; false with the reason, leaving the settings as they were.
+bool ChooseBlockSize(const DriverApi& driver, const std::vector<VariableRef>& variables,
+                     const LineSettings& line, DriverSettings* settings, std::string* error);
 
 }  // namespace rk27host
 

@@ -7,6 +7,7 @@
 
 #include "host/areas.h"
 #include "host/driver_library.h"
+#include "host/read_plan.h"
 #include "host/request_tracker.h"
 #include "host/result_meaning.h"
 #include "host/transport.h"
@@ -161,6 +162,7 @@ bool Session::Start(std::string* error) {
     return false;
   }
   d.stats.running = true;
+  d.stats.blockSize = d.link->Settings().blockSize;
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }
@@ -174,14 +176,18 @@ bool Session::Impl::Prepare(std::string* error) {
     *error = transport->Describe() + " does not carry relay frames";
     return false;
   }
-  link = std::make_unique<DriverLink>(library.Api(), settings.driver);
-  link->Attach(this);
   std::vector<VariableRef> refs;
-  for (const Tag& tag : settings.tags) {
-    if (!link->CheckAddress(tag.address, error) || !link->CheckRead(tag.address, error)) {
-      return false;
-    }
-    refs.push_back(tag.address);
+  for (const Tag& tag : settings.tags) refs.push_back(tag.address);
+  DriverSettings driver = settings.driver;
+  // The choice plans with the driver's own settings record, so the link attaches after it.
+  if (settings.autoBlockSize && !refs.empty() &&
+      !ChooseBlockSize(library.Api(), refs, settings.line, &driver, error)) {
+    return false;
+  }
+  link = std::make_unique<DriverLink>(library.Api(), driver);
+  link->Attach(this);
+  for (const VariableRef& ref : refs) {
+    if (!link->CheckAddress(ref, error) || !link->CheckRead(ref, error)) return false;
   }
   transport->SetStopSignal(&stop);
   if (observer != nullptr) {

@@ -25,6 +25,9 @@ struct SessionSettings {
   std::string driverPath;  // empty: the library beside the executable
   LineSettings line;
   DriverSettings driver;  // perVarStation is set when a tag names its station
+  // Start replaces driver.blockSize with the size of the driver's plan that takes the least wire
+  // time per pass for the tags at the line's framing (ChooseBlockSize); without tags it keeps it.
+  bool autoBlockSize = false;
   std::chrono::milliseconds period = kDefaultPeriod;
   WordOrder wordOrder = WordOrder::kLowFirst;
   std::vector<Tag> tags;
@@ -62,6 +65,7 @@ struct SessionStats {
   LoopStats loop;
   quint64 reconnects = 0;  // the transport's own, and each time a failed line was opened again
   bool running = false;
+  int blockSize = 0;      // the one the reads are planned at, once started
   std::string lineError;  // the last failure of the line, empty while it works
 };
 

@@ -21,10 +21,6 @@ std::vector<rk27host::VariableRef> Refs(const PollOptions& options) {
   return refs;
 }
 
-rk27wire::LineFraming Framing(const rk27host::LineSettings& line) {
-  return {line.baud, line.parity, line.stopBits};
-}
-
 double Ms(const ReadPlan& plan) {
   return rk27wire::Milliseconds(plan.wireTime);
 }
@@ -54,7 +50,7 @@ struct Plans {
 bool MakePlans(const rk27host::DriverApi& driver, const PollOptions& options, Plans* plans,
                std::string* error) {
   const std::vector<rk27host::VariableRef> refs = Refs(options);
-  const rk27wire::LineFraming framing = Framing(options.line);
+  const rk27wire::LineFraming framing = rk27host::FramingOf(options.line);
   rk27host::DriverSettings settings = options.driver;
   const bool planned =
       options.autoBlockSize
@@ -141,13 +137,7 @@ void PrintTable(const Plans& plans, const PollOptions& options) {
 }  // namespace
 
 bool ChooseBlockSize(const rk27host::DriverApi& driver, PollOptions* options, std::string* error) {
-  ReadPlan best;
-  if (!rk27host::BestReadPlan(driver, Refs(*options), options->driver, Framing(options->line),
-                              &best, error)) {
-    return false;
-  }
-  options->driver.blockSize = best.blockSize;
-  return true;
+  return rk27host::ChooseBlockSize(driver, Refs(*options), options->line, &options->driver, error);
 }
 
 int ShowPlan(const rk27host::DriverApi& driver, const PollOptions& options) {

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "host/driver_library.h"
+#include "host/read_plan.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27host {
@@ -115,6 +117,30 @@ TEST(Session, NoCallWaitsOnASilentLine) {
   session.Stop();
   // Far below the response timeout: Stop ends the wait at once.
   EXPECT_LT(Clock::now() - start, milliseconds(5000));
+}
+
+// Two tags a word apart: one request spanning both costs less than two, so the best size is not
+// the default one.
+TEST(Session, AutoBlockSizeIsTheBestPlansSize) {
+  SessionSettings settings = SimSession(R"({"tags": [
+      {"name": "Low", "address": "D0:30"}, {"name": "High", "address": "D31:30"}]})");
+  settings.line.baud = 9600;
+  settings.autoBlockSize = true;
+  DriverLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.Load(RK27_DRIVER_PATH, &error)) << error;
+  std::vector<VariableRef> refs;
+  for (const Tag& tag : settings.tags) refs.push_back(tag.address);
+  ReadPlan best;
+  ASSERT_TRUE(
+      BestReadPlan(library.Api(), refs, settings.driver, FramingOf(settings.line), &best, &error))
+      << error;
+  ASSERT_NE(best.blockSize, settings.driver.blockSize);
+
+  Session session(settings);
+  ASSERT_TRUE(session.Start(&error)) << error;
+  EXPECT_EQ(session.Stats().blockSize, best.blockSize);
+  EXPECT_TRUE(Eventually([&] { return session.Read(1).quality == Quality::kGood; }));
 }
 
 }  // namespace
