@@ -40,6 +40,7 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   s->line.stopBits = c.stopBits;
   s->line.responseTimeout = std::chrono::milliseconds(c.responseTimeoutMs);
   s->driver.blockSize = c.blockSize;
+  s->autoBlockSize = c.autoBlockSize;
   s->driver.defaultStation = c.defaultStation;
   s->driver.retryLimit = c.retries;
   s->period = std::chrono::milliseconds(c.periodMs);

@@ -136,6 +136,8 @@ SessionStats HostSessionPort::Stats() const {
     stats.exceptions[FromStd(entry.first)] = static_cast<quint64>(entry.second);
   }
   stats.reconnects = s.reconnects;
+  stats.blockSize = s.blockSize;
+  stats.autoBlockSize = settings_.autoBlockSize;
   stats.passes = static_cast<quint64>(s.loop.passes);
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());

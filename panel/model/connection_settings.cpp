@@ -8,6 +8,8 @@ namespace {
 constexpr const char* kSimDevice = "sim";
 constexpr const char* kTcpScheme = "tcp";
 constexpr const char* kMbapScheme = "mbap";
+// Stored in place of a block size, as the command-line tools take it.
+constexpr const char* kAutoBlockSize = "auto";
 
 struct KindName {
   LinkKind kind;
@@ -76,7 +78,8 @@ void ConnectionSettings::Save(QSettings& settings) const {
   settings.setValue(QStringLiteral("host"), host);
   settings.setValue(QStringLiteral("port"), port);
   settings.setValue(QStringLiteral("defaultStation"), defaultStation);
-  settings.setValue(QStringLiteral("blockSize"), blockSize);
+  settings.setValue(QStringLiteral("blockSize"),
+                    autoBlockSize ? QVariant(QLatin1String(kAutoBlockSize)) : QVariant(blockSize));
   settings.setValue(QStringLiteral("retries"), retries);
   settings.setValue(QStringLiteral("periodMs"), periodMs);
   settings.setValue(QStringLiteral("responseTimeoutMs"), responseTimeoutMs);
@@ -104,7 +107,9 @@ ConnectionSettings ConnectionSettings::Load(QSettings& settings) {
   c.port = Bounded(settings.value(QStringLiteral("port")), 1, kMaxTcpPort, c.port);
   c.defaultStation =
       Bounded(settings.value(QStringLiteral("defaultStation")), 1, kMaxStation, c.defaultStation);
-  c.blockSize = Bounded(settings.value(QStringLiteral("blockSize")), 1, kMaxBlockSize, c.blockSize);
+  const QVariant blockSize = settings.value(QStringLiteral("blockSize"));
+  c.autoBlockSize = blockSize.toString() == QLatin1String(kAutoBlockSize);
+  c.blockSize = Bounded(blockSize, 1, kMaxBlockSize, c.blockSize);
   c.retries = Bounded(settings.value(QStringLiteral("retries")), 0, kMaxRetries, c.retries);
   c.periodMs = Bounded(settings.value(QStringLiteral("periodMs")), 0, kMaxPeriodMs, c.periodMs);
   c.responseTimeoutMs = Bounded(settings.value(QStringLiteral("responseTimeoutMs")), 1,

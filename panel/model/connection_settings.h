@@ -33,6 +33,8 @@ struct ConnectionSettings {
 
   int defaultStation = 1;
   int blockSize = 32;  // registers (or bits / 16) in one cyclic read
+  // The session chooses the block size at connect: the driver's plan with the least wire time.
+  bool autoBlockSize = false;
   int retries = 2;
   int periodMs = 1000;
   int responseTimeoutMs = 1000;

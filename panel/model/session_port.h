@@ -64,7 +64,9 @@ struct SessionStats {
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
-  QString lineError;  // the line's last failure, empty while it works
+  QString lineError;           // the line's last failure, empty while it works
+  int blockSize = 0;           // the reads are planned at, once connected
+  bool autoBlockSize = false;  // chosen by the session
 };
 
 enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };

@@ -70,6 +70,10 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows() const {
   rows.emplace_back(tr("Pass time, mean"), Milliseconds(stats_.passMeanMs));
   rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
   rows.emplace_back(tr("Loss"), QStringLiteral("%1 %").arg(kPercent * Loss(stats_), 0, 'f', 1));
+  if (stats_.blockSize > 0) {
+    rows.emplace_back(tr("Block size"), stats_.autoBlockSize ? tr("%1 (auto)").arg(stats_.blockSize)
+                                                             : QString::number(stats_.blockSize));
+  }
   if (!stats_.lineError.isEmpty()) rows.emplace_back(tr("Line"), stats_.lineError);
   return rows;
 }

@@ -22,6 +22,8 @@ struct ParityChoice {
 };
 constexpr ParityChoice kParities[] = {{'N', "none"}, {'E', "even"}, {'O', "odd"}};
 constexpr int kMsStep = 100;
+// The block size spin box's step below 1, shown as "auto".
+constexpr int kAutoBlockSizeValue = 0;
 
 QString KindTitle(LinkKind kind) {
   switch (kind) {
@@ -84,7 +86,10 @@ ConnectionDialog::ConnectionDialog(const ConnectionSettings& settings, QWidget* 
   linkPages_->setCurrentIndex(PageOf(CurrentKind()));
 
   station_ = Spin(1, kMaxStation, settings.defaultStation);
-  blockSize_ = Spin(1, kMaxBlockSize, settings.blockSize);
+  blockSize_ = Spin(kAutoBlockSizeValue, kMaxBlockSize,
+                    settings.autoBlockSize ? kAutoBlockSizeValue : settings.blockSize);
+  blockSize_->setSpecialValueText(tr("auto"));
+  blockSize_->setToolTip(tr("auto: the size whose read plan takes the least time on the line"));
   retries_ = Spin(0, kMaxRetries, settings.retries);
   periodMs_ = Spin(0, kMaxPeriodMs, settings.periodMs, kMsStep);
   periodMs_->setSuffix(tr(" ms"));
@@ -180,7 +185,8 @@ ConnectionSettings ConnectionDialog::Settings() const {
   s.host = host_->text().trimmed();
   s.port = port_->value();
   s.defaultStation = station_->value();
-  s.blockSize = blockSize_->value();
+  s.autoBlockSize = blockSize_->value() == kAutoBlockSizeValue;
+  if (!s.autoBlockSize) s.blockSize = blockSize_->value();
   s.retries = retries_->value();
   s.periodMs = periodMs_->value();
   s.responseTimeoutMs = timeoutMs_->value();

@@ -149,6 +149,8 @@ class PanelModelsTest : public QObject {
     stats.exchanges = 200;
     stats.accepted = 150;
     stats.givenUpByCode = {{41, 3}, {71, 2}};
+    stats.blockSize = 61;
+    stats.autoBlockSize = true;
     port.SetStats(stats);
     StatisticsModel model;
     model.Attach(&port);
@@ -161,6 +163,7 @@ class PanelModelsTest : public QObject {
     QVERIFY(rows.contains(QStringLiteral("  meaning of 41 (41)=3")));
     QVERIFY(rows.contains(QStringLiteral("  meaning of 71 (71)=2")));
     QVERIFY(rows.contains(QStringLiteral("Loss=25.0 %")));
+    QVERIFY(rows.contains(QStringLiteral("Block size=61 (auto)")));
   }
 
   void TrafficKeepsTheNewestAndSkipsWhilePaused() {
@@ -269,6 +272,15 @@ class PanelModelsTest : public QObject {
     QCOMPARE(loaded.blockSize, 64);
     QCOMPARE(loaded.refreshHz, 5);
     QCOMPARE(loaded.tagsFile, QStringLiteral("/tmp/plant.json"));
+    QVERIFY(!loaded.autoBlockSize);
+
+    saved.autoBlockSize = true;
+    saved.Save(store);
+    QCOMPARE(store.value(QStringLiteral("connection/blockSize")).toString(),
+             QStringLiteral("auto"));
+    loaded = ConnectionSettings::Load(store);
+    QVERIFY(loaded.autoBlockSize);
+    QCOMPARE(loaded.blockSize, ConnectionSettings().blockSize);
 
     store.setValue(QStringLiteral("connection/baud"), QStringLiteral("fast"));
     store.setValue(QStringLiteral("connection/parity"), QStringLiteral("X"));

@@ -330,6 +330,11 @@ class PanelSimTest : public QObject {
     QCOMPARE(back.responseTimeoutMs, given.responseTimeoutMs);
     QCOMPARE(back.refreshHz, given.refreshHz);
     QCOMPARE(back.tagsFile, given.tagsFile);
+    QVERIFY(!back.autoBlockSize);
+    given.autoBlockSize = true;
+    const ConnectionSettings chosen = ConnectionDialog(given).Settings();
+    QVERIFY(chosen.autoBlockSize);
+    QCOMPARE(chosen.blockSize, given.blockSize);
     given.SetDeviceText(QStringLiteral("mbap://10.0.0.9:1502"));
     QCOMPARE(ConnectionDialog(given).Settings().DeviceText(), given.DeviceText());
   }
