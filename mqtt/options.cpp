@@ -182,10 +182,13 @@ const std::vector<Option>& Options() {
          return ToInt(v, 1, rk27host::kMaxStation, &o->session.driver.defaultStation, e);
        }},
       {{"block-size"},
-       "N",
-       "largest request in units, 1 to 123" + Default(d.session.driver.blockSize),
+       "N|auto",
+       "largest request in units, 1 to 123" + Default(d.session.driver.blockSize) +
+           "; auto: the size whose plan takes the least wire time per pass at the line settings",
        [](const QString& v, MqttOptions* o, std::string* e) {
-         return ToInt(v, 1, rk27host::kMaxBlockSize, &o->session.driver.blockSize, e);
+         o->session.autoBlockSize = v == QLatin1String("auto");
+         return o->session.autoBlockSize ||
+                ToInt(v, 1, rk27host::kMaxBlockSize, &o->session.driver.blockSize, e);
        }},
       {{"retries"},
        "N",
