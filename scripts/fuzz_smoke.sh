@@ -22,8 +22,14 @@ for target in "${targets[@]}"; do
   log=$build/$target.log
   mkdir -p "$work" "$artifacts"
   echo "--- $target: ${seconds}s"
+  # A target's leak suppressions (fuzz/<target>.lsan) name frames of libraries built without frame
+  # pointers, which only the slow unwinder sees.
+  leak_options=()
+  if [[ -f fuzz/$target.lsan ]]; then
+    leak_options=(env "LSAN_OPTIONS=suppressions=fuzz/$target.lsan" "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+  fi
   # The first folder takes the new inputs; the checked-in seeds stay as they are.
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "${leak_options[@]}" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "fuzz/corpus/$target" \
     >"$log" 2>&1; then
     tail -n 60 "$log"
