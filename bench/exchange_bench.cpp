@@ -5,7 +5,7 @@
 
 #include "bench/support/alloc_counter.h"
 #include "bench/support/bench_driver.h"
-#include "driver/mutex_guard.h"
+#include "core/mutex_guard.h"
 #include "exchange/exchange.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "areas/register_areas.h"
+#include "core/register_areas.h"
 #include "framing/framing.h"
 #include "host/variable_ref.h"
 

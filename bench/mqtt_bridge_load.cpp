@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "mqtt/bridge_process.h"
-#include "mqtt/broker_process.h"
-#include "mqtt/test_client.h"
-#include "sim/address_map.h"
-#include "sim/simulated_plc.h"
+#include "rk27mqtt/bridge_process.h"
+#include "rk27mqtt/broker_process.h"
+#include "rk27mqtt/test_client.h"
+#include "simulator/address_map.h"
+#include "simulator/simulated_plc.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/simulated_plc.h"
+#include "simulator/simulated_plc.h"
 #include "wire/mbap_frame.h"
 #include "wire/modbus_crc.h"
 #include "wire/wire_time.h"

@@ -4,7 +4,7 @@
 #include <deque>
 #include <random>
 
-#include "areas/register_areas.h"
+#include "core/register_areas.h"
 #include "planning/planning.h"
 
 namespace {

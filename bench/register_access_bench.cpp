@@ -3,7 +3,7 @@
 
 #include "bench/support/alloc_counter.h"
 #include "bench/support/bench_driver.h"
-#include "driver/mutex_guard.h"
+#include "core/mutex_guard.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 

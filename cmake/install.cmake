@@ -13,7 +13,7 @@ target_include_directories(Zerin_RK27_Series INTERFACE
 
 install(TARGETS Zerin_RK27_Series EXPORT Zerin_RK27_SeriesTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/driver/records.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/zerin_rk27/records.h
   ${PROJECT_BINARY_DIR}/include/zerin_rk27/version.h
   DESTINATION ${RK27_INSTALL_INCLUDEDIR} COMPONENT development)
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "areas/register_mirror.h"
-#include "driver/driver_state.h"
+#include "core/register_mirror.h"
+#include "core/driver_state.h"
 #include "framing/framing.h"
 
 namespace rk27::fuzz {

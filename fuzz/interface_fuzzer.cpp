@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "areas/address_conversion.h"
-#include "driver/setup.h"
+#include "core/address_conversion.h"
+#include "core/setup.h"
 #include "exchange/exchange.h"
 #include "fuzz/driver_checks.h"
 #include "fuzz/fuzz_input.h"

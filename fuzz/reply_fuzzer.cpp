@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/setup.h"
+#include "core/setup.h"
 #include "exchange/exchange.h"
 #include "framing/modbus_functions.h"
 #include "fuzz/driver_checks.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "sim/simulated_plc.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27simlink {
 

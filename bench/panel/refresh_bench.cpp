@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "panel/link/host_session_link.h"
-#include "panel/model/panel_session.h"
-#include "panel/sim_line.h"
-#include "panel/ui/main_window.h"
+#include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/panel_session.h"
+#include "rk27panel/sim_line.h"
+#include "rk27panel/ui/main_window.h"
 
 namespace {
 

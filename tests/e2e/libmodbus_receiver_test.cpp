@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "e2e/raw_line.h"
-#include "sim/address_map.h"
-#include "sim/simulated_plc.h"
-#include "sim/station_image.h"
+#include "simulator/address_map.h"
+#include "simulator/simulated_plc.h"
+#include "simulator/station_image.h"
 #include "support/driver_fixture.h"
 
 namespace rk27::e2e {

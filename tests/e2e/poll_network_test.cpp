@@ -13,11 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "areas/register_areas.h"
+#include "core/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
-#include "sim/address_map.h"
-#include "sim/simulated_plc.h"
+#include "simulator/address_map.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27::e2e {
 namespace {

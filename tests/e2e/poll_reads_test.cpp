@@ -2,7 +2,7 @@
 // and one value set per station.
 #include <gtest/gtest.h>
 
-#include "areas/register_areas.h"
+#include "core/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"

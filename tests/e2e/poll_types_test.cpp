@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "areas/register_areas.h"
+#include "core/register_areas.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "e2e/raw_line.h"
-#include "sim/simulated_plc.h"
+#include "simulator/simulated_plc.h"
 #include "wire/mbap_frame.h"
 #include "wire/modbus_crc.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/address_map.h"
-#include "sim/simulated_plc.h"
+#include "simulator/address_map.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27::e2e {
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "e2e/raw_line.h"
-#include "sim/fault_injector.h"
-#include "sim/simulated_plc.h"
+#include "simulator/fault_injector.h"
+#include "simulator/simulated_plc.h"
 #include "wire/modbus_crc.h"
 
 namespace rk27::e2e {

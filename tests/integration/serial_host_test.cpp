@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <string>
 
-#include "driver/records.h"
+#include <zerin_rk27/records.h>
 #include "e2e/sim_on_pty.h"
 
 namespace rk27::test {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/driver_state.h"
+#include "core/driver_state.h"
 #include "framing/framing.h"
 
 namespace rk27::test {

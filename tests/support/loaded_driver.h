@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/records.h"
+#include <zerin_rk27/records.h>
 
 namespace rk27::test {
 

@@ -2,7 +2,7 @@
 // simulator and the hosts.
 #include <gtest/gtest.h>
 
-#include "sim/rtu_request_length.h"
+#include "simulator/rtu_request_length.h"
 #include "wire/mbap_frame.h"
 #include "wire/modbus_crc.h"
 #include "wire/wire_time.h"

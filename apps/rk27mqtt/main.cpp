@@ -1,0 +1,109 @@
+// rk27mqtt: one PLC line's tags on an MQTT broker. The session's exchange thread serves the line,
+// the bridge's thread reads the tags out and publishes them, and libmosquitto's thread talks to
+// the broker; this thread waits for SIGTERM or Ctrl-C and then says offline before it exits.
+#include <poll.h>
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "host/session.h"
+#include "host/stop_signal.h"
+#include "host/tag_file.h"
+#include "rk27mqtt/bridge_stack.h"
+#include "rk27mqtt/credentials.h"
+#include "rk27mqtt/log.h"
+#include "rk27mqtt/options.h"
+#include "rk27mqtt/session_port.h"
+#include "simlink/simulated_backend.h"
+
+namespace {
+
+using namespace rk27mqtt;
+
+constexpr int kUsageError = 2;
+constexpr int kSetupError = 3;
+// How long the farewell "offline" may take to be acknowledged before the bridge leaves anyway.
+constexpr std::chrono::milliseconds kFarewellWait{3000};
+
+int Fail(const std::string& message, int status) {
+  Log(message);
+  return status;
+}
+
+// The simulated PLC answers for every station the tags poll.
+std::vector<int> StationsOf(const rk27host::SessionSettings& session) {
+  std::set<int> stations{session.driver.defaultStation};
+  for (const rk27host::Tag& tag : session.tags) {
+    if (tag.address.station > 0) stations.insert(tag.address.station);
+  }
+  return {stations.begin(), stations.end()};
+}
+
+void WaitForStop(const rk27host::StopSignal& stop) {
+  pollfd fd{stop.WaitFd(), POLLIN, 0};
+  while (!stop.Raised()) poll(&fd, 1, -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QCoreApplication application(argc, argv);  // for the command-line parser's help
+  MqttOptions options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) return Fail(error, kUsageError);
+  if (options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  ClientSettings client;
+  if (!LoadCredentials(options.credentialsFile, std::getenv, &client.credentials, &error)) {
+    return Fail(error, kUsageError);
+  }
+  if (!rk27host::ReadTagFile(options.tagFile, &options.session.tags, &error)) {
+    return Fail(error, kUsageError);
+  }
+  if (options.session.device == rk27simlink::kSimDevice) {
+    options.sim.stations = StationsOf(options.session);
+    rk27simlink::RegisterSimulatedBackend(options.sim);
+  }
+
+  rk27host::Session session(options.session);
+  SessionPort port(session);
+  const QString badName = TagNameProblem(port.Tags());
+  if (!badName.isEmpty()) return Fail(options.tagFile + ": " + badName.toStdString(), kUsageError);
+
+  rk27host::StopSignal stop;
+  rk27host::StopOnSignals(&stop);
+  // A broker that goes away mid-write is an error to retry, not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!session.Start(&error)) return Fail(error, kSetupError);
+
+  client.broker = options.broker;
+  client.clientId = options.clientId;
+  client.caFile = options.caFile;
+  BridgeSettings bridgeSettings;
+  bridgeSettings.prefix = QString::fromStdString(options.prefix);
+  bridgeSettings.keepAlive = options.keepAlive;
+  bridgeSettings.statusInterval = options.statusInterval;
+  BridgeStack stack(client, bridgeSettings, port);
+  if (!stack.client.Start(&error)) return Fail(error, kSetupError);
+  Log(std::to_string(port.Tags().size()) + " tags of " + options.session.device + " on " +
+      options.broker.host + ":" + std::to_string(options.broker.port) + " as " + options.clientId +
+      " under " + options.prefix + "/, block size " + std::to_string(session.Stats().blockSize) +
+      (options.session.autoBlockSize ? " (auto)" : ""));
+
+  std::thread publisher([&stack] { stack.bridge.Run(); });
+  WaitForStop(stop);
+  stack.bridge.RequestStop();
+  publisher.join();
+  const bool said = stack.client.Stop(stack.bridge.TopicNames().Status(), Bridge::StoppedPayload(),
+                                      kFarewellWait);
+  session.Stop();
+  Log(std::string("stopped; ") +
+      (said ? "the broker has the offline status" : "offline left to the last will"));
+  return 0;
+}

@@ -1,0 +1,210 @@
+#include "rk27mqtt/mqtt_client.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "rk27mqtt/log.h"
+
+namespace rk27mqtt {
+namespace {
+
+constexpr int kQos = 1;
+constexpr bool kStatusRetained = true;  // the will and the farewell alike
+// The broker keeps the session (subscriptions and the QoS 1 messages for it) while the bridge is
+// away, so set messages sent meanwhile are delivered when it is back.
+constexpr bool kCleanSession = false;
+constexpr int kLoopTimeoutMs = 100;  // also how soon the thread sees a stop
+constexpr int kPacketsPerLoop = 1;   // libmosquitto ignores it; documented value
+// How long a stop lets the network thread send the DISCONNECT before it is cut short.
+constexpr std::chrono::milliseconds kDisconnectGrace{1000};
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string Where(const ClientSettings& s) {
+  return s.broker.host + ":" + std::to_string(s.broker.port);
+}
+
+}  // namespace
+
+MqttClient::MqttClient(ClientSettings settings, Listener* listener)
+    : settings_(std::move(settings)), listener_(listener), backoff_(settings_.reconnectMin) {
+  InitLibrary();
+}
+
+MqttClient::~MqttClient() {
+  Shutdown();
+  if (mosq_ != nullptr) mosquitto_destroy(mosq_);
+}
+
+bool MqttClient::Start(std::string* error) {
+  mosq_ = mosquitto_new(settings_.clientId.c_str(), kCleanSession, this);
+  if (mosq_ == nullptr) {
+    *error = "cannot create an MQTT client with id '" + settings_.clientId + "'";
+    return false;
+  }
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+  mosquitto_threaded_set(mosq_, true);
+  mosquitto_connect_with_flags_callback_set(mosq_, &MqttClient::OnConnect);
+  mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
+  mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
+  mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
+  // libmosquitto's own errors say what its return codes do not, such as why a certificate
+  // failed; they never carry the password.
+  mosquitto_log_callback_set(mosq_, [](mosquitto*, void*, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) != 0) Log(std::string("broker connection: ") + text);
+  });
+
+  const QByteArray will = settings_.willTopic.toUtf8();
+  if (!will.isEmpty() && mosquitto_will_set(mosq_, will.constData(), settings_.willPayload.size(),
+                                            settings_.willPayload.constData(), kQos,
+                                            kStatusRetained) != MOSQ_ERR_SUCCESS) {
+    *error = "the broker's last will cannot be set on " + will.toStdString();
+    return false;
+  }
+  const Credentials& c = settings_.credentials;
+  if (!c.username.empty() &&
+      mosquitto_username_pw_set(mosq_, c.username.c_str(),
+                                c.password.empty() ? nullptr : c.password.c_str()) !=
+          MOSQ_ERR_SUCCESS) {
+    *error = "the broker's user name and password cannot be used";
+    return false;
+  }
+  if (settings_.broker.tls) {
+    if (settings_.caFile.empty()) {
+      *error =
+          "mqtts:// needs --ca-file, the certificate authority the broker's certificate is "
+          "checked against";
+      return false;
+    }
+    const int rc =
+        mosquitto_tls_set(mosq_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      *error = "cannot use the CA file " + settings_.caFile + ": " + mosquitto_strerror(rc);
+      return false;
+    }
+  }
+  thread_ = std::thread(&MqttClient::Run, this);
+  return true;
+}
+
+void MqttClient::Run() {
+  int rc = mosquitto_connect(mosq_, settings_.broker.host.c_str(), settings_.broker.port,
+                             settings_.keepAliveS);
+  while (!stopping_) {
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop(mosq_, kLoopTimeoutMs, kPacketsPerLoop);
+    if (rc == MOSQ_ERR_SUCCESS) continue;
+    if (disconnecting_) break;
+    const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+    Log("broker " + Where(settings_) + ": " + why + " (retrying in " +
+        std::to_string(backoff_.count()) + " s)");
+    const std::chrono::seconds wait = backoff_;
+    backoff_ = std::min(backoff_ * 2, settings_.reconnectMax);
+    if (!WaitBeforeRetry(wait)) break;
+    rc = mosquitto_reconnect(mosq_);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
+  wake_.notify_all();
+}
+
+bool MqttClient::WaitBeforeRetry(std::chrono::seconds wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !wake_.wait_for(lock, wait, [this] { return stopping_ || disconnecting_; });
+}
+
+void MqttClient::OnConnect(mosquitto*, void* self, int rc, int flags) {
+  auto* client = static_cast<MqttClient*>(self);
+  if (rc != 0) {
+    Log("broker " + Where(client->settings_) +
+        " refused the connection: " + mosquitto_connack_string(rc));
+    return;
+  }
+  client->backoff_ = client->settings_.reconnectMin;
+  const bool sessionPresent = (flags & 1) != 0;
+  Log("connected to broker " + Where(client->settings_) +
+      (sessionPresent ? " (session kept)" : " (new session)"));
+  // Again even when the broker kept the session: it may have been made before the first
+  // subscription went out.
+  const QByteArray filter = client->settings_.subscription.toUtf8();
+  if (!filter.isEmpty() &&
+      mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), kQos) != MOSQ_ERR_SUCCESS) {
+    Log("cannot subscribe to " + filter.toStdString());
+  }
+  client->connected_ = true;
+  ++client->connections_;
+  client->listener_->Connected();
+}
+
+void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
+  auto* client = static_cast<MqttClient*>(self);
+  const bool was = client->connected_.exchange(false);
+  if (was && rc != 0) Log("lost the broker " + Where(client->settings_));
+  if (was) client->listener_->Disconnected();
+}
+
+void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
+  auto* client = static_cast<MqttClient*>(self);
+  std::lock_guard<std::mutex> lock(client->mutex_);
+  if (mid != client->farewellMid_) return;
+  client->farewellAcknowledged_ = true;
+  client->wake_.notify_all();
+}
+
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* client = static_cast<MqttClient*>(self);
+  client->listener_->Message(
+      QString::fromUtf8(message->topic),
+      QByteArray(static_cast<const char*>(message->payload), message->payloadlen), message->retain);
+}
+
+bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool retain) {
+  if (!connected_) return false;
+  const QByteArray t = topic.toUtf8();
+  return mosquitto_publish(mosq_, nullptr, t.constData(), payload.size(), payload.constData(), kQos,
+                           retain) == MOSQ_ERR_SUCCESS;
+}
+
+bool MqttClient::Stop(const QString& topic, const QByteArray& payload,
+                      std::chrono::milliseconds timeout) {
+  bool acknowledged = false;
+  if (mosq_ != nullptr && connected_) {
+    const QByteArray t = topic.toUtf8();
+    std::unique_lock<std::mutex> lock(mutex_);
+    int mid = 0;
+    // Under the lock, so that the acknowledgement cannot come before its id is awaited.
+    if (mosquitto_publish(mosq_, &mid, t.constData(), payload.size(), payload.constData(), kQos,
+                          kStatusRetained) == MOSQ_ERR_SUCCESS) {
+      farewellMid_ = mid;
+      acknowledged = wake_.wait_for(lock, timeout, [this] { return farewellAcknowledged_; });
+    }
+  }
+  Shutdown();
+  return acknowledged;
+}
+
+void MqttClient::Shutdown() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    disconnecting_ = true;
+  }
+  wake_.notify_all();
+  // The network thread sends it and then ends: a clean end, on which the broker drops the will.
+  mosquitto_disconnect(mosq_);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, kDisconnectGrace, [this] { return finished_; });
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+}  // namespace rk27mqtt

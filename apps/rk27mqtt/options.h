@@ -1,0 +1,40 @@
+// Command line of rk27mqtt: the line and the driver as rk27poll takes them, the tag file, and
+// the broker. Credentials are not among them: they come from a file or the environment.
+#ifndef RK27MQTT_OPTIONS_H
+#define RK27MQTT_OPTIONS_H
+
+#include <chrono>
+#include <string>
+
+#include "host/session.h"
+#include "rk27mqtt/broker_address.h"
+#include "simlink/simulated_backend.h"
+
+namespace rk27mqtt {
+
+struct MqttOptions {
+  rk27host::SessionSettings session;  // device, line, driver, period, word order; tags: below
+  rk27simlink::SimulatedPlcOptions sim;
+  std::string tagFile;
+  BrokerAddress broker;
+  std::string prefix = "rk27";
+  std::string clientId;  // empty: made from the host name and the prefix
+  std::string credentialsFile;
+  std::string caFile;
+  std::chrono::seconds keepAlive{60};
+  std::chrono::seconds statusInterval{10};
+  bool help = false;
+};
+
+// Fills *options; false with a message naming the bad argument.
+bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* error);
+
+std::string HelpText();
+
+// The client id the broker keeps the bridge's session under: stable across restarts of one
+// bridge, distinct between bridges of different prefixes on one machine.
+std::string DefaultClientId(const std::string& prefix);
+
+}  // namespace rk27mqtt
+
+#endif

@@ -1,0 +1,60 @@
+// The JSON the bridge publishes and the set requests it reads, through QJsonDocument.
+#ifndef RK27MQTT_PAYLOADS_H
+#define RK27MQTT_PAYLOADS_H
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <cstdint>
+
+#include "rk27mqtt/line_port.h"
+
+namespace rk27mqtt {
+
+// PREFIX/TAG: {"value": 21.5, "raw": 215, "quality": "good", "unit": "degC", "type": "s16",
+// "time": "2026-12-30T08:15:20.123Z"}. value and raw are arrays for a tag of several values,
+// null before the first read (a float that is not a number is null too); time is that of the
+// last good read, null before it; "error" says why the last read failed while not good.
+QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading);
+
+// "good", "stale", "no value" (also for a tag whose reads were given up before its first value)
+const char* PublishedQualityName(Quality quality);
+
+struct BridgeStatus {
+  bool online = false;
+  QString reason;  // why offline: "stopped", "connection lost"
+  int tags = 0;
+  LineHealth health;
+};
+
+// PREFIX/$status: {"state": "online", "tags": 12, "line": {"passes": ..., "retries": ...,
+// "giveUps": ..., "reconnects": ..., "lastPassMs": ..., "meanPassMs": ...}, "time": ...};
+// offline: {"state": "offline", "reason": ...}
+QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs);
+
+struct SetRequest {
+  double value = 0;
+  QJsonValue id;  // echoed in the result so the sender can match it; null when not given
+};
+
+// A set message: a bare number or true/false, or {"value": NUMBER|BOOL, "id": ANY}. False with
+// the reason for anything else.
+bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* why);
+
+enum class SetOutcome { kDone, kGivenUp, kRefused };
+
+struct SetResult {
+  SetOutcome outcome = SetOutcome::kRefused;
+  QJsonValue id;
+  double value = 0;  // the value written (done and given up)
+  int code = 0;      // given up: the driver's result code
+  QString detail;    // given up: the code's meaning; refused: the reason
+};
+
+// PREFIX/TAG/set/result: {"outcome": "done", "value": 3.5, "id": ..., "time": ...};
+// {"outcome": "given up", "code": 12, "meaning": "..."}; {"outcome": "refused", "reason": "..."}
+QByteArray SetResultPayload(const SetResult& result, int64_t nowMs);
+
+}  // namespace rk27mqtt
+
+#endif

@@ -1,0 +1,90 @@
+#include "rk27panel/link/host_session_link.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "host/tag_file.h"
+#include "rk27panel/link/host_session_port.h"
+#include "rk27panel/model/panel_text.h"
+#include "simlink/simulated_backend.h"
+
+namespace rk27panel {
+namespace {
+
+// A hand-added tag as the tag file would give it; false with a message naming tag and field.
+bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
+  std::string why;
+  if (!rk27host::ParseVariableRef(spec.address.toStdString(), false, &tag->address, &why)) {
+    *error = Tr("tag '%1': address: %2").arg(spec.name, FromStd(why));
+    return false;
+  }
+  if (spec.scale == 0) {
+    *error = Tr("tag '%1': scale: must not be 0").arg(spec.name);
+    return false;
+  }
+  tag->name = spec.name.toStdString();
+  tag->scale = spec.scale;
+  tag->offset = spec.offset;
+  tag->unit = spec.unit.toStdString();
+  tag->writable = spec.writable;
+  tag->description = spec.description.toStdString();
+  return true;
+}
+
+bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& handTags,
+                       const QString& driverPath, rk27host::SessionSettings* s, QString* error) {
+  s->device = c.DeviceText().toStdString();
+  s->driverPath = driverPath.toStdString();
+  s->line.baud = c.baud;
+  s->line.parity = c.parity;
+  s->line.stopBits = c.stopBits;
+  s->line.responseTimeout = std::chrono::milliseconds(c.responseTimeoutMs);
+  s->driver.blockSize = c.blockSize;
+  s->autoBlockSize = c.autoBlockSize;
+  s->driver.defaultStation = c.defaultStation;
+  s->driver.retryLimit = c.retries;
+  s->period = std::chrono::milliseconds(c.periodMs);
+  std::string why;
+  if (!c.tagsFile.isEmpty() && !rk27host::ReadTagFile(c.tagsFile.toStdString(), &s->tags, &why)) {
+    *error = FromStd(why);
+    return false;
+  }
+  for (const TagSpec& spec : handTags) {
+    rk27host::Tag tag;
+    if (!HostTag(spec, &tag, error)) return false;
+    s->tags.push_back(std::move(tag));
+  }
+  return true;
+}
+
+// The stations the tags poll, for the simulated PLC to answer.
+std::vector<int> StationsOf(const rk27host::SessionSettings& s) {
+  std::vector<int> stations = {s.driver.defaultStation};
+  for (const rk27host::Tag& tag : s.tags) {
+    const int station = tag.address.station;
+    if (station > 0 && std::find(stations.begin(), stations.end(), station) == stations.end()) {
+      stations.push_back(station);
+    }
+  }
+  return stations;
+}
+
+}  // namespace
+
+SessionFactory HostSessionFactory(const QString& driverPath) {
+  return [driverPath](const ConnectionSettings& settings, const std::vector<TagSpec>& handTags,
+                      QString* error) -> std::unique_ptr<SessionPort> {
+    rk27host::SessionSettings s;
+    if (!SessionSettingsOf(settings, handTags, driverPath, &s, error)) return nullptr;
+    if (s.device == rk27simlink::kSimDevice) {
+      rk27simlink::SimulatedPlcOptions sim;
+      sim.stations = StationsOf(s);
+      rk27simlink::RegisterSimulatedBackend(sim);
+    }
+    auto port = std::make_unique<HostSessionPort>(std::move(s));
+    if (!port->Start(error)) return nullptr;
+    return port;
+  };
+}
+
+}  // namespace rk27panel

@@ -1,0 +1,72 @@
+// rk27panel: the operator panel. With --device it connects at once (and with --screenshot it
+// saves the window to a PNG after a while and exits); without, it asks in the connection dialog.
+#include <QApplication>
+#include <QSettings>
+#include <QTimer>
+#include <cstdio>
+
+#include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/panel_options.h"
+#include "rk27panel/model/panel_session.h"
+#include "rk27panel/ui/main_window.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kSetupError = 3;
+constexpr double kMillisecondsPerSecond = 1000;
+
+int Fail(const QString& message, int status) {
+  std::fprintf(stderr, "rk27panel: %s\n", qPrintable(message));
+  return status;
+}
+
+// Grabs the window to `path` after `seconds`, then ends the event loop with the outcome.
+void ScreenshotLater(rk27panel::MainWindow* window, const QString& path, double seconds) {
+  QTimer::singleShot(static_cast<int>(seconds * kMillisecondsPerSecond), window, [window, path] {
+    if (window->grab().save(path)) {
+      QApplication::exit(0);
+    } else {
+      std::fprintf(stderr, "rk27panel: cannot write %s\n", qPrintable(path));
+      QApplication::exit(kSetupError);
+    }
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("rk27"));
+  QApplication::setApplicationName(QStringLiteral("rk27panel"));
+
+  rk27panel::PanelOptions options;
+  QString error;
+  if (!rk27panel::ParsePanelOptions(QApplication::arguments(), &options, &error)) {
+    return Fail(error, kUsageError);
+  }
+  if (options.help) {
+    std::fputs(qPrintable(rk27panel::PanelHelpText()), stdout);
+    return 0;
+  }
+
+  rk27panel::PanelSession session(rk27panel::HostSessionFactory());
+  QSettings settings;
+  rk27panel::MainWindow window(&session, &settings);
+  window.show();
+
+  if (options.device.isEmpty()) {
+    QTimer::singleShot(0, &window, &rk27panel::MainWindow::ShowConnectionDialog);
+    return QApplication::exec();
+  }
+  rk27panel::ConnectionSettings connection = rk27panel::ConnectionSettings::Load(settings);
+  connection.SetDeviceText(options.device);
+  if (!options.tagsFile.isEmpty()) connection.tagsFile = options.tagsFile;
+  if (!window.Connect(connection, &error)) {
+    std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
+    if (!options.screenshot.isEmpty()) return kSetupError;
+  }
+  if (!options.screenshot.isEmpty())
+    ScreenshotLater(&window, options.screenshot, options.afterSeconds);
+  return QApplication::exec();
+}

@@ -1,0 +1,106 @@
+#include "rk27panel/model/statistics_model.h"
+
+namespace rk27panel {
+namespace {
+
+constexpr int kPercent = 100;
+
+QString Milliseconds(double ms) {
+  return QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
+}
+
+}  // namespace
+
+quint64 GivenUp(const SessionStats& stats) {
+  quint64 total = 0;
+  for (const auto& entry : stats.givenUpByCode) total += entry.second;
+  return total;
+}
+
+double Loss(const SessionStats& stats) {
+  if (stats.exchanges == 0) return 0;
+  const quint64 failed = stats.exchanges > stats.accepted ? stats.exchanges - stats.accepted : 0;
+  return static_cast<double>(failed) / static_cast<double>(stats.exchanges);
+}
+
+StatisticsModel::StatisticsModel(QObject* parent) : QAbstractTableModel(parent) {
+  rows_ = Rows();
+}
+
+void StatisticsModel::Attach(const SessionPort* port) {
+  port_ = port;
+  stats_ = SessionStats{};
+  beginResetModel();
+  rows_ = Rows();
+  endResetModel();
+}
+
+void StatisticsModel::Refresh() {
+  if (port_ == nullptr) return;
+  stats_ = port_->Stats();
+  std::vector<std::pair<QString, QString>> rows = Rows();
+  if (rows.size() != rows_.size()) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    return;
+  }
+  if (rows == rows_) return;
+  rows_ = std::move(rows);
+  emit dataChanged(index(0, 0), index(rowCount() - 1, 1));
+}
+
+std::vector<std::pair<QString, QString>> StatisticsModel::Rows() const {
+  std::vector<std::pair<QString, QString>> rows = {
+      {tr("Exchanges"), QString::number(stats_.exchanges)},
+      {tr("Accepted"), QString::number(stats_.accepted)},
+      {tr("Retries"), QString::number(stats_.retries)},
+      {tr("Given up"), QString::number(GivenUp(stats_))},
+  };
+  for (const auto& entry : stats_.givenUpByCode) {
+    const QString meaning = port_ != nullptr ? port_->Meaning(entry.first) : QString();
+    rows.emplace_back(tr("  %1 (%2)").arg(meaning).arg(entry.first), QString::number(entry.second));
+  }
+  for (const auto& entry : stats_.exceptions) {
+    rows.emplace_back(QStringLiteral("  ") + entry.first, QString::number(entry.second));
+  }
+  rows.emplace_back(tr("Reconnects"), QString::number(stats_.reconnects));
+  rows.emplace_back(tr("Passes"), QString::number(stats_.passes));
+  rows.emplace_back(tr("Pass time, last"), Milliseconds(stats_.passLastMs));
+  rows.emplace_back(tr("Pass time, mean"), Milliseconds(stats_.passMeanMs));
+  rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
+  rows.emplace_back(tr("Loss"), QStringLiteral("%1 %").arg(kPercent * Loss(stats_), 0, 'f', 1));
+  if (stats_.blockSize > 0) {
+    rows.emplace_back(tr("Block size"), stats_.autoBlockSize ? tr("%1 (auto)").arg(stats_.blockSize)
+                                                             : QString::number(stats_.blockSize));
+  }
+  if (!stats_.lineError.isEmpty()) rows.emplace_back(tr("Line"), stats_.lineError);
+  return rows;
+}
+
+int StatisticsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int StatisticsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 2;
+}
+
+QVariant StatisticsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return QVariant();
+  const auto& row = rows_[static_cast<size_t>(index.row())];
+  if (role == Qt::DisplayRole) return index.column() == 0 ? row.first : row.second;
+  if (role == Qt::TextAlignmentRole && index.column() == 1) {
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  return QVariant();
+}
+
+QVariant StatisticsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    return section == 0 ? tr("Counter") : tr("Value");
+  }
+  return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+}  // namespace rk27panel

@@ -1,0 +1,51 @@
+// The traffic monitor's rows: frames out, replies in, results and line events, newest last, kept
+// to a bounded number. Paused, it lets events pass by unrecorded.
+#ifndef RK27PANEL_MODEL_TRAFFIC_LOG_H
+#define RK27PANEL_MODEL_TRAFFIC_LOG_H
+
+#include <QAbstractTableModel>
+#include <deque>
+#include <vector>
+
+#include "rk27panel/model/session_port.h"
+
+namespace rk27panel {
+
+// "01 03 43 9C 00 01"
+QString HexBytes(const QByteArray& bytes);
+
+class TrafficLog : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kTime, kDirection, kRequest, kBytes, kResult, kColumnCount };
+  static constexpr int kDefaultCapacity = 5000;
+
+  explicit TrafficLog(int capacity = kDefaultCapacity, QObject* parent = nullptr);
+
+  void Append(std::vector<TrafficEvent> events);
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+  void Clear();
+
+  // Tab-separated lines of the given rows (all rows when empty), for the clipboard and files.
+  QString Text(const std::vector<int>& rows = {}) const;
+  bool Save(const QString& path, QString* error) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ private:
+  QString Cell(const TrafficEvent& event, int column) const;
+
+  int capacity_;
+  bool paused_ = false;
+  std::deque<TrafficEvent> events_;
+};
+
+}  // namespace rk27panel
+
+#endif

@@ -1,0 +1,49 @@
+// The main window: wires the views to the panel's models and the actions to the session. It
+// holds no state of its own beyond the widgets.
+#ifndef RK27PANEL_UI_MAIN_WINDOW_H
+#define RK27PANEL_UI_MAIN_WINDOW_H
+
+#include <QMainWindow>
+#include <QSettings>
+
+#include "rk27panel/model/panel_session.h"
+
+class QLabel;
+class QTableView;
+
+namespace rk27panel {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `settings` keeps the last connection; both outlive the window.
+  MainWindow(PanelSession* session, QSettings* settings, QWidget* parent = nullptr);
+
+  // Connects without a dialog and remembers the settings; false with the error, which the
+  // status bar shows as well.
+  bool Connect(const ConnectionSettings& settings, QString* error);
+  // Asks for the connection in the dialog, starting from the remembered one.
+  void ShowConnectionDialog();
+
+  QTableView* TagView() const { return tagView_; }
+
+ private:
+  QWidget* BuildTagTable();
+  void BuildActions();
+  void OpenTagFile();
+  void AddTag();
+  void ReadSelectedOnce();
+  void PlotSelected();
+  std::vector<int> SelectedTags() const;
+  void ShowMessage(const QString& message);
+
+  PanelSession* session_;
+  QSettings* settings_;
+  QTableView* tagView_ = nullptr;
+  QLabel* line_ = nullptr;
+};
+
+}  // namespace rk27panel
+
+#endif

@@ -1,0 +1,222 @@
+#include "rk27poll/poll_run.h"
+
+#include <chrono>
+
+#include "host/value_codec.h"
+
+namespace rk27poll {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One idle call is the driver's turn between bursts of writes and one-shot reads; two in a row
+// mean it has nothing it can send for the work still open.
+constexpr int kIdleCallsBeforeStall = 2;
+// Passes beyond those asked for that wait for open writes and one-shot reads: they have had
+// every chance to be sent by then, so a piece still open was never confirmed.
+constexpr int kExtraPassesForOpenWork = 2;
+
+// Per value from per unit: a value is read when all its units are, stale when one is.
+void PerValue(const rk27host::VariableRef& ref, const std::vector<bool>& units, bool needAll,
+              std::vector<bool>* values) {
+  const int per = rk27host::UnitsPerValue(ref.areaType, ref.type);
+  values->assign(static_cast<size_t>(ref.count), needAll);
+  for (int i = 0; i < ref.count; ++i) {
+    for (int u = 0; u < per; ++u) {
+      const bool flag = units[static_cast<size_t>(i * per + u)];
+      (*values)[static_cast<size_t>(i)] = needAll ? (*values)[static_cast<size_t>(i)] && flag
+                                                  : (*values)[static_cast<size_t>(i)] || flag;
+    }
+  }
+}
+
+}  // namespace
+
+PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
+                 const PollOptions& options)
+    : transport_(transport),
+      report_(report),
+      options_(options),
+      link_(api, options.driver),
+      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
+
+bool PollRun::Setup(std::string* error) {
+  link_.Attach(this);
+  std::vector<rk27host::VariableRef> refs;
+  for (const PollItem& v : options_.variables) refs.push_back(v.ref);
+  for (const PollItem& v : options_.once) refs.push_back(v.ref);
+  for (const WriteItem& w : options_.writes) refs.push_back(w.target.ref);
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const bool read = i < options_.variables.size() + options_.once.size();
+    if (!link_.CheckAddress(refs[i], error) || (read && !link_.CheckRead(refs[i], error))) {
+      return false;
+    }
+  }
+  refs.resize(options_.variables.size());
+  for (const rk27host::VariableRef& ref : refs) tracker_.AddVariable(ref, link_.StationOf(ref));
+  const int planned = link_.PlanReads(refs);
+  if (!refs.empty() && planned <= 0) {
+    *error = "the driver planned no read request for the variables";
+    return false;
+  }
+  loop_ = std::make_unique<rk27host::ExchangeLoop>(link_, transport_, tracker_, planned,
+                                                   options_.driver.relayMode);
+  loop_->SetObserver(&report_);
+  // Writes go first: the driver drops new writes while its one-shot list is long.
+  for (const WriteItem& w : options_.writes) {
+    if (!QueueWrite(w, error)) return false;
+  }
+  for (const PollItem& o : options_.once) {
+    if (!QueueOnce(o, error)) return false;
+  }
+  return true;
+}
+
+bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
+  const rk27host::VariableRef& ref = write.target.ref;
+  std::vector<rk27host::RequestKey> pieces;
+  const QByteArray data = rk27host::EncodeValues(ref, write.raw, options_.wordOrder);
+  if (!link_.QueueWrite(ref, data, tracker_.NextWriteId(), &pieces)) {
+    *error = "'" + write.target.text + "': the driver does not take the write";
+    return false;
+  }
+  tracker_.AddWrite(ref, link_.StationOf(ref), pieces);
+  return true;
+}
+
+bool PollRun::QueueOnce(const PollItem& once, std::string* error) {
+  std::vector<rk27host::RequestKey> pieces;
+  int taken = 0;
+  if (!link_.QueueOnce(once.ref, tracker_.NextOnceId(), &pieces, &taken)) {
+    *error = "'" + once.text + "': the driver does not take the one-shot read";
+    return false;
+  }
+  tracker_.AddOnce(once.ref, link_.StationOf(once.ref), pieces, taken);
+  if (taken < static_cast<int>(pieces.size())) {
+    report_.Warning("'" + once.text + "': the driver's one-shot list is full; part was dropped");
+  }
+  return true;
+}
+
+int PollRun::Run(const rk27host::StopSignal& stop) {
+  stop_ = &stop;
+  int idleCalls = 0;
+  int extraPasses = 0;
+  std::string error;
+  while (!Done()) {
+    if (stop.Raised()) {
+      interrupted_ = true;
+      break;
+    }
+    const rk27host::StepResult step = loop_->Step(&error);
+    if (step == rk27host::StepResult::kIdle) {
+      if (++idleCalls < kIdleCallsBeforeStall) continue;
+      report_.Warning("the driver sends nothing more, but work is still open");
+      stalled_ = true;
+      break;
+    }
+    idleCalls = 0;
+    if (step == rk27host::StepResult::kStopped) {
+      interrupted_ = true;
+      break;
+    }
+    if (step == rk27host::StepResult::kLineFailed) {
+      report_.Warning(error);
+      lineFailed_ = true;
+      break;
+    }
+    ReportSettled(false);
+    if (step != rk27host::StepResult::kPassDone) continue;
+    if (PassesDone() && ++extraPasses > kExtraPassesForOpenWork) {
+      report_.Warning("writes or one-shot reads still unconfirmed after " +
+                      std::to_string(kExtraPassesForOpenWork) + " more passes");
+      stalled_ = true;
+      break;
+    }
+    PassDone();
+  }
+  ReportSettled(true);
+  return ExitStatus();
+}
+
+void PollRun::PassDone() {
+  const rk27host::PassStats& pass = loop_->LastPass();
+  if (!pass.ok && firstFailedPass_ == 0) {
+    firstFailedPass_ = pass.number;
+    firstFailures_ = pass.failures;
+  }
+  std::vector<ItemValues> items;
+  for (size_t i = 0; i < options_.variables.size(); ++i) {
+    const rk27host::CyclicVariable& v = tracker_.Variables()[i];
+    items.push_back(ValuesOf(options_.variables[i], v.station, v.read, v.stale));
+  }
+  report_.Pass(pass, items);
+  if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
+  // The period runs from the start of the pass; the pass time excludes the late-reply waits.
+  const auto spent = pass.busy + pass.lateWait;
+  const auto left = std::chrono::milliseconds(options_.periodMs) - spent;
+  if (left.count() <= 0) return;
+  const Clock::time_point start = Clock::now();
+  stop_->SleepFor(left);
+  periodWait_ += std::chrono::duration_cast<rk27host::Micros>(Clock::now() - start);
+}
+
+ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
+                             const std::vector<bool>& stale) const {
+  ItemValues values;
+  values.item = &item;
+  values.station = station;
+  values.raw = rk27host::DecodeValues(item.ref, link_.Values(item.ref), options_.wordOrder);
+  PerValue(item.ref, read, true, &values.read);
+  PerValue(item.ref, stale, false, &values.stale);
+  return values;
+}
+
+void PollRun::ReportSettled(bool final) {
+  std::vector<rk27host::TrackedRequest>& writes = tracker_.Writes();
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i].reported || !(final || writes[i].Settled())) continue;
+    writes[i].reported = true;
+    report_.Write(writes[i], options_.writes[i]);
+  }
+  std::vector<rk27host::TrackedRequest>& once = tracker_.OnceReads();
+  for (size_t i = 0; i < once.size(); ++i) {
+    if (once[i].reported || !(final || once[i].Settled())) continue;
+    once[i].reported = true;
+    const bool done = once[i].Result() == rk27host::Outcome::kDone;
+    const std::vector<bool> units(static_cast<size_t>(once[i].ref.Units()), done);
+    report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, units,
+                                   std::vector<bool>(units.size(), false)));
+  }
+}
+
+bool PollRun::PassesDone() const {
+  return loop_->ReadRequests() == 0 ||
+         (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles);
+}
+
+bool PollRun::Done() const {
+  return PassesDone() && tracker_.AllSettled();
+}
+
+int PollRun::ExitStatus() const {
+  if (lineFailed_) return kExitSetup;
+  const rk27host::LoopStats& stats = loop_->Stats();
+  if (stalled_ || stats.failedPasses > 0) return kExitFailed;
+  if (loop_->ReadRequests() > 0 && stats.passes == 0) return kExitFailed;
+  if (options_.cycles > 0 && loop_->ReadRequests() > 0 && stats.passes < options_.cycles &&
+      !interrupted_) {
+    return kExitFailed;
+  }
+  for (const std::vector<rk27host::TrackedRequest>* list :
+       {&tracker_.Writes(), &tracker_.OnceReads()}) {
+    for (const rk27host::TrackedRequest& r : *list) {
+      if (r.Result() != rk27host::Outcome::kDone && r.Result() != rk27host::Outcome::kSuperseded) {
+        return kExitFailed;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace rk27poll

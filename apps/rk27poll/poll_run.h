@@ -1,0 +1,74 @@
+// One rk27poll run on the host layer: hands the driver the work, serves the line pass by pass
+// at the period, reports values and outcomes as they settle, and ends on the passes asked for,
+// on a stop signal or on a line failure.
+#ifndef RK27POLL_POLL_RUN_H
+#define RK27POLL_POLL_RUN_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/driver_link.h"
+#include "host/exchange_loop.h"
+#include "host/request_tracker.h"
+#include "host/stop_signal.h"
+#include "host/transport.h"
+#include "rk27poll/options.h"
+#include "rk27poll/report.h"
+
+namespace rk27poll {
+
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitSetup = 3;
+
+class PollRun : private rk27host::OneShotListener {
+ public:
+  PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
+          const PollOptions& options);
+
+  // Set-up in the runtime's order: settings, callback, local registers, the cyclic plan, then
+  // the writes and one-shot reads. False when the driver refuses part of the work.
+  bool Setup(std::string* error);
+
+  // Exchanges until the passes asked for are done and every write and one-shot read has an
+  // outcome, or until `stop`. Returns the exit status.
+  int Run(const rk27host::StopSignal& stop);
+
+  const rk27host::LoopStats& Stats() const { return loop_->Stats(); }
+  int ReadRequests() const { return loop_->ReadRequests(); }
+  bool Interrupted() const { return interrupted_; }
+  const std::vector<rk27host::PassFailure>& FirstFailures() const { return firstFailures_; }
+  int FirstFailedPass() const { return firstFailedPass_; }
+  // Time spent between passes, waiting for the period.
+  rk27host::Micros PeriodWait() const { return periodWait_; }
+
+ private:
+  void OneShotDone(int itemId, int status) override { tracker_.Notified(itemId, status); }
+  bool QueueWrite(const WriteItem& write, std::string* error);
+  bool QueueOnce(const PollItem& once, std::string* error);
+  void PassDone();
+  void ReportSettled(bool final);
+  ItemValues ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
+                      const std::vector<bool>& stale) const;
+  bool PassesDone() const;
+  bool Done() const;
+  int ExitStatus() const;
+
+  rk27host::Transport& transport_;
+  Report& report_;
+  const PollOptions& options_;
+  rk27host::DriverLink link_;
+  rk27host::RequestTracker tracker_;
+  std::unique_ptr<rk27host::ExchangeLoop> loop_;
+  const rk27host::StopSignal* stop_ = nullptr;
+  bool lineFailed_ = false;
+  bool interrupted_ = false;
+  bool stalled_ = false;
+  std::vector<rk27host::PassFailure> firstFailures_;
+  int firstFailedPass_ = 0;
+  rk27host::Micros periodWait_{0};
+};
+
+}  // namespace rk27poll
+
+#endif

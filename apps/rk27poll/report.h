@@ -1,0 +1,71 @@
+// What rk27poll prints: the values after each pass, the outcome of writes and one-shot reads and
+// the summary, as tables or JSON lines (QJsonDocument, each event with its time); and, as an
+// observer of the exchange loop, the frame trace in the PLC's numbering.
+#ifndef RK27POLL_REPORT_H
+#define RK27POLL_REPORT_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <string>
+#include <vector>
+
+#include "host/exchange_loop.h"
+#include "host/request_tracker.h"
+#include "simulator/simulated_plc.h"
+#include "rk27poll/options.h"
+
+namespace rk27poll {
+
+// The values of one polled or once-read item; per value whether it was ever read and whether its
+// last read failed.
+struct ItemValues {
+  const PollItem* item = nullptr;
+  int station = 0;
+  std::vector<double> raw;
+  std::vector<bool> read;
+  std::vector<bool> stale;
+};
+
+struct RunSummary {
+  std::string line;                   // the transport's description
+  unsigned long long reconnects = 0;  // of a network transport, after lost connections
+  const rk27host::LoopStats* stats = nullptr;
+  const rk27sim::SimCounters* sim = nullptr;    // with the device sim
+  std::vector<rk27host::PassFailure> failures;  // of the first failed pass
+  int failedPassNumber = 0;
+  rk27host::Micros periodWait{0};
+  bool interrupted = false;
+  int exitStatus = 0;
+};
+
+class Report : public rk27host::ExchangeObserver {
+ public:
+  explicit Report(const PollOptions& options) : options_(options) {}
+
+  void Started(const std::string& line, int readRequests);
+  void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
+  void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
+  void Write(const rk27host::TrackedRequest& write, const WriteItem& item);
+  void Summary(const RunSummary& summary);
+  void Warning(const std::string& text);
+
+  void Discarded(const QByteArray& bytes) override;
+  void FrameSent(const VarInfo& request, const QByteArray& frame) override;
+  void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
+                     const std::string& exception) override;
+  void Finished(const VarInfo& request, int code, rk27host::RequestKind kind) override;
+  void LineEvent(const std::string& text) override;
+
+ private:
+  std::string Label(const ItemValues& values, int i) const;
+  std::string FailureText(const rk27host::PassFailure& failure) const;
+  void ValueLines(const ItemValues& values);
+  QJsonObject ItemJson(const ItemValues& values) const;
+  void Emit(QJsonObject event) const;
+
+  const PollOptions& options_;
+};
+
+}  // namespace rk27poll
+
+#endif

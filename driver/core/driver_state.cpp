@@ -1,0 +1,3 @@
+#include "core/driver_state.h"
+
+Zerin_RK27_Series::Zerin_RK27_Series() = default;

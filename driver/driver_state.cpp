@@ -1,3 +1,0 @@
-#include "driver/driver_state.h"
-
-Zerin_RK27_Series::Zerin_RK27_Series() = default;

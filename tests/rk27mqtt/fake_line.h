@@ -1,0 +1,84 @@
+// A line for the bridge's tests: tags in a table, readings and write outcomes set by the test.
+#ifndef RK27MQTT_TESTS_FAKE_LINE_H
+#define RK27MQTT_TESTS_FAKE_LINE_H
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rk27mqtt/line_port.h"
+
+namespace rk27mqtt {
+
+class FakeLine : public LinePort {
+ public:
+  explicit FakeLine(std::vector<PortTag> tags)
+      : tags_(std::move(tags)), readings_(tags_.size()), outcomes_(tags_.size()) {}
+
+  const std::vector<PortTag>& Tags() const override { return tags_; }
+  PortReading Read(int tag) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readings_[tag];
+  }
+  // Values above `limit` are refused, as a type's range would refuse them.
+  bool Write(int tag, double value, std::string* why) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (value > limit) {
+      *why = "above " + std::to_string(limit);
+      return false;
+    }
+    writes_.emplace_back(tag, value);
+    outcomes_[tag] = {WriteState::kPending, 0, ""};
+    return true;
+  }
+  WriteOutcome LastWrite(int tag) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outcomes_[tag];
+  }
+  LineHealth Health() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return health_;
+  }
+  void SetChangeNotifier(std::function<void()> changed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_ = std::move(changed);
+  }
+
+  void SetReading(int tag, Quality quality, double value, double raw) {
+    std::function<void()> changed;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      readings_[tag] = {quality, {value}, {raw}, quality == Quality::kGood ? 1 : 0, ""};
+      changed = changed_;
+    }
+    if (changed) changed();
+  }
+  void Finish(int tag, WriteState state, int code = 0, std::string meaning = "") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outcomes_[tag] = {state, code, std::move(meaning)};
+  }
+  void SetLineError(std::string error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    health_.error = std::move(error);
+  }
+  std::vector<std::pair<int, double>> Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
+
+  double limit = 1000;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<PortTag> tags_;
+  std::vector<PortReading> readings_;
+  std::vector<WriteOutcome> outcomes_;
+  std::vector<std::pair<int, double>> writes_;
+  std::function<void()> changed_;
+  LineHealth health_;
+};
+
+}  // namespace rk27mqtt
+
+#endif

@@ -1,0 +1,404 @@
+// The whole panel (window, models and the host layer's session) against the simulated PLC on a
+// pseudo-terminal, under the offscreen platform.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+#include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/panel_session.h"
+#include "rk27panel/ui/connection_dialog.h"
+#include "rk27panel/ui/main_window.h"
+#include "sim_line.h"
+
+namespace rk27panel::test {
+namespace {
+
+constexpr int kAreaY = 1;
+constexpr int kAreaD = 7;
+constexpr int kSettleMs = 5000;  // upper bound for values to arrive; the waits end when they do
+
+// D100 is preset to 100 by the simulator.
+constexpr const char* kPlantTags = R"({"tags": [
+  {"name": "Tank1Level", "address": "D100", "scale": 0.1, "unit": "m"},
+  {"name": "Offset", "address": "D10@s16", "unit": "mm", "writable": true},
+  {"name": "Setpoint", "address": "D200@f32", "unit": "degC", "writable": true},
+  {"name": "Pump2Run", "address": "Y2", "writable": true},
+  {"name": "Mode", "address": "D20@hex"}
+]})";
+
+int RowOf(const TagTableModel& table, const QString& name) {
+  for (int r = 0; r < table.rowCount(); ++r) {
+    if (table.InfoAt(r).name == name) return r;
+  }
+  return -1;
+}
+
+QString Cell(const TagTableModel& table, const QString& name, int column) {
+  return table.data(table.index(RowOf(table, name), column)).toString();
+}
+
+quint64 GiveUps(const SessionStats& stats) {
+  quint64 total = 0;
+  for (const auto& entry : stats.givenUpByCode) total += entry.second;
+  return total;
+}
+
+void PutFloat(SimLine& sim, int index, float value) {
+  quint32 bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  sim.SetWord(kAreaD, index, static_cast<uint16_t>(bits & 0xFFFF));  // low word first
+  sim.SetWord(kAreaD, index + 1, static_cast<uint16_t>(bits >> 16));
+}
+
+float FloatAt(const SimLine& sim, int index) {
+  const quint32 bits = sim.Word(kAreaD, index) | static_cast<quint32>(sim.Word(kAreaD, index + 1))
+                                                     << 16;
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+class PanelSimTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    sim_ = std::make_unique<SimLine>();
+    QVERIFY2(sim_->Ready(), sim_->Error().c_str());
+    QVERIFY(dir_.isValid());
+    settingsFile_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
+                                                QSettings::IniFormat);
+    session_ = std::make_unique<PanelSession>(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH)));
+    window_ = std::make_unique<MainWindow>(session_.get(), settingsFile_.get());
+    window_->show();
+  }
+
+  void cleanup() {
+    window_.reset();
+    session_.reset();
+    settingsFile_.reset();
+    sim_.reset();
+  }
+
+  void ValuesAppearWithTheirTypesAndUnits() {
+    sim_->SetWord(kAreaD, 10, static_cast<uint16_t>(-5));
+    PutFloat(*sim_, 200, 21.5f);
+    sim_->SetWord(kAreaD, 20, 0x00FF);
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Setpoint", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("-5 mm"));
+    QCOMPARE(Cell(table, "Setpoint", TagTableModel::kValue), QStringLiteral("21.5 degC"));
+    QCOMPARE(Cell(table, "Pump2Run", TagTableModel::kValue), QStringLiteral("0"));
+    QCOMPARE(Cell(table, "Mode", TagTableModel::kValue), QStringLiteral("0x00FF"));
+    QCOMPARE(Cell(table, "Setpoint", TagTableModel::kAddress), QStringLiteral("1/D200@f32"));
+    QVERIFY(!Cell(table, "Setpoint", TagTableModel::kLastGood).isEmpty());
+  }
+
+  void PlottedTagsCollectSamples() {
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QTableView* view = window_->TagView();
+    view->selectRow(RowOf(table, "Tank1Level"));
+    QAction* plot = ActionNamed(QStringLiteral("Plot"));
+    QVERIFY(plot != nullptr);
+    plot->trigger();
+    const std::vector<TrendSeries>& series = session_->Trend()->Series();
+    QCOMPARE(series.size(), size_t{1});
+    QCOMPARE(series[0].name, QStringLiteral("Tank1Level"));
+    QTRY_VERIFY_WITH_TIMEOUT(series[0].points.size() >= 2, kSettleMs);
+    QCOMPARE(series[0].points.last().y(), 10.0);
+  }
+
+  void EditingACellReachesTheSimulator_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("s16") << "Offset"
+                         << "-1234";
+    QTest::newRow("f32") << "Setpoint"
+                         << "3.75";
+    QTest::newRow("bit") << "Pump2Run"
+                         << "1";
+  }
+
+  void EditingACellReachesTheSimulator() {
+    QFETCH(QString, tag);
+    QFETCH(QString, typed);
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"),
+                              kSettleMs);
+
+    QTableView* view = window_->TagView();
+    const QModelIndex cell = view->model()->index(RowOf(table, tag), TagTableModel::kValue);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kWrite), QStringLiteral("done"),
+                              kSettleMs);
+    if (tag == QLatin1String("Offset"))
+      QCOMPARE(static_cast<int16_t>(sim_->Word(kAreaD, 10)), -1234);
+    if (tag == QLatin1String("Setpoint")) QCOMPARE(FloatAt(*sim_, 200), 3.75f);
+    if (tag == QLatin1String("Pump2Run")) QVERIFY(sim_->Bit(kAreaY, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), typed,
+                              kSettleMs);
+  }
+
+  void RefusedEditSaysWhy() {
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QAbstractItemModel* model = window_->TagView()->model();
+    QVERIFY(!model->setData(model->index(RowOf(table, "Offset"), TagTableModel::kValue),
+                            QStringLiteral("40000")));
+    const QString message = window_->statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(QStringLiteral("Offset: ")) && message.contains("32767"),
+             qPrintable(message));
+  }
+
+  void SilentStationTurnsStaleAndGiveUpsAreCounted() {
+    ConnectionSettings line = Line();
+    line.responseTimeoutMs = 100;
+    line.retries = 1;
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    sim_->Silence();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("stale"), kSettleMs);
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+    QTRY_VERIFY_WITH_TIMEOUT(GiveUps(session_->Statistics()->Stats()) > 0, kSettleMs);
+    QVERIFY(session_->Traffic()->rowCount() > 0);
+  }
+
+  // The line waits out a long timeout on every request while the GUI thread keeps its pace: no
+  // gap between two ticks of a fast timer, and no refresh, takes as long as one refresh period.
+  void GuiThreadKeepsItsPaceWhileTheLineTimesOut() {
+    ConnectionSettings line = Line();
+    line.responseTimeoutMs = 1000;
+    line.retries = 0;  // requests are given up inside the watch as well
+    QVERIFY(Connect(line));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(*session_->Tags(), "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    sim_->Silence();
+
+    constexpr int kTickMs = 5;
+    constexpr int kWatchMs = 2500;  // more than two timeouts
+    const int refreshMs = 1000 / line.refreshHz;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worstGap = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      worstGap = std::max(worstGap, now - last);
+      last = now;
+    });
+    tick.start(kTickMs);
+    QTest::qWait(kWatchMs);
+    QVERIFY2(worstGap < refreshMs, qPrintable(QString::number(worstGap)));
+    QVERIFY2(session_->WorstRefreshMs() < refreshMs,
+             qPrintable(QString::number(session_->WorstRefreshMs())));
+    QVERIFY(GiveUps(session_->Statistics()->Stats()) > 0);
+  }
+
+  // With the period far away, only the one-shot read can bring the new value in.
+  void ReadOnceBringsAValueBetweenPasses() {
+    ConnectionSettings line = Line();
+    line.periodMs = 60000;
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
+    sim_->SetWord(kAreaD, 10, 77);
+    window_->TagView()->selectRow(RowOf(table, "Offset"));
+    ActionNamed(QStringLiteral("Read once"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("77 mm"),
+                              kSettleMs);
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+  }
+
+  // Every reply an exception: the monitor and the statistics name it.
+  void ExceptionRepliesAreNamed() {
+    rk27sim::FaultSettings faults;
+    faults.exception = 1;
+    sim_ = std::make_unique<SimLine>(faults);
+    QVERIFY(sim_->Ready());
+    ConnectionSettings line = Line();
+    line.retries = 0;
+    QVERIFY(Connect(line));
+    QTRY_VERIFY_WITH_TIMEOUT(!session_->Statistics()->Stats().exceptions.empty(), kSettleMs);
+    const QString name = session_->Statistics()->Stats().exceptions.begin()->first;
+    QVERIFY2(name.startsWith(QStringLiteral("exception ")), qPrintable(name));
+    const TrafficLog& traffic = *session_->Traffic();
+    bool named = false;
+    for (int r = 0; r < traffic.rowCount() && !named; ++r) {
+      named = traffic.data(traffic.index(r, TrafficLog::kResult)).toString() == name &&
+              traffic.data(traffic.index(r, TrafficLog::kDirection)).toString() == "in";
+    }
+    QVERIFY(named);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Cell(*session_->Tags(), "Tank1Level", TagTableModel::kQuality).contains(name), kSettleMs);
+  }
+
+  void BadTagFileNamesTheTagAndTheField() {
+    const QString path = WriteTags(
+        R"({"tags": [{"name": "Good", "address": "D1"},
+                    {"name": "Broken", "address": "D1", "scale": "x"}]})",
+        QStringLiteral("bad.json"));
+    ConnectionSettings line = Line();
+    line.tagsFile = path;
+    QString error;
+    QVERIFY(!window_->Connect(line, &error));
+    QVERIFY2(error.contains(QStringLiteral("Broken")) && error.contains(QStringLiteral("scale")),
+             qPrintable(error));
+    QVERIFY(error.contains(path));
+    QCOMPARE(window_->statusBar()->currentMessage(), error);
+    QVERIFY(!session_->IsOpen());
+  }
+
+  void TagsAddedByHandArePolled() {
+    QVERIFY(Connect(Line()));
+    TagSpec extra;
+    extra.name = QStringLiteral("Extra");
+    extra.address = QStringLiteral("D105");  // preset to 105
+    extra.scale = 2;
+    extra.unit = QStringLiteral("bar");
+    QString error;
+    QVERIFY2(session_->AddTag(extra, &error), qPrintable(error));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Extra", TagTableModel::kValue),
+                              QStringLiteral("210 bar"), kSettleMs);
+    QCOMPARE(RowOf(table, "Extra"), table.rowCount() - 1);
+
+    TagSpec bad;
+    bad.name = QStringLiteral("Bad");
+    bad.address = QStringLiteral("Q7");
+    QVERIFY(!session_->AddTag(bad, &error));
+    QVERIFY2(error.contains(QStringLiteral("'Bad'")) && error.contains(QStringLiteral("address")),
+             qPrintable(error));
+    QVERIFY(session_->IsOpen());
+    QCOMPARE(RowOf(table, "Bad"), -1);
+  }
+
+  void ConnectionDialogKeepsEverySetting() {
+    ConnectionSettings given;
+    given.SetDeviceText(QStringLiteral("/dev/ttyS7"));
+    given.baud = 9600;
+    given.parity = 'O';
+    given.stopBits = 2;
+    given.defaultStation = 3;
+    given.blockSize = 64;
+    given.retries = 4;
+    given.periodMs = 500;
+    given.responseTimeoutMs = 300;
+    given.refreshHz = 5;
+    given.tagsFile = QStringLiteral("/tmp/plant.json");
+    const ConnectionSettings back = ConnectionDialog(given).Settings();
+    QCOMPARE(back.DeviceText(), given.DeviceText());
+    QCOMPARE(back.baud, given.baud);
+    QCOMPARE(back.parity, given.parity);
+    QCOMPARE(back.stopBits, given.stopBits);
+    QCOMPARE(back.defaultStation, given.defaultStation);
+    QCOMPARE(back.blockSize, given.blockSize);
+    QCOMPARE(back.retries, given.retries);
+    QCOMPARE(back.periodMs, given.periodMs);
+    QCOMPARE(back.responseTimeoutMs, given.responseTimeoutMs);
+    QCOMPARE(back.refreshHz, given.refreshHz);
+    QCOMPARE(back.tagsFile, given.tagsFile);
+    QVERIFY(!back.autoBlockSize);
+    given.autoBlockSize = true;
+    const ConnectionSettings chosen = ConnectionDialog(given).Settings();
+    QVERIFY(chosen.autoBlockSize);
+    QCOMPARE(chosen.blockSize, given.blockSize);
+    given.SetDeviceText(QStringLiteral("mbap://10.0.0.9:1502"));
+    QCOMPARE(ConnectionDialog(given).Settings().DeviceText(), given.DeviceText());
+  }
+
+  void ScreenshotFromTheCommandLine() {
+    const QString png = dir_.filePath(QStringLiteral("panel.png"));
+    QProcess panel;
+    panel.setProgram(QStringLiteral(RK27PANEL_PATH));
+    panel.setArguments({"--tags", WriteTags(kPlantTags), "--device", sim_->Path(), "--screenshot",
+                        png, "--after", "1"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path());
+    panel.setProcessEnvironment(env);
+    panel.start();
+    QVERIFY(panel.waitForFinished(kSettleMs * 2));
+    QCOMPARE(panel.exitCode(), 0);
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 0 && image.height() > 0);
+  }
+
+ private:
+  QString WriteTags(const char* json, const QString& name = QStringLiteral("tags.json")) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    file.write(json);
+    return path;
+  }
+
+  ConnectionSettings Line() {
+    ConnectionSettings line;
+    line.SetDeviceText(sim_->Path());
+    line.baud = 115200;  // the simulator's own settings
+    line.parity = 'N';
+    line.periodMs = 0;
+    line.responseTimeoutMs = 200;
+    line.tagsFile = WriteTags(kPlantTags);
+    return line;
+  }
+
+  QAction* ActionNamed(const QString& text) const {
+    for (QAction* action : window_->findChildren<QAction*>()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
+  }
+
+  bool Connect(const ConnectionSettings& line) {
+    QString error;
+    const bool ok = window_->Connect(line, &error);
+    if (!ok) qWarning("%s", qPrintable(error));
+    return ok;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<SimLine> sim_;
+  std::unique_ptr<QSettings> settingsFile_;
+  std::unique_ptr<PanelSession> session_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace rk27panel::test
+
+QTEST_MAIN(rk27panel::test::PanelSimTest)
+#include "panel_sim_test.moc"
