@@ -61,6 +61,7 @@ int RequestTracker::AddVariable(const VariableRef& ref, int station) {
   v.station = station;
   v.read.assign(static_cast<size_t>(ref.Units()), false);
   v.stale.assign(static_cast<size_t>(ref.Units()), false);
+  v.uncertain.assign(static_cast<size_t>(ref.Units()), false);
   variables_.push_back(v);
   return static_cast<int>(variables_.size()) - 1;
 }
@@ -143,7 +144,10 @@ void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::str
     for (long unit = from; unit < to; ++unit) {
       const size_t u = static_cast<size_t>(unit - v.ref.index);
       v.stale[u] = failed;
-      if (!failed) v.read[u] = true;
+      if (!failed) {
+        v.read[u] = true;
+        v.uncertain[u] = false;
+      }
     }
     v.lastCode = code;
     v.exception = failed ? exception : std::string();

@@ -47,6 +47,9 @@ struct CyclicVariable {
   int station = 0;
   std::vector<bool> read;   // per unit: read at least once
   std::vector<bool> stale;  // per unit: its last read failed
+  // per unit: a frame came where no reply was due after its last read, so that read may have
+  // taken another request's reply; cleared by the next clean read
+  std::vector<bool> uncertain;
   int lastCode = 0;
   std::string exception;
 };

@@ -2,7 +2,7 @@
 # example hosts against an installed tree in both ways an integrator does (the CMake package,
 # and a plain g++ line from pkg-config).
 # Needs: GENERATOR CXX_COMPILER CXX_FLAGS TOOLCHAIN PKG_CONFIG_LIBDIR EXAMPLE_SOURCE.
-include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/script_steps.cmake)
 
 # The example hosts from the CMake package under `prefix`, into `build`; then minimal_host runs.
 function(build_examples_with_cmake prefix build)
