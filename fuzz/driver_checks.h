@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/register_mirror.h"
 #include "core/driver_state.h"
+#include "core/register_mirror.h"
 #include "framing/framing.h"
 
 namespace rk27::fuzz {

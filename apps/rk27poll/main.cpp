@@ -8,11 +8,11 @@
 #include "host/driver_library.h"
 #include "host/stop_signal.h"
 #include "host/transport.h"
-#include "simlink/simulated_backend.h"
 #include "rk27poll/options.h"
 #include "rk27poll/plan_view.h"
 #include "rk27poll/poll_run.h"
 #include "rk27poll/report.h"
+#include "simlink/simulated_backend.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "host/exchange_loop.h"
 #include "host/request_tracker.h"
-#include "simulator/simulated_plc.h"
 #include "rk27poll/options.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27poll {
 

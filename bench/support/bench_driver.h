@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-#include "core/register_areas.h"
 #include "core/driver_state.h"
+#include "core/register_areas.h"
 #include "framing/framing.h"
 
 namespace rk27::bench {

@@ -4,6 +4,8 @@
 #ifndef ZERIN_RK27_DRIVER_STATE_H
 #define ZERIN_RK27_DRIVER_STATE_H
 
+#include <zerin_rk27/records.h>
+
 #include <QList>
 #include <QMutex>
 #include <atomic>
@@ -13,7 +15,6 @@
 
 #include "core/register_mirror.h"
 #include "core/wide_arithmetic.h"
-#include <zerin_rk27/records.h>
 
 namespace rk27 {
 

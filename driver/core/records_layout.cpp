@@ -4,11 +4,11 @@
 // and the padding between them are part of the binary interface. Offsets are written in terms
 // of the pointer width: on the host's 32-bit target they are the host's layout, on a 64-bit build
 // they are the natural layout of the same declarations.
+#include <zerin_rk27/records.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-#include <zerin_rk27/records.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The exported functions: each forwards to its subsystem with the library's one instance.
 #include "core/address_conversion.h"
-#include "exports/instance.h"
 #include "core/setup.h"
 #include "exchange/exchange.h"
+#include "exports/instance.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
 

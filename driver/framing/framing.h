@@ -4,10 +4,10 @@
 #ifndef ZERIN_RK27_FRAMING_H
 #define ZERIN_RK27_FRAMING_H
 
+#include <zerin_rk27/records.h>
+
 #include <cstdint>
 #include <optional>
-
-#include <zerin_rk27/records.h>
 
 namespace rk27 {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/register_areas.h"
 #include "core/driver_state.h"
+#include "core/register_areas.h"
 
 namespace rk27 {
 

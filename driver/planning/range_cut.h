@@ -2,12 +2,13 @@
 #ifndef ZERIN_RK27_RANGE_CUT_H
 #define ZERIN_RK27_RANGE_CUT_H
 
+#include <zerin_rk27/records.h>
+
 #include <algorithm>
 #include <cstdint>
 
 #include "core/register_areas.h"
 #include "core/wide_arithmetic.h"
-#include <zerin_rk27/records.h>
 
 namespace rk27 {
 

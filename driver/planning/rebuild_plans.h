@@ -3,8 +3,8 @@
 #ifndef ZERIN_RK27_REBUILD_PLANS_H
 #define ZERIN_RK27_REBUILD_PLANS_H
 
-#include "core/register_areas.h"
 #include "core/driver_state.h"
+#include "core/register_areas.h"
 
 namespace rk27 {
 

@@ -2,13 +2,13 @@
 // simulated PLC: it must show the PLC's values on its screens, land its writes in the PLC and
 // get its one-shot read; against a PLC that does not answer it must report each failure.
 #include <gtest/gtest.h>
+#include <zerin_rk27/records.h>
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <string>
 
-#include <zerin_rk27/records.h>
 #include "e2e/sim_on_pty.h"
 
 namespace rk27::test {

@@ -5,12 +5,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zerin_rk27/records.h>
 
 #include <algorithm>
 #include <iterator>
 #include <string>
-
-#include <zerin_rk27/records.h>
 
 namespace rk27::test {
 

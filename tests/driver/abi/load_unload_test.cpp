@@ -1,11 +1,12 @@
 // The library as the host runtime uses it: loaded with dlopen, driven through its exports alone,
 // unloaded with dlclose, and loaded again. The instance lives exactly as long as the library is
 // loaded, so a reload must start from the initial values whatever the first load left behind.
+#include <zerin_rk27/records.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <zerin_rk27/records.h>
 #include "support/driver_fixture.h"
 #include "support/loaded_driver.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/register_areas.h"
+#include "driver/soak/exchange_trace.h"
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
-#include "driver/soak/exchange_trace.h"
 
 namespace rk27::soak {
 namespace {

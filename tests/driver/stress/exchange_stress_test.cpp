@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/register_areas.h"
 #include "core/mutex_guard.h"
+#include "core/register_areas.h"
 #include "core/setup.h"
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
