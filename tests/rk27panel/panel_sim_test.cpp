@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -14,7 +16,9 @@
 #include <memory>
 
 #include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/panel_session.h"
+#include "rk27panel/model/statistics_model.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/main_window.h"
 #include "sim_line.h"
@@ -32,6 +36,7 @@ constexpr const char* kPlantTags = R"({"tags": [
   {"name": "Offset", "address": "D10@s16", "unit": "mm", "writable": true},
   {"name": "Setpoint", "address": "D200@f32", "unit": "degC", "writable": true},
   {"name": "Pump2Run", "address": "Y2", "writable": true},
+  {"name": "Heater", "address": "D120", "scale": 0.1, "offset": -50, "unit": "%", "writable": true},
   {"name": "Mode", "address": "D20@hex"}
 ]})";
 
@@ -44,12 +49,6 @@ int RowOf(const TagTableModel& table, const QString& name) {
 
 QString Cell(const TagTableModel& table, const QString& name, int column) {
   return table.data(table.index(RowOf(table, name), column)).toString();
-}
-
-quint64 GiveUps(const SessionStats& stats) {
-  quint64 total = 0;
-  for (const auto& entry : stats.givenUpByCode) total += entry.second;
-  return total;
 }
 
 void PutFloat(SimLine& sim, int index, float value) {
@@ -85,6 +84,7 @@ class PanelSimTest : public QObject {
   }
 
   void cleanup() {
+    delete Question();
     window_.reset();
     session_.reset();
     settingsFile_.reset();
@@ -125,43 +125,53 @@ class PanelSimTest : public QObject {
     QCOMPARE(series[0].points.last().y(), 10.0);
   }
 
+  // The question names the value now, the value the PLC gets and the tag's range, all in
+  // engineering units; confirmed, the write reaches the simulator.
   void EditingACellReachesTheSimulator_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question");
     QTest::newRow("s16") << "Offset"
-                         << "-1234";
-    QTest::newRow("f32") << "Setpoint"
-                         << "3.75";
-    QTest::newRow("bit") << "Pump2Run"
-                         << "1";
+                         << "-1234"
+                         << "Now: 0 mm\nNew: -1234 mm\nRange: -32768 to 32767 mm";
+    QTest::newRow("f32")
+        << "Setpoint"
+        << "3.75"
+        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.402823e+38 to 3.402823e+38 degC";
+    QTest::newRow("scaled with offset") << "Heater"
+                                        << "25.5"
+                                        << "Now: 12.4 %\nNew: 25.5 %\nRange: -50 to 6503.5 %";
+    QTest::newRow("bit as ON") << "Pump2Run"
+                               << "on"
+                               << "Now: OFF\nNew: ON\nRange: OFF or ON";
   }
 
   void EditingACellReachesTheSimulator() {
     QFETCH(QString, tag);
     QFETCH(QString, typed);
+    QFETCH(QString, question);
+    sim_->SetWord(kAreaD, 120, 624);  // 624 x 0.1 - 50: 12.4 %
     QVERIFY(Connect(Line()));
     const TagTableModel& table = *session_->Tags();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"),
                               kSettleMs);
 
-    QTableView* view = window_->TagView();
-    const QModelIndex cell = view->model()->index(RowOf(table, tag), TagTableModel::kValue);
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY(editor != nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, typed);
-    QTest::keyClick(editor, Qt::Key_Return);
+    TypeInto(tag, typed);
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    QCOMPARE(Question()->informativeText(), question);
+    Question()->button(QMessageBox::Ok)->click();
 
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kWrite), QStringLiteral("done"),
                               kSettleMs);
     if (tag == QLatin1String("Offset"))
       QCOMPARE(static_cast<int16_t>(sim_->Word(kAreaD, 10)), -1234);
     if (tag == QLatin1String("Setpoint")) QCOMPARE(FloatAt(*sim_, 200), 3.75f);
+    if (tag == QLatin1String("Heater")) QCOMPARE(sim_->Word(kAreaD, 120), 755);
     if (tag == QLatin1String("Pump2Run")) QVERIFY(sim_->Bit(kAreaY, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), typed,
+    const QString shown = tag == QLatin1String("Pump2Run") ? QStringLiteral("1") : typed;
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), shown,
                               kSettleMs);
+    QCOMPARE(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"));
   }
 
   void RefusedEditSaysWhy() {
@@ -169,9 +179,11 @@ class PanelSimTest : public QObject {
     const TagTableModel& table = *session_->Tags();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
-    QAbstractItemModel* model = window_->TagView()->model();
-    QVERIFY(!model->setData(model->index(RowOf(table, "Offset"), TagTableModel::kValue),
-                            QStringLiteral("40000")));
+    TypeInto(QStringLiteral("Offset"), QStringLiteral("40000"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")),
+        kSettleMs);
+    QVERIFY(Question() == nullptr);
     const QString message = window_->statusBar()->currentMessage();
     QVERIFY2(message.startsWith(QStringLiteral("Offset: ")) && message.contains("32767"),
              qPrintable(message));
@@ -186,10 +198,13 @@ class PanelSimTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
     sim_->Silence();
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
-                              QStringLiteral("stale"), kSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Cell(table, "Tank1Level", TagTableModel::kQuality).startsWith(QStringLiteral("stale, ")),
+        kSettleMs);
     QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
-    QTRY_VERIFY_WITH_TIMEOUT(GiveUps(session_->Statistics()->Stats()) > 0, kSettleMs);
+    const QModelIndex value = table.index(RowOf(table, "Tank1Level"), TagTableModel::kValue);
+    QCOMPARE(table.data(value, kCellStateRole).toInt(), static_cast<int>(CellState::kDimmed));
+    QTRY_VERIFY_WITH_TIMEOUT(GivenUp(session_->Statistics()->Stats()) > 0, kSettleMs);
     QVERIFY(session_->Traffic()->rowCount() > 0);
   }
 
@@ -222,7 +237,7 @@ class PanelSimTest : public QObject {
     QVERIFY2(worstGap < refreshMs, qPrintable(QString::number(worstGap)));
     QVERIFY2(session_->WorstRefreshMs() < refreshMs,
              qPrintable(QString::number(session_->WorstRefreshMs())));
-    QVERIFY(GiveUps(session_->Statistics()->Stats()) > 0);
+    QVERIFY(GivenUp(session_->Statistics()->Stats()) > 0);
   }
 
   // With the period far away, only the one-shot read can bring the new value in.
@@ -375,6 +390,24 @@ class PanelSimTest : public QObject {
     line.responseTimeoutMs = 200;
     line.tagsFile = WriteTags(kPlantTags);
     return line;
+  }
+
+  // Types `text` into the value cell of `tag` and presses Enter.
+  void TypeInto(const QString& tag, const QString& text) {
+    QTableView* view = window_->TagView();
+    const QModelIndex cell =
+        view->model()->index(RowOf(*session_->Tags(), tag), TagTableModel::kValue);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+
+  static QMessageBox* Question() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   }
 
   QAction* ActionNamed(const QString& text) const {
