@@ -208,6 +208,30 @@ class PanelSimTest : public QObject {
     QVERIFY(session_->Traffic()->rowCount() > 0);
   }
 
+  // A write while the station is silent: the table keeps the PLC's last value, dimmed, with the
+  // value being written beside it, never the new value as the PLC's.
+  void PendingWriteShowsThePlcsLastValue() {
+    ConnectionSettings line = Line();
+    line.responseTimeoutMs = 300;
+    line.retries = 2;
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    sim_->Silence();
+    TypeInto(QStringLiteral("Offset"), QStringLiteral("77"));
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    Question()->button(QMessageBox::Ok)->click();
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kWrite), QStringLiteral("pending: 77 mm"));
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
+    QVERIFY(Cell(table, "Offset", TagTableModel::kQuality) != QStringLiteral("good"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("pending")),
+        kSettleMs);
+    QVERIFY(Cell(table, "Offset", TagTableModel::kWrite) != QStringLiteral("done"));
+    QCOMPARE(sim_->Word(kAreaD, 10), 0);
+  }
+
   // The line waits out a long timeout on every request while the GUI thread keeps its pace: no
   // gap between two ticks of a fast timer, and no refresh, takes as long as one refresh period.
   void GuiThreadKeepsItsPaceWhileTheLineTimesOut() {
