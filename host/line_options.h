@@ -51,11 +51,14 @@ template <typename Outer, typename Inner, typename Part>
 std::vector<OptionRow<Outer>> RowsFor(const std::vector<OptionRow<Inner>>& rows, Part part) {
   std::vector<OptionRow<Outer>> out;
   for (const OptionRow<Inner>& row : rows) {
-    auto apply = row.apply ? [apply = row.apply, part](
-                                 const std::string& value, Outer* target,
-                                 std::string* error) { return apply(value, part(target), error); }
-                           : std::function<bool(const std::string&, Outer*, std::string*)>();
-    out.push_back({row.longName, row.shortName, row.valueName, row.help, std::move(apply)});
+    OptionRow<Outer> lifted{row.longName, row.shortName, row.valueName, row.help, nullptr};
+    if (row.apply) {
+      lifted.apply = [apply = row.apply, part](const std::string& value, Outer* target,
+                                               std::string* error) {
+        return apply(value, part(target), error);
+      };
+    }
+    out.push_back(std::move(lifted));
   }
   return out;
 }

@@ -49,15 +49,15 @@ Option Named(const char* longName, const char* valueName, const char* help,
           }};
 }
 
-std::vector<Option> Session(
+std::vector<Option> OnSession(
     const std::vector<rk27host::OptionRow<rk27host::SessionSettings>>& rows) {
   return rk27host::RowsFor<Parsing>(
       rows, [](Parsing* p) -> rk27host::SessionSettings* { return p->options; });
 }
 
 std::vector<Option> Table() {
-  std::vector<Option> table = Session(rk27host::LineOptionRows());
-  const std::vector<Option> driver = Session(rk27host::DriverOptionRows({"rk27poll", true}));
+  std::vector<Option> table = OnSession(rk27host::LineOptionRows());
+  const std::vector<Option> driver = OnSession(rk27host::DriverOptionRows({"rk27poll", true}));
   table.insert(table.end(), driver.begin(), driver.end());
   const Option own[] = {
       {"per-station", 0, "", "variables name their stations, as 2/D100:4 (default off)",
@@ -76,7 +76,7 @@ std::vector<Option> Table() {
             "write values of VAR's type from VAR on, or a tag's value in its units; may be "
             "repeated",
             &Pending::writes),
-      Session({rk27host::PeriodOptionRow()}).front(),
+      OnSession({rk27host::PeriodOptionRow()}).front(),
       {"cycles", 0, "N", "stop after N passes (default: until interrupted)",
        [](const std::string& a, Parsing* p, std::string* e) {
          return rk27host::ParseWhole(a, kCyclesRange, &p->options->cycles, e);
