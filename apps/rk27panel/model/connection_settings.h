@@ -12,11 +12,19 @@ namespace rk27panel {
 
 enum class LinkKind { kSerial, kTcp, kMbap, kSim };
 
-// The ranges of the panel's own settings; the line and the driver take the ranges of the command
-// lines (host/line_options.h). A remembered value outside them is taken for damage and ignored.
+// The ranges the panel takes: the line and the driver those of the command lines, and its own.
+// A remembered value outside them is taken for damage and ignored.
 namespace limits {
-constexpr rk27host::Range kTcpPortRange{1, 65535};
-constexpr rk27host::Range kRefreshHzRange{1, 50};
+using rk27host::kBlockSizeRange;
+using rk27host::kPeriodMsRange;
+using rk27host::kResponseTimeoutMsRange;
+using rk27host::kRetriesRange;
+using rk27host::kStationRange;
+using rk27host::kStopBitsRange;
+using rk27host::Range;
+using rk27wire::kStandardBauds;
+constexpr Range kTcpPortRange{1, 65535};
+constexpr Range kRefreshHzRange{1, 50};
 }  // namespace limits
 
 struct ConnectionSettings {

@@ -52,7 +52,7 @@ int PageOf(LinkKind kind) {
   return 2;
 }
 
-QSpinBox* Spin(rk27host::Range range, int value, int step = 1) {
+QSpinBox* Spin(limits::Range range, int value, int step = 1) {
   auto* spin = new QSpinBox;
   spin->setRange(static_cast<int>(range.low), static_cast<int>(range.high));
   spin->setSingleStep(step);
@@ -84,15 +84,15 @@ ConnectionDialog::ConnectionDialog(const ConnectionSettings& settings, QWidget* 
   kind_->setCurrentIndex(IndexOfData(kind_, static_cast<int>(settings.kind)));
   linkPages_->setCurrentIndex(PageOf(CurrentKind()));
 
-  station_ = Spin(rk27host::kStationRange, settings.defaultStation);
-  blockSize_ = Spin({kAutoBlockSizeValue, rk27host::kBlockSizeRange.high},
+  station_ = Spin(kStationRange, settings.defaultStation);
+  blockSize_ = Spin({kAutoBlockSizeValue, kBlockSizeRange.high},
                     settings.autoBlockSize ? kAutoBlockSizeValue : settings.blockSize);
   blockSize_->setSpecialValueText(tr("auto"));
   blockSize_->setToolTip(tr("auto: the size whose read plan takes the least time on the line"));
-  retries_ = Spin(rk27host::kRetriesRange, settings.retries);
-  periodMs_ = Spin(rk27host::kPeriodMsRange, settings.periodMs, kMsStep);
+  retries_ = Spin(kRetriesRange, settings.retries);
+  periodMs_ = Spin(kPeriodMsRange, settings.periodMs, kMsStep);
   periodMs_->setSuffix(tr(" ms"));
-  timeoutMs_ = Spin(rk27host::kResponseTimeoutMsRange, settings.responseTimeoutMs, kMsStep);
+  timeoutMs_ = Spin(kResponseTimeoutMsRange, settings.responseTimeoutMs, kMsStep);
   timeoutMs_->setSuffix(tr(" ms"));
   refreshHz_ = Spin(kRefreshHzRange, settings.refreshHz);
   refreshHz_->setSuffix(tr(" Hz"));
@@ -135,7 +135,7 @@ QWidget* ConnectionDialog::SerialPage() {
   }
   serialPort_->setCurrentText(initial_.serialPort);
   baud_ = new QComboBox;
-  for (int rate : rk27wire::kStandardBauds) baud_->addItem(QString::number(rate), rate);
+  for (int rate : kStandardBauds) baud_->addItem(QString::number(rate), rate);
   baud_->setCurrentIndex(IndexOfData(baud_, initial_.baud));
   parity_ = new QComboBox;
   for (const ParityChoice& choice : kParities) {
@@ -143,8 +143,7 @@ QWidget* ConnectionDialog::SerialPage() {
   }
   parity_->setCurrentIndex(IndexOfData(parity_, QChar::fromLatin1(initial_.parity)));
   stopBits_ = new QComboBox;
-  for (long long bits = rk27host::kStopBitsRange.low; bits <= rk27host::kStopBitsRange.high;
-       ++bits) {
+  for (long long bits = kStopBitsRange.low; bits <= kStopBitsRange.high; ++bits) {
     stopBits_->addItem(QString::number(bits), static_cast<int>(bits));
   }
   stopBits_->setCurrentIndex(IndexOfData(stopBits_, initial_.stopBits));
