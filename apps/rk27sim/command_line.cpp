@@ -76,7 +76,7 @@ ValueOption Probability(double FaultSettings::*field) {
 bool ParseBaud(const std::string& text, CommandLine& line, std::string* expected) {
   long long baud = 0;
   if (!ParseInteger(text, 0, INT32_MAX, &baud) || !rk27wire::IsStandardBaud(baud)) {
-    *expected = "a standard rate: " + rk27wire::StandardBaudsText();
+    *expected = "a standard rate (" + rk27wire::StandardBaudsText() + ")";
     return false;
   }
   line.settings.baud = static_cast<int>(baud);
