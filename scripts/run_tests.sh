@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the x86_64 and i386 suites, both architectures' library packages
-# installed side by side, the sanitizer builds and the fuzz smoke runs. Installs what it needs first. Fails on the
-# first failing step.
+# installed side by side, the sanitizer builds and the fuzz smoke runs. Installs what it needs
+# first. Fails on the first failing step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
