@@ -134,8 +134,8 @@ TEST(ValueCodec, WrittenValuesAreHeldExactlyOrRefusedWithTheNearest) {
       EXPECT_EQ(raw, c.raw) << c.ref << " " << c.engineering;
     } else {
       EXPECT_FALSE(taken) << c.ref << " " << c.engineering << " -> " << raw;
-      EXPECT_NE(why.find(c.refusal), std::string::npos) << c.ref << " " << c.engineering << ": "
-                                                       << why;
+      EXPECT_NE(why.find(c.refusal), std::string::npos)
+          << c.ref << " " << c.engineering << ": " << why;
     }
   }
 }
