@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/areas.h"
@@ -94,8 +95,11 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   void Discarded(const QByteArray& bytes) override {
     if (observer != nullptr) observer->Discarded(bytes);
   }
+  // Told before the frame is handed to the line; whether it left is seen after the step.
   void FrameSent(const VarInfo& request, const QByteArray& frame) override {
-    if (request.kind == rk27::kKindWrite) writes.MarkSent(request.itemId);
+    sending.reset();
+    if (request.kind == rk27::kKindWrite) sending = request.itemId;
+    bytesOutBefore = loop->Stats().bytesOut;
     if (observer != nullptr) observer->FrameSent(request, frame);
   }
   void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
@@ -152,6 +156,8 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
 
   // Owned by the exchange thread.
   PendingWrites writes;
+  std::optional<int> sending;  // the write whose frame the step under way hands to the line
+  long bytesOutBefore = 0;
   std::vector<int> writeIds;  // the item id of each tracked write
   std::vector<int> onceTags;  // the tag of each tracked one-shot read
   // Per tag: the reading as last worked out, the tracker's read count it reflects, why the line
@@ -369,7 +375,9 @@ void Session::Impl::Run() {
     }
     if (AwaitPass(now)) continue;
     WithdrawUnsendable();
+    sending.reset();
     const StepResult step = loop->Step(&lineError);
+    if (sending && loop->Stats().bytesOut > bytesOutBefore) writes.MarkSent(*sending);
     if (step == StepResult::kStopped) break;
     Took(step, now);
   }
@@ -453,13 +461,14 @@ void Session::Impl::LineFailed(Clock::time_point now) {
     v.stale.assign(v.stale.size(), true);
     views[i].outage = "the line failed: " + lineError;
   }
+  // The readings first: whoever sees the line down sees them bad.
+  PublishReadings();
   {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineDown = true;
     stats.lineError = lineError;
   }
   PublishStats();
-  PublishReadings();
   LineEvent("line failed: " + lineError);
 }
 

@@ -24,7 +24,6 @@ struct Tag {
   std::string description;
 
   double Engineering(double raw) const { return raw * scale + offset; }
-  double Raw(double engineering) const { return (engineering - offset) / scale; }
   // The raw value a write of `engineering` sends; false with the reason (out of range, or not a
   // value the tag holds exactly, with the nearest ones).
   bool ToRaw(double engineering, double* raw, std::string* why) const {
