@@ -2,19 +2,13 @@
 
 #include <chrono>
 
+#include "host/run_policy.h"
 #include "host/value_codec.h"
 
 namespace rk27poll {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One idle call is the driver's turn between bursts of writes and one-shot reads; two in a row
-// mean it has nothing it can send for the work still open.
-constexpr int kIdleCallsBeforeStall = 2;
-// Passes beyond those asked for that wait for open writes and one-shot reads: they have had
-// every chance to be sent by then, so a piece still open was never confirmed.
-constexpr int kExtraPassesForOpenWork = 2;
 
 // Per value from per unit: a value is read when all its units are, stale when one is.
 void PerValue(const rk27host::VariableRef& ref, const std::vector<bool>& units, bool needAll,
@@ -110,7 +104,7 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
     }
     const rk27host::StepResult step = loop_->Step(&error);
     if (step == rk27host::StepResult::kIdle) {
-      if (++idleCalls < kIdleCallsBeforeStall) continue;
+      if (++idleCalls < rk27host::kIdleCallsBeforeWait) continue;
       report_.Warning("the driver sends nothing more, but work is still open");
       stalled_ = true;
       break;
@@ -127,9 +121,9 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
     }
     ReportSettled(false);
     if (step != rk27host::StepResult::kPassDone) continue;
-    if (PassesDone() && ++extraPasses > kExtraPassesForOpenWork) {
+    if (PassesDone() && ++extraPasses > rk27host::kPassesForOpenWork) {
       report_.Warning("writes or one-shot reads still unconfirmed after " +
-                      std::to_string(kExtraPassesForOpenWork) + " more passes");
+                      std::to_string(rk27host::kPassesForOpenWork) + " more passes");
       stalled_ = true;
       break;
     }
