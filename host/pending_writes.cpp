@@ -33,8 +33,54 @@ const char* WriteStateName(WriteState state) {
       return "sent";
     case WriteState::kUnconfirmed:
       return "unconfirmed";
+    case WriteState::kSuperseded:
+      return "superseded";
   }
   return "?";
+}
+
+WriteOutcome OutcomeOf(WriteOutcome request, const TrackedRequest& tracked, bool broadcast,
+                       bool sent) {
+  const Outcome result = tracked.Result();
+  WriteOutcome outcome = std::move(request);
+  outcome.code = tracked.Code();
+  const std::string meaning = std::string(OutcomeName(result)) + ": " + ResultMeaning(outcome.code);
+  outcome.state = WriteState::kGivenUp;
+  switch (result) {
+    case Outcome::kDone:
+      outcome.state = broadcast ? WriteState::kSent : WriteState::kDone;
+      if (broadcast) outcome.reason = "broadcast: no station confirms it";
+      break;
+    case Outcome::kSuperseded:
+      outcome.state = WriteState::kSuperseded;
+      outcome.reason = "a later write of the same units replaced it before it was sent";
+      break;
+    case Outcome::kGivenUp:
+      // An exception is the PLC's own refusal; any other failure may have lost only the reply.
+      outcome.reason = meaning;
+      if (!tracked.exception.empty()) {
+        outcome.reason += " (" + tracked.exception + ")";
+      } else {
+        outcome.state = WriteState::kUnconfirmed;
+        outcome.reason += kMayHaveLanded;
+      }
+      break;
+    case Outcome::kPending:
+      outcome.state = sent ? WriteState::kUnconfirmed : WriteState::kGivenUp;
+      outcome.reason = std::string("the driver reported no outcome") + (sent ? kMayHaveLanded : "");
+      break;
+    case Outcome::kDropped:
+    case Outcome::kPurged:
+      // Dropped from the queue, so never on the wire.
+      outcome.reason = meaning;
+      break;
+  }
+  return outcome;
+}
+
+bool Succeeded(const WriteOutcome& outcome) {
+  return outcome.state == WriteState::kDone || outcome.state == WriteState::kSent ||
+         outcome.state == WriteState::kSuperseded;
 }
 
 void PendingWrites::MarkSent(int itemId) {
@@ -70,42 +116,9 @@ std::vector<int> PendingWrites::Items() const {
 }
 
 WriteOutcome PendingWrites::Settle(int itemId, const TrackedRequest& tracked) {
-  const Outcome result = tracked.Result();
-  const bool sent = writes_.at(itemId).sent;
-  const bool broadcast = writes_.at(itemId).broadcast;
-  WriteOutcome outcome = writes_.at(itemId).request;
+  const PendingWrite write = writes_.at(itemId);
   writes_.erase(itemId);
-  outcome.code = tracked.Code();
-  const std::string meaning = std::string(OutcomeName(result)) + ": " + ResultMeaning(outcome.code);
-  switch (result) {
-    case Outcome::kDone:
-      outcome.state = broadcast ? WriteState::kSent : WriteState::kDone;
-      if (broadcast) outcome.reason = "broadcast: no station confirms it";
-      return outcome;
-    case Outcome::kSuperseded:
-      outcome.state = WriteState::kGivenUp;
-      outcome.reason = "superseded: a later write of the same units replaced it before it was sent";
-      return outcome;
-    case Outcome::kGivenUp:
-      // An exception is the PLC's own refusal; any other failure may have lost only the reply.
-      if (!tracked.exception.empty()) {
-        outcome.state = WriteState::kGivenUp;
-        outcome.reason = meaning + " (" + tracked.exception + ")";
-        return outcome;
-      }
-      break;
-    case Outcome::kPending:
-      outcome.reason = "the driver reported no outcome";
-      outcome.state = sent ? WriteState::kUnconfirmed : WriteState::kGivenUp;
-      if (sent) outcome.reason += kMayHaveLanded;
-      return outcome;
-    case Outcome::kDropped:
-    case Outcome::kPurged:
-      break;
-  }
-  outcome.state = sent ? WriteState::kUnconfirmed : WriteState::kGivenUp;
-  outcome.reason = meaning + (sent ? kMayHaveLanded : "");
-  return outcome;
+  return OutcomeOf(write.request, tracked, write.broadcast, write.sent);
 }
 
 WriteOutcome PendingWrites::Expire(int itemId, std::chrono::milliseconds deadline,

@@ -21,8 +21,9 @@ enum class WriteState {
   kDone,
   kGivenUp,  // not written
   kRefused,
-  kSent,        // a broadcast went out; no station confirms one
-  kUnconfirmed  // its frame went out but no reply confirmed it: it may have landed
+  kSent,         // a broadcast went out; no station confirms one
+  kUnconfirmed,  // its frame went out but no reply confirmed it: it may have landed
+  kSuperseded    // not written: a later write of the same units replaced it before it was sent
 };
 const char* WriteStateName(WriteState state);
 
@@ -35,6 +36,14 @@ struct WriteOutcome {
   double value = 0;          // what it writes, in engineering units
   std::uint64_t serial = 0;  // the session's own number for it, rising in the order taken
 };
+
+// The result of `request` (a pending write) from what the driver reported of it. A write the
+// driver gave up after its exchanges had its frame out; for one still open `sent` tells.
+WriteOutcome OutcomeOf(WriteOutcome request, const TrackedRequest& tracked, bool broadcast,
+                       bool sent);
+// Whether the outcome ends the write as its caller asked: done, sent as a broadcast, or carried
+// on by a later write of the same units.
+bool Succeeded(const WriteOutcome& outcome);
 
 struct PendingWrite {
   WriteOutcome request;  // state kPending

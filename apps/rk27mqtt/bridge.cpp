@@ -187,9 +187,15 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
       result.value = state.current.value;
       result.code = outcome.code;
       result.detail = QString::fromStdString(outcome.meaning);
-      result.outcome = outcome.state == WriteState::kDone      ? SetOutcome::kDone
-                       : outcome.state == WriteState::kGivenUp ? SetOutcome::kGivenUp
-                                                               : SetOutcome::kRefused;
+      // Until the results name them: a broadcast as done, a write that may have landed as
+      // given up, each with the session's reason in the detail.
+      const bool done = outcome.state == WriteState::kDone || outcome.state == WriteState::kSent ||
+                        outcome.state == WriteState::kSuperseded;
+      const bool givenUp =
+          outcome.state == WriteState::kGivenUp || outcome.state == WriteState::kUnconfirmed;
+      result.outcome = done      ? SetOutcome::kDone
+                       : givenUp ? SetOutcome::kGivenUp
+                                 : SetOutcome::kRefused;
       state.inFlight = false;
       QueueResult(port_.Tags()[tag].name, result);
     }

@@ -171,7 +171,7 @@ void PollRun::ReportSettled(bool final) {
   for (size_t i = 0; i < writes.size(); ++i) {
     if (writes[i].reported || !(final || writes[i].Settled())) continue;
     writes[i].reported = true;
-    report_.Write(writes[i], options_.writes[i]);
+    report_.Write(WriteResult(i), options_.writes[i], writes[i].station);
   }
   std::vector<rk27host::TrackedRequest>& once = tracker_.OnceReads();
   for (size_t i = 0; i < once.size(); ++i) {
@@ -182,6 +182,17 @@ void PollRun::ReportSettled(bool final) {
     report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, units,
                                    std::vector<bool>(units.size(), false)));
   }
+}
+
+// Named by the write as given; one still open when the run ends may have been sent.
+rk27host::WriteOutcome PollRun::WriteResult(size_t write) const {
+  const rk27host::TrackedRequest& tracked = tracker_.Writes()[write];
+  rk27host::WriteOutcome request;
+  request.id = options_.writes[write].target.text;
+  request.tag = options_.writes[write].target.tag;
+  request.serial = write + 1;
+  return rk27host::OutcomeOf(request, tracked, tracked.station == rk27host::kBroadcastStation,
+                             true);
 }
 
 bool PollRun::PassesDone() const {
@@ -202,13 +213,11 @@ int PollRun::ExitStatus() const {
       !interrupted_) {
     return kExitFailed;
   }
-  for (const std::vector<rk27host::TrackedRequest>* list :
-       {&tracker_.Writes(), &tracker_.OnceReads()}) {
-    for (const rk27host::TrackedRequest& r : *list) {
-      if (r.Result() != rk27host::Outcome::kDone && r.Result() != rk27host::Outcome::kSuperseded) {
-        return kExitFailed;
-      }
-    }
+  for (size_t i = 0; i < tracker_.Writes().size(); ++i) {
+    if (!rk27host::Succeeded(WriteResult(i))) return kExitFailed;
+  }
+  for (const rk27host::TrackedRequest& r : tracker_.OnceReads()) {
+    if (r.Result() != rk27host::Outcome::kDone) return kExitFailed;
   }
   return 0;
 }

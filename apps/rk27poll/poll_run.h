@@ -48,6 +48,7 @@ class PollRun : private rk27host::OneShotListener {
   bool QueueOnce(const PollItem& once, std::string* error);
   void PassDone();
   void ReportSettled(bool final);
+  rk27host::WriteOutcome WriteResult(size_t write) const;
   ItemValues ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
                       const std::vector<bool>& stale) const;
   bool PassesDone() const;

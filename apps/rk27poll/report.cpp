@@ -206,17 +206,23 @@ void Report::Once(const rk27host::TrackedRequest& once, const ItemValues& values
   ValueLines(values);
 }
 
-void Report::Write(const rk27host::TrackedRequest& write, const WriteItem& item) {
+void Report::Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station) {
   if (options_.json) {
     QJsonObject event{{"event", "write"},
                       {"name", Q(item.target.text)},
                       {"address", Q(rk27host::CanonicalText(item.target.ref))},
-                      {"station", write.station}};
-    AddOutcome(&event, write);
+                      {"station", station},
+                      {"status", rk27host::WriteStateName(outcome.state)},
+                      {"code", outcome.code},
+                      {"meaning", Q(rk27host::ResultMeaning(outcome.code))}};
+    if (!outcome.reason.empty()) event["reason"] = Q(outcome.reason);
     Emit(event);
     return;
   }
-  Line("write " + item.target.text + ": " + OutcomeText(write));
+  std::string text = rk27host::WriteStateName(outcome.state);
+  if (!outcome.reason.empty()) text += ": " + outcome.reason;
+  if (rk27host::IsGivenUp(outcome.code)) text += " (" + std::to_string(outcome.code) + ")";
+  Line("write " + item.target.text + ": " + text);
 }
 
 void Report::Summary(const RunSummary& s) {

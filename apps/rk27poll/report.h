@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/exchange_loop.h"
+#include "host/pending_writes.h"
 #include "host/request_tracker.h"
 #include "rk27poll/options.h"
 #include "simulator/simulated_plc.h"
@@ -45,7 +46,7 @@ class Report : public rk27host::ExchangeObserver {
   void Started(const std::string& line, int readRequests);
   void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
-  void Write(const rk27host::TrackedRequest& write, const WriteItem& item);
+  void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
   void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
 

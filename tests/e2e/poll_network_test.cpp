@@ -134,7 +134,7 @@ TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(run.Summary()["broadcasts"].toInt(), 1);
   EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
-  EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "sent");
   EXPECT_EQ(sim.Plc().Register(1, Address(kAreaD, 10)), 5);
 }
 

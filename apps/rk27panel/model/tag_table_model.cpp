@@ -116,6 +116,8 @@ QString TagTableModel::WriteText(const WriteStatus& write) const {
       return tr("sent (broadcast)");
     case WriteState::kUnconfirmed:
       return tr("unconfirmed: %1").arg(write.reason);
+    case WriteState::kSuperseded:
+      return tr("superseded: %1").arg(write.reason);
   }
   return QString();
 }
