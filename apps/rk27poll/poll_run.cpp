@@ -142,7 +142,7 @@ void PollRun::PassDone() {
   std::vector<ItemValues> items;
   for (size_t i = 0; i < options_.variables.size(); ++i) {
     const rk27host::CyclicVariable& v = tracker_.Variables()[i];
-    items.push_back(ValuesOf(options_.variables[i], v.station, v.read, v.stale));
+    items.push_back(ValuesOf(options_.variables[i], v.station, {v.read, v.stale, v.uncertain}));
   }
   report_.Pass(pass, items);
   if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
@@ -155,14 +155,14 @@ void PollRun::PassDone() {
   periodWait_ += std::chrono::duration_cast<rk27host::Micros>(Clock::now() - start);
 }
 
-ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
-                             const std::vector<bool>& stale) const {
+ItemValues PollRun::ValuesOf(const PollItem& item, int station, const UnitFlags& units) const {
   ItemValues values;
   values.item = &item;
   values.station = station;
   values.raw = rk27host::DecodeValues(item.ref, link_.Values(item.ref), options_.wordOrder);
-  PerValue(item.ref, read, true, &values.read);
-  PerValue(item.ref, stale, false, &values.stale);
+  PerValue(item.ref, units.read, true, &values.read);
+  PerValue(item.ref, units.stale, false, &values.stale);
+  PerValue(item.ref, units.uncertain, false, &values.uncertain);
   return values;
 }
 
@@ -179,8 +179,8 @@ void PollRun::ReportSettled(bool final) {
     once[i].reported = true;
     const bool done = once[i].Result() == rk27host::Outcome::kDone;
     const std::vector<bool> units(static_cast<size_t>(once[i].ref.Units()), done);
-    report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, units,
-                                   std::vector<bool>(units.size(), false)));
+    const std::vector<bool> clear(units.size(), false);
+    report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, {units, clear, clear}));
   }
 }
 

@@ -49,8 +49,13 @@ class PollRun : private rk27host::OneShotListener {
   void PassDone();
   void ReportSettled(bool final);
   rk27host::WriteOutcome WriteResult(size_t write) const;
-  ItemValues ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
-                      const std::vector<bool>& stale) const;
+  // Per unit: read at least once, last read failed, last read perhaps another request's reply.
+  struct UnitFlags {
+    const std::vector<bool>& read;
+    const std::vector<bool>& stale;
+    const std::vector<bool>& uncertain;
+  };
+  ItemValues ValuesOf(const PollItem& item, int station, const UnitFlags& units) const;
   bool PassesDone() const;
   bool Done() const;
   int ExitStatus() const;
