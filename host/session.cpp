@@ -9,6 +9,7 @@
 
 #include "host/areas.h"
 #include "host/driver_library.h"
+#include "host/line_setup.h"
 #include "host/read_plan.h"
 #include "host/request_tracker.h"
 #include "host/result_meaning.h"
@@ -242,12 +243,8 @@ bool Session::Start(std::string* error) {
 bool Session::Impl::Prepare(std::string* error) {
   const std::string path =
       settings.driverPath.empty() ? DriverLibrary::DefaultPath() : settings.driverPath;
-  transport = CreateTransport(settings.device, settings.line, error);
+  transport = CreateLine(settings.device, settings.line, settings.driver.relayMode, error);
   if (!transport || !library.Load(path, error)) return false;
-  if (settings.driver.relayMode && !transport->SupportsRelay()) {
-    *error = transport->Describe() + " does not carry relay frames";
-    return false;
-  }
   std::vector<VariableRef> refs;
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   DriverSettings driver = settings.driver;
@@ -261,11 +258,9 @@ bool Session::Impl::Prepare(std::string* error) {
   for (const VariableRef& ref : refs) {
     if (!link->CheckAddress(ref, error) || !link->CheckRead(ref, error)) return false;
   }
-  transport->SetStopSignal(&stop);
-  if (observer != nullptr) {
-    transport->SetEventSink([this](const std::string& text) { observer->LineEvent(text); });
-  }
-  if (!transport->Open(error)) return false;
+  Transport::EventSink events;
+  if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
+  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));

@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 using rk27sim::Network;
 using V = std::vector<long long>;
 
-constexpr int kExitUsage = 2;
 constexpr int kExitLine = 3;
 
 int Address(int areaType, int index) {
@@ -141,7 +140,8 @@ TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
 TEST(PollNetworkTest, GatewayRefusesRelayModeAndAnswersForUnknownUnits) {
   NetworkSim sim(Network::kModbusTcp);
   const PollRun relay = RunPoll(PollArgs(sim.Device(), {"--relay", "D100"}));
-  EXPECT_EQ(relay.exitStatus, kExitUsage);
+  // A set-up failure, as in every host.
+  EXPECT_EQ(relay.exitStatus, kExitLine);
   EXPECT_NE(relay.errors.find("does not carry relay frames"), std::string::npos) << relay.errors;
   EXPECT_TRUE(relay.Events("pass").empty());
 
