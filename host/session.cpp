@@ -124,8 +124,8 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   void TakeInbox();
   void QueueWrite(const Work& work);
   void ExpireWrites(Clock::time_point now);
-  void WithdrawUnsendable();
-  void Withdraw();
+  bool WithdrawUnsendable();
+  bool Withdraw();
   bool AwaitPass(Clock::time_point now);
   void AwaitLine(Clock::time_point now);
   void Took(StepResult step, Clock::time_point now);
@@ -369,7 +369,10 @@ void Session::Impl::Run() {
       continue;
     }
     if (AwaitPass(now)) continue;
-    WithdrawUnsendable();
+    if (!WithdrawUnsendable()) {
+      WaitUntil(now + settings.period);
+      continue;
+    }
     sending.reset();
     const StepResult step = loop->Step(&lineError);
     if (sending && loop->Stats().bytesOut > bytesOutBefore) writes.MarkSent(*sending);
@@ -493,6 +496,7 @@ void Session::Impl::TakeInbox() {
       onceTags.push_back(w.tag);
     }
   }
+  if (!work.empty()) PublishReadings();
 }
 
 void Session::Impl::QueueWrite(const Work& w) {
@@ -527,24 +531,25 @@ void Session::Impl::ExpireWrites(Clock::time_point now) {
 
 // A write the book no longer holds (given up at its deadline, or abandoned) may still sit in the
 // driver's queue, or be its pending frame after a reconnect: it is ended there without going out.
-void Session::Impl::WithdrawUnsendable() {
+// False when the driver would not end one, so that nothing is sent this turn.
+bool Session::Impl::WithdrawUnsendable() {
   for (;;) {
     const FrameInfo* next = link->NextFrame();
     if (next == nullptr || next->var.kind != rk27::kKindWrite || writes.Holds(next->var.itemId)) {
-      return;
+      return true;
     }
-    Withdraw();
+    if (!Withdraw()) return false;
   }
 }
 
 // The driver ends a request when it has failed retryLimit + 1 times; a frame handed back with no
 // reply counts as a failure, so that many empty replies end it without anything on the wire. The
 // give-up drops the station's other queued work as on the line, and the tracker notes it so.
-void Session::Impl::Withdraw() {
+bool Session::Impl::Withdraw() {
   QByteArray none;
   const int tries = link->Settings().retryLimit + 1;
   for (int i = 0; i < tries; ++i) {
-    if (i > 0 && link->NextFrame() == nullptr) return;
+    if (i > 0 && link->NextFrame() == nullptr) return true;
     const VarInfo ended = link->TakeReply(&none);
     if (ended.result == rk27::kResultRetrying) continue;
     std::vector<int> served;
@@ -553,8 +558,10 @@ void Session::Impl::Withdraw() {
               " withdrawn unsent: it has no open request any more");
     PublishReadings();
     PublishOutcomes();
-    return;
+    return true;
   }
+  LineEvent("the driver kept a write past its deadline pending; nothing is sent meanwhile");
+  return false;
 }
 
 void Session::Impl::AbandonOpenWork() {

@@ -85,19 +85,21 @@ class TestLine {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
   }
-  // The next send waits until Release; HeldSend waits until one does.
-  void Hold() {
+  // The next send (of a write only, with `writes`) waits until Release; HeldSend waits until one
+  // does. Released, the held frame goes out when `goesOut`, whatever the line's new state.
+  void Hold(bool writes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    hold_ = true;
+    hold_ = writes ? Held::kWrites : Held::kAny;
   }
   bool HeldSend() {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, kLimit, [this] { return holding_; });
   }
-  void Release(State state) {
+  void Release(State state, bool goesOut) {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
-    hold_ = false;
+    hold_ = Held::kNone;
+    heldGoesOut_ = goesOut;
     changed_.notify_all();
   }
 
@@ -118,10 +120,12 @@ class TestLine {
       return serial_->Open(error);
     }
     bool Send(const QByteArray& frame, std::string* error) override {
-      const State state = line_.AfterHold();
       const char function = frame.size() > 1 ? frame[1] : 0;
       write_ = function == kWriteCoil || function == kWriteRegister || function == kWriteCoils ||
                function == kWriteRegisters;
+      bool goesOut = false;
+      const State state = line_.AfterHold(write_, &goesOut);
+      if (goesOut) return serial_->Send(frame, error);
       if (state == State::kCut) *error = "the test cut the line";
       if (state == State::kCut || state == State::kStationDown) return state != State::kCut;
       return serial_->Send(frame, error);
@@ -162,12 +166,14 @@ class TestLine {
     std::lock_guard<std::mutex> lock(mutex_);
     return state_;
   }
-  State AfterHold() {
+  State AfterHold(bool write, bool* goesOut) {
     std::unique_lock<std::mutex> lock(mutex_);
-    holding_ = hold_;
+    holding_ = hold_ == Held::kAny || (hold_ == Held::kWrites && write);
+    if (!holding_) return state_;
     changed_.notify_all();
-    changed_.wait_for(lock, kLimit, [this] { return !hold_; });
+    changed_.wait_for(lock, kLimit, [this] { return hold_ == Held::kNone; });
     holding_ = false;
+    *goesOut = heldGoesOut_;
     return state_;
   }
 
@@ -176,9 +182,11 @@ class TestLine {
   std::unique_ptr<rk27sim::SimulatedPlc> plc_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  enum class Held { kNone, kAny, kWrites };
   State state_ = State::kUp;
-  bool hold_ = false;
+  Held hold_ = Held::kNone;
   bool holding_ = false;
+  bool heldGoesOut_ = false;
 };
 
 SessionSettings TestLineSession(const char* json) {
@@ -344,64 +352,101 @@ TEST(Session, AWriteWhileTheLineIsDownIsRefusedAtOnce) {
   EXPECT_EQ(session.LastWrite(0).state, WriteState::kNone);
 }
 
-// The write waits in the driver's queue while the line is down; its deadline passes before the
-// line is back, and it is reported given up then and withdrawn unsent after the reconnect.
-TEST(Session, AWriteQueuedBeforeAnOutageIsGivenUpAtItsDeadlineAndNeverSent) {
-  TestLine line;
-  SessionSettings settings = TestLineSession(R"({"tags": [
-      {"name": "Setpoint", "address": "D110", "writable": true}]})");
-  settings.writeDeadline = milliseconds(300);
-  Session session(settings);
-  std::mutex mutex;
-  std::vector<WriteOutcome> results;
-  session.SetWriteListener([&](const WriteOutcome& outcome) {
-    std::lock_guard<std::mutex> lock(mutex);
-    results.push_back(outcome);
-  });
-  std::string why;
-  ASSERT_TRUE(session.Start(&why)) << why;
-  ASSERT_TRUE(Eventually([&] { return session.Read(0).quality == Quality::kGood; }));
-  const int setpoint = *rk27sim::ModbusAddress(rk27::kAreaD, 110);
-  const uint16_t before = line.Plc().Register(1, setpoint);
-  constexpr double kWritten = 7;
-  ASSERT_NE(before, kWritten);
-
-  line.Hold();
-  ASSERT_TRUE(line.HeldSend());  // a read is on its way out; the line has not failed yet
-  ASSERT_TRUE(session.Write(0, kWritten, "w1", &why)) << why;
-  const TagReading pending = session.Read(0);
-  EXPECT_TRUE(pending.writePending);
-  EXPECT_EQ(pending.writing, kWritten);
-  EXPECT_EQ(pending.raw, std::vector<double>{double(before)});  // the PLC's, not the write's
-  line.Release(TestLine::State::kCut);
-
-  const auto settled = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return !results.empty();
-  };
-  ASSERT_TRUE(Eventually(settled));
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].id, "w1");
-    EXPECT_EQ(results[0].state, WriteState::kGivenUp);
-    EXPECT_NE(results[0].reason.find("not sent within its deadline of 300 ms"), std::string::npos)
-        << results[0].reason;
+// Counts the write frames handed to the line.
+class WriteFrames : public ExchangeObserver {
+ public:
+  void FrameSent(const VarInfo& request, const QByteArray&) override {
+    if (request.kind == rk27::kKindWrite) ++count_;
   }
-  EXPECT_EQ(session.LastWrite(0).state, WriteState::kGivenUp);
-  EXPECT_TRUE(session.Stats().lineDown);
+  int Count() const { return count_; }
 
-  line.Set(TestLine::State::kUp);
-  const int passes = session.Stats().loop.passes;
-  ASSERT_TRUE(Eventually([&] {
-    const SessionStats stats = session.Stats();
-    return !stats.lineDown && stats.loop.passes >= passes + 2;
-  }));
-  EXPECT_EQ(line.Plc().Register(1, setpoint), before);
-  const TagReading after = session.Read(0);
-  EXPECT_FALSE(after.writePending);
-  EXPECT_EQ(after.quality, Quality::kGood);
-  EXPECT_EQ(after.raw, std::vector<double>{double(before)});
+ private:
+  std::atomic<int> count_{0};
+};
+
+// A write that waits out an outage in the driver's queue, or whose frame was out when the line
+// failed, has its result when its deadline passes, before the line is back; after the reconnect
+// its frame never goes out (again), and the PLC holds only what reached it.
+TEST(Session, AWriteOpenAcrossAnOutageEndsAtItsDeadlineAndIsNeverSentAfter) {
+  const struct {
+    const char* name;
+    bool holdWritesOnly;  // else the read before the write is held
+    bool heldFrameGoesOut;
+    WriteState result;
+    const char* reason;
+    bool landed;
+  } cases[] = {
+      {"queued", false, false, WriteState::kGivenUp, "not sent within its deadline of 300 ms",
+       false},
+      {"in flight", true, true, WriteState::kUnconfirmed,
+       "sent, but not confirmed within its deadline of 300 ms", true},
+  };
+  for (const auto& c : cases) {
+    TestLine line;
+    SessionSettings settings = TestLineSession(R"({"tags": [
+        {"name": "Setpoint", "address": "D110", "writable": true}]})");
+    settings.writeDeadline = milliseconds(300);
+    Session session(settings);
+    WriteFrames frames;
+    session.SetObserver(&frames);
+    std::mutex mutex;
+    std::vector<WriteOutcome> results;
+    session.SetWriteListener([&](const WriteOutcome& outcome) {
+      std::lock_guard<std::mutex> lock(mutex);
+      results.push_back(outcome);
+    });
+    std::string why;
+    ASSERT_TRUE(session.Start(&why)) << why;
+    ASSERT_TRUE(Eventually([&] { return session.Read(0).quality == Quality::kGood; }));
+    const int setpoint = *rk27sim::ModbusAddress(rk27::kAreaD, 110);
+    const uint16_t before = line.Plc().Register(1, setpoint);
+    constexpr double kWritten = 7;
+    ASSERT_NE(before, kWritten);
+
+    line.Hold(c.holdWritesOnly);
+    if (!c.holdWritesOnly) {
+      ASSERT_TRUE(line.HeldSend()) << c.name;  // a read on its way out
+    }
+    ASSERT_TRUE(session.Write(0, kWritten, c.name, &why)) << why;
+    const TagReading pending = session.Read(0);
+    EXPECT_TRUE(pending.writePending) << c.name;
+    EXPECT_EQ(pending.writing, kWritten) << c.name;
+    EXPECT_EQ(pending.raw, std::vector<double>{double(before)}) << c.name;  // the PLC's
+    if (c.holdWritesOnly) {
+      ASSERT_TRUE(line.HeldSend()) << c.name;  // the write on its way out
+    }
+    line.Release(TestLine::State::kCut, c.heldFrameGoesOut);
+
+    const auto settled = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return !results.empty();
+    };
+    ASSERT_TRUE(Eventually(settled)) << c.name;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ASSERT_EQ(results.size(), 1u) << c.name;
+      EXPECT_EQ(results[0].id, c.name);
+      EXPECT_EQ(results[0].state, c.result) << c.name << ": " << results[0].reason;
+      EXPECT_NE(results[0].reason.find(c.reason), std::string::npos) << results[0].reason;
+    }
+    EXPECT_EQ(session.LastWrite(0).state, c.result) << c.name;
+    EXPECT_TRUE(session.Stats().lineDown) << c.name;
+    const int framesBefore = frames.Count();
+
+    line.Set(TestLine::State::kUp);
+    const int passes = session.Stats().loop.passes;
+    ASSERT_TRUE(Eventually([&] {
+      const SessionStats stats = session.Stats();
+      return !stats.lineDown && stats.loop.passes >= passes + 2;
+    })) << c.name;
+    EXPECT_EQ(frames.Count(), framesBefore) << c.name << ": a write frame went out after";
+    const double held = c.landed ? kWritten : before;
+    EXPECT_EQ(line.Plc().Register(1, setpoint), held) << c.name;
+    const TagReading after = session.Read(0);
+    EXPECT_FALSE(after.writePending) << c.name;
+    EXPECT_EQ(after.quality, Quality::kGood) << c.name;
+    EXPECT_EQ(after.raw, std::vector<double>{held}) << c.name;
+  }
 }
 
 // Every result names its request; a write whose frame went out but drew no reply may have landed.
