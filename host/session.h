@@ -1,7 +1,10 @@
 // A long-running line for panels and bridges: owns the driver, the transport and the exchange
 // thread, polls every tag once per period, and takes writes and one-shot reads of tags. Every
 // public call returns at once (none waits on the line) and is safe from any thread; the driver
-// is one instance per process, so one session runs at a time.
+// is one instance per process, so one session runs at a time. Readings change after every
+// exchange: a tag is good only while its last read succeeded and nothing since casts doubt on it,
+// and turns bad, with the cause, as soon as a request serving it is given up or the line fails.
+// Every write Write takes ends with one result by its deadline.
 #ifndef RK27HOST_SESSION_H
 #define RK27HOST_SESSION_H
 
@@ -21,8 +24,8 @@
 namespace rk27host {
 
 inline constexpr std::chrono::milliseconds kDefaultPeriod{1000};
-// Long enough for a write to ride out a few given-up passes, short enough that a value an
-// operator set is not applied long after he stopped expecting it.
+// Long enough for a write to ride out a few given-up passes, short enough that a value set by an
+// operator is not applied long after the operator stopped expecting it.
 inline constexpr std::chrono::milliseconds kDefaultWriteDeadline{30000};
 
 struct SessionSettings {
