@@ -203,9 +203,11 @@ SessionSettings TestLineSession(const char* json) {
 // given up or the line failed: the failure must already show.
 class FailureWatch : public ExchangeObserver {
  public:
-  FailureWatch(const Session& session, int tag) : session_(session), tag_(tag) {}
+  explicit FailureWatch(int tag) : tag_(tag) {}
+  // Before the session starts; the watch outlives it.
+  void Watch(const Session* session) { session_ = session; }
   void Finished(const VarInfo& request, int code, RequestKind) override {
-    const VariableRef& ref = session_.Tags()[size_t(tag_)].address;
+    const VariableRef& ref = session_->Tags()[size_t(tag_)].address;
     const bool serves = request.areaType == ref.areaType && request.address <= ref.index &&
                         ref.index < request.address + request.count;
     if (serves && code != rk27::kResultRetrying && code != rk27::kResultAccepted) failed_ = true;
@@ -215,14 +217,14 @@ class FailureWatch : public ExchangeObserver {
   }
   void FrameSent(const VarInfo&, const QByteArray&) override {
     if (!failed_ || sampled_) return;
-    goodAfter_ = session_.Read(tag_).quality == Quality::kGood;
+    goodAfter_ = session_->Read(tag_).quality == Quality::kGood;
     sampled_ = true;
   }
   bool Sampled() const { return sampled_; }
   bool GoodAfter() const { return goodAfter_; }
 
  private:
-  const Session& session_;
+  const Session* session_ = nullptr;
   const int tag_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> sampled_{false};
@@ -314,10 +316,11 @@ TEST(Session, QualityTurnsBadWithinTheExchangeThatFails) {
   };
   for (const auto& f : faults) {
     TestLine line;
+    FailureWatch watch(0);
     // Two requests a pass: the first one's failure is not the end of the pass.
     Session session(TestLineSession(R"({"tags": [
         {"name": "Level", "address": "D100"}, {"name": "Far", "address": "D7000"}]})"));
-    FailureWatch watch(session, 0);
+    watch.Watch(&session);
     session.SetObserver(&watch);
     std::string error;
     ASSERT_TRUE(session.Start(&error)) << error;
@@ -386,11 +389,12 @@ TEST(Session, AWriteOpenAcrossAnOutageEndsAtItsDeadlineAndIsNeverSentAfter) {
     SessionSettings settings = TestLineSession(R"({"tags": [
         {"name": "Setpoint", "address": "D110", "writable": true}]})");
     settings.writeDeadline = milliseconds(300);
-    Session session(settings);
+    // Declared before the session, which reports to them until it stops.
     WriteFrames frames;
-    session.SetObserver(&frames);
     std::mutex mutex;
     std::vector<WriteOutcome> results;
+    Session session(settings);
+    session.SetObserver(&frames);
     session.SetWriteListener([&](const WriteOutcome& outcome) {
       std::lock_guard<std::mutex> lock(mutex);
       results.push_back(outcome);
