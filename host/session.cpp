@@ -255,8 +255,14 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   link = std::make_unique<DriverLink>(library.Api(), driver);
   link->Attach(this);
-  for (const VariableRef& ref : refs) {
-    if (!link->CheckAddress(ref, error) || !link->CheckRead(ref, error)) return false;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (!link->CheckAddress(refs[i], error) || !link->CheckRead(refs[i], error)) return false;
+    // A broadcast draws no reply, so its "values" would be shown good without ever being read.
+    if (link->StationOf(refs[i]) == kBroadcastStation) {
+      *error = "tag '" + settings.tags[i].name +
+               "': station 0 is the broadcast address and cannot be read";
+      return false;
+    }
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };

@@ -280,6 +280,17 @@ TEST(Session, RefusesBadWritesAtOnce) {
   EXPECT_EQ(session.LastWrite(1).state, WriteState::kNone);
 }
 
+// A broadcast draws no reply: polling tags there would show values never read.
+TEST(Session, RefusesToPollTheBroadcastStation) {
+  SessionSettings settings = SimSession(R"({"tags": [{"name": "Level", "address": "D100"}]})");
+  settings.driver.defaultStation = kBroadcastStation;
+  Session session(settings);
+  std::string error;
+  EXPECT_FALSE(session.Start(&error));
+  EXPECT_NE(error.find("tag 'Level': station 0 is the broadcast address"), std::string::npos)
+      << error;
+}
+
 TEST(Session, NoCallWaitsOnASilentLine) {
   SessionSettings settings = SimSession(R"({"tags": [
       {"name": "Far", "address": "5/D0", "writable": true}]})");
