@@ -178,15 +178,15 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
       if (open) {
         // The line owes an outcome it should long have given; the writes behind must not wait
         // on it for ever.
-        outcome = {WriteState::kGivenUp, 0,
-                   "no outcome from the line within " +
-                       std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s"};
+        outcome.state = WriteState::kGivenUp;
+        outcome.reason = "no outcome from the line within " +
+                         std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s";
       }
       SetResult result;
       result.id = state.current.id;
       result.value = state.current.value;
       result.code = outcome.code;
-      result.detail = QString::fromStdString(outcome.meaning);
+      result.detail = QString::fromStdString(outcome.reason);
       // Until the results name them: a broadcast as done, a write that may have landed as
       // given up, each with the session's reason in the detail.
       const bool done = outcome.state == WriteState::kDone || outcome.state == WriteState::kSent ||
