@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "host/areas.h"
@@ -15,6 +14,7 @@
 #include "host/result_meaning.h"
 #include "host/run_policy.h"
 #include "host/transport.h"
+#include "host/write_gate.h"
 
 namespace rk27host {
 namespace {
@@ -92,15 +92,11 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   // On the exchange thread, inside DataCom.
   void OneShotDone(int itemId, int status) override { tracker->Notified(itemId, status); }
 
-  // The loop's events, passed on to the host's observer; a write's frame is marked sent.
+  // The loop's events, passed on to the host's observer.
   void Discarded(const QByteArray& bytes) override {
     if (observer != nullptr) observer->Discarded(bytes);
   }
-  // Told before the frame is handed to the line; whether it left is seen after the step.
   void FrameSent(const VarInfo& request, const QByteArray& frame) override {
-    sending.reset();
-    if (request.kind == rk27::kKindWrite) sending = request.itemId;
-    bytesOutBefore = loop->Stats().bytesOut;
     if (observer != nullptr) observer->FrameSent(request, frame);
   }
   void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
@@ -124,8 +120,6 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   void TakeInbox();
   void QueueWrite(const Work& work);
   void ExpireWrites(Clock::time_point now);
-  bool WithdrawUnsendable();
-  bool Withdraw();
   bool AwaitPass(Clock::time_point now);
   void AwaitLine(Clock::time_point now);
   void Took(StepResult step, Clock::time_point now);
@@ -157,8 +151,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
 
   // Owned by the exchange thread.
   PendingWrites writes;
-  std::optional<int> sending;  // the write whose frame the step under way hands to the line
-  long bytesOutBefore = 0;
+  std::unique_ptr<WriteGate> gate;
   std::vector<int> writeIds;  // the item id of each tracked write
   std::vector<int> onceTags;  // the tag of each tracked one-shot read
   // Per tag: the reading as last worked out, the tracker's read count it reflects, why the line
@@ -273,6 +266,8 @@ bool Session::Impl::Prepare(std::string* error) {
   loop = std::make_unique<ExchangeLoop>(*link, *transport, *tracker, link->PlanReads(refs),
                                         settings.driver.relayMode);
   loop->SetObserver(this);
+  gate = std::make_unique<WriteGate>(*link, *tracker, writes,
+                                     [this](const std::string& text) { LineEvent(text); });
   return true;
 }
 
@@ -375,13 +370,14 @@ void Session::Impl::Run() {
       continue;
     }
     if (AwaitPass(now)) continue;
-    if (!WithdrawUnsendable()) {
+    bool mayStep = true;
+    if (gate->BeforeStep(loop->Stats().bytesOut, &mayStep)) PublishOutcomes();
+    if (!mayStep) {
       WaitUntil(now + settings.period);
       continue;
     }
-    sending.reset();
     const StepResult step = loop->Step(&lineError);
-    if (sending && loop->Stats().bytesOut > bytesOutBefore) writes.MarkSent(*sending);
+    gate->AfterStep(loop->Stats().bytesOut);
     if (step == StepResult::kStopped) break;
     Took(step, now);
   }
@@ -533,41 +529,6 @@ void Session::Impl::ExpireWrites(Clock::time_point now) {
   const std::string line = lineDown ? "; the line is down: " + lineError : std::string();
   for (int itemId : due) Report(writes.Expire(itemId, settings.writeDeadline, line));
   PublishReadings();
-}
-
-// A write the book no longer holds (given up at its deadline, or abandoned) may still sit in the
-// driver's queue, or be its pending frame after a reconnect: it is ended there without going out.
-// False when the driver would not end one, so that nothing is sent this turn.
-bool Session::Impl::WithdrawUnsendable() {
-  for (;;) {
-    const FrameInfo* next = link->NextFrame();
-    if (next == nullptr || next->var.kind != rk27::kKindWrite || writes.Holds(next->var.itemId)) {
-      return true;
-    }
-    if (!Withdraw()) return false;
-  }
-}
-
-// The driver ends a request when it has failed retryLimit + 1 times; a frame handed back with no
-// reply counts as a failure, so that many empty replies end it without anything on the wire. The
-// give-up drops the station's other queued work as on the line, and the tracker notes it so.
-bool Session::Impl::Withdraw() {
-  QByteArray none;
-  const int tries = link->Settings().retryLimit + 1;
-  for (int i = 0; i < tries; ++i) {
-    if (i > 0 && link->NextFrame() == nullptr) return true;
-    const VarInfo ended = link->TakeReply(&none);
-    if (ended.result == rk27::kResultRetrying) continue;
-    std::vector<int> served;
-    tracker->Finish(ended, ended.result, std::string(), &served);
-    LineEvent("write " + RequestText(ended, settings.driver.relayMode) +
-              " withdrawn unsent: it has no open request any more");
-    PublishReadings();
-    PublishOutcomes();
-    return true;
-  }
-  LineEvent("the driver kept a write past its deadline pending; nothing is sent meanwhile");
-  return false;
 }
 
 void Session::Impl::AbandonOpenWork() {
