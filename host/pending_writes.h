@@ -15,6 +15,10 @@
 
 namespace rk27host {
 
+// Long enough for a write to ride out a few given-up passes, short enough that a value set by an
+// operator is not applied long after the operator stopped expecting it.
+inline constexpr std::chrono::milliseconds kDefaultWriteDeadline{30000};
+
 enum class WriteState {
   kNone,
   kPending,

@@ -24,9 +24,6 @@
 namespace rk27host {
 
 inline constexpr std::chrono::milliseconds kDefaultPeriod{1000};
-// Long enough for a write to ride out a few given-up passes, short enough that a value set by an
-// operator is not applied long after the operator stopped expecting it.
-inline constexpr std::chrono::milliseconds kDefaultWriteDeadline{30000};
 
 struct SessionSettings {
   std::string device;      // "/dev/ttyUSB0", "sim", "tcp://host:port", ...

@@ -1,5 +1,6 @@
 #include "rk27poll/poll_run.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "host/run_policy.h"
@@ -27,12 +28,13 @@ void PerValue(const rk27host::VariableRef& ref, const std::vector<bool>& units, 
 }  // namespace
 
 PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
-                 const PollOptions& options)
+                 const PollOptions& options, std::chrono::milliseconds writeDeadline)
     : transport_(transport),
       report_(report),
       options_(options),
       link_(api, options.driver),
-      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
+      tracker_(options.driver.perVarStation, options.driver.relayMode),
+      writeDeadline_(writeDeadline) {}
 
 bool PollRun::Setup(std::string* error) {
   link_.Attach(this);
@@ -56,6 +58,9 @@ bool PollRun::Setup(std::string* error) {
   loop_ = std::make_unique<rk27host::ExchangeLoop>(link_, transport_, tracker_, planned,
                                                    options_.driver.relayMode);
   loop_->SetObserver(&report_);
+  gate_ = std::make_unique<rk27host::WriteGate>(
+      link_, tracker_, writes_, [this](const std::string& text) { report_.LineEvent(text); });
+  writeResults_.resize(options_.writes.size());
   // Writes go first: the driver drops new writes while its one-shot list is long.
   for (const WriteItem& w : options_.writes) {
     if (!QueueWrite(w, error)) return false;
@@ -70,11 +75,22 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   const rk27host::VariableRef& ref = write.target.ref;
   std::vector<rk27host::RequestKey> pieces;
   const QByteArray data = rk27host::EncodeValues(ref, write.raw, options_.wordOrder);
-  if (!link_.QueueWrite(ref, data, tracker_.NextWriteId(), &pieces)) {
+  const int itemId = tracker_.NextWriteId();
+  if (!link_.QueueWrite(ref, data, itemId, &pieces)) {
     *error = "'" + write.target.text + "': the driver does not take the write";
     return false;
   }
-  tracker_.AddWrite(ref, link_.StationOf(ref), pieces);
+  const int station = link_.StationOf(ref);
+  tracker_.AddWrite(ref, station, pieces);
+  rk27host::PendingWrite pending;
+  pending.request.state = rk27host::WriteState::kPending;
+  pending.request.id = write.target.text;
+  pending.request.tag = write.target.tag;
+  pending.request.serial = writeIds_.size() + 1;
+  pending.deadline = std::chrono::steady_clock::now() + writeDeadline_;
+  pending.broadcast = station == rk27host::kBroadcastStation;
+  writes_.Add(itemId, pending);
+  writeIds_.push_back(itemId);
   return true;
 }
 
@@ -102,7 +118,15 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       interrupted_ = true;
       break;
     }
+    ExpireWrites();
+    bool mayStep = true;
+    gate_->BeforeStep(loop_->Stats().bytesOut, &mayStep);
+    if (!mayStep) {
+      stalled_ = true;
+      break;
+    }
     const rk27host::StepResult step = loop_->Step(&error);
+    gate_->AfterStep(loop_->Stats().bytesOut);
     if (step == rk27host::StepResult::kIdle) {
       if (++idleCalls < rk27host::kIdleCallsBeforeWait) continue;
       report_.Warning("the driver sends nothing more, but work is still open");
@@ -166,12 +190,26 @@ ItemValues PollRun::ValuesOf(const PollItem& item, int station, const UnitFlags&
   return values;
 }
 
+void PollRun::ExpireWrites() {
+  for (int itemId : writes_.DueBy(std::chrono::steady_clock::now())) {
+    const size_t i = static_cast<size_t>(std::find(writeIds_.begin(), writeIds_.end(), itemId) -
+                                         writeIds_.begin());
+    tracker_.Writes()[i].reported = true;
+    ReportWrite(i, writes_.Expire(itemId, writeDeadline_, std::string()));
+  }
+}
+
+void PollRun::ReportWrite(size_t write, const rk27host::WriteOutcome& outcome) {
+  writeResults_[write] = outcome;
+  report_.Write(outcome, options_.writes[write], tracker_.Writes()[write].station);
+}
+
 void PollRun::ReportSettled(bool final) {
   std::vector<rk27host::TrackedRequest>& writes = tracker_.Writes();
   for (size_t i = 0; i < writes.size(); ++i) {
     if (writes[i].reported || !(final || writes[i].Settled())) continue;
     writes[i].reported = true;
-    report_.Write(WriteResult(i), options_.writes[i], writes[i].station);
+    ReportWrite(i, writes_.Settle(writeIds_[i], writes[i]));
   }
   std::vector<rk27host::TrackedRequest>& once = tracker_.OnceReads();
   for (size_t i = 0; i < once.size(); ++i) {
@@ -182,17 +220,6 @@ void PollRun::ReportSettled(bool final) {
     const std::vector<bool> clear(units.size(), false);
     report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, {units, clear, clear}));
   }
-}
-
-// Named by the write as given; one still open when the run ends may have been sent.
-rk27host::WriteOutcome PollRun::WriteResult(size_t write) const {
-  const rk27host::TrackedRequest& tracked = tracker_.Writes()[write];
-  rk27host::WriteOutcome request;
-  request.id = options_.writes[write].target.text;
-  request.tag = options_.writes[write].target.tag;
-  request.serial = write + 1;
-  return rk27host::OutcomeOf(request, tracked, tracked.station == rk27host::kBroadcastStation,
-                             true);
 }
 
 bool PollRun::PassesDone() const {
@@ -213,8 +240,8 @@ int PollRun::ExitStatus() const {
       !interrupted_) {
     return kExitFailed;
   }
-  for (size_t i = 0; i < tracker_.Writes().size(); ++i) {
-    if (!rk27host::Succeeded(WriteResult(i))) return kExitFailed;
+  for (const rk27host::WriteOutcome& outcome : writeResults_) {
+    if (!rk27host::Succeeded(outcome)) return kExitFailed;
   }
   for (const rk27host::TrackedRequest& r : tracker_.OnceReads()) {
     if (r.Result() != rk27host::Outcome::kDone) return kExitFailed;
