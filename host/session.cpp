@@ -15,6 +15,7 @@
 #include "host/run_policy.h"
 #include "host/transport.h"
 #include "host/write_gate.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
@@ -251,7 +252,7 @@ bool Session::Impl::Prepare(std::string* error) {
   for (size_t i = 0; i < refs.size(); ++i) {
     if (!link->CheckAddress(refs[i], error) || !link->CheckRead(refs[i], error)) return false;
     // A broadcast draws no reply, so its "values" would be shown good without ever being read.
-    if (link->StationOf(refs[i]) == kBroadcastStation) {
+    if (link->StationOf(refs[i]) == rk27wire::kBroadcastStation) {
       *error = "tag '" + settings.tags[i].name +
                "': station 0 is the broadcast address and cannot be read";
       return false;
@@ -519,7 +520,7 @@ void Session::Impl::QueueWrite(const Work& w) {
   PendingWrite pending;
   pending.request = w.request;
   pending.deadline = w.accepted + settings.writeDeadline;
-  pending.broadcast = station == kBroadcastStation;
+  pending.broadcast = station == rk27wire::kBroadcastStation;
   writes.Add(itemId, pending);
 }
 

@@ -88,7 +88,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   pending.request.tag = write.target.tag;
   pending.request.serial = writeIds_.size() + 1;
   pending.deadline = std::chrono::steady_clock::now() + writeDeadline_;
-  pending.broadcast = station == rk27host::kBroadcastStation;
+  pending.broadcast = station == rk27wire::kBroadcastStation;
   writes_.Add(itemId, pending);
   writeIds_.push_back(itemId);
   return true;

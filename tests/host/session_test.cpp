@@ -15,6 +15,7 @@
 #include "host/serial_transport.h"
 #include "simlink/simulated_backend.h"
 #include "simulator/address_map.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
@@ -283,7 +284,7 @@ TEST(Session, RefusesBadWritesAtOnce) {
 // A broadcast draws no reply: polling tags there would show values never read.
 TEST(Session, RefusesToPollTheBroadcastStation) {
   SessionSettings settings = SimSession(R"({"tags": [{"name": "Level", "address": "D100"}]})");
-  settings.driver.defaultStation = kBroadcastStation;
+  settings.driver.defaultStation = rk27wire::kBroadcastStation;
   Session session(settings);
   std::string error;
   EXPECT_FALSE(session.Start(&error));
