@@ -40,8 +40,8 @@ bool WriteGate::Withdraw() {
     std::vector<int> served;
     tracker_.Finish(ended, ended.result, std::string(), &served);
     if (events_) {
-      events_("write " + RequestText(ended, link_.Settings().relayMode) +
-              " withdrawn unsent: it has no open request any more");
+      events_("write " + RequestText(ended, link_.Settings().relayMode) + " (station " +
+              std::to_string(ended.station) + ") withdrawn unsent: its result was already given");
     }
     return true;
   }
