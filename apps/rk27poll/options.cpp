@@ -196,7 +196,7 @@ bool ResolveWrite(const std::string& text, const PollOptions& options, WriteItem
     const bool ok =
         tag != nullptr
             ? rk27host::ParseValue(value, ref.areaType, rk27host::ValueType::kF32, &parsed, &why) &&
-                  rk27host::ToRaw(tag->Raw(parsed), ref.areaType, ref.type, &raw, &why)
+                  tag->ToRaw(parsed, &raw, &why)
             : rk27host::ParseValue(value, ref.areaType, ref.type, &raw, &why);
     if (!ok) {
       *error = "'" + text + "': " + why;

@@ -17,7 +17,7 @@ double Milliseconds(rk27host::Micros micros) {
 }  // namespace
 
 HostSessionPort::HostSessionPort(rk27host::SessionSettings settings)
-    : settings_(settings), session_(std::move(settings)), pending_(settings_.tags.size()) {
+    : settings_(settings), session_(std::move(settings)) {
   session_.SetObserver(this);
 }
 
@@ -46,20 +46,15 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
 }
 
 TagValue HostSessionPort::Value(int tag) const {
-  const size_t i = static_cast<size_t>(tag);
-  // The mirror already holds a queued write's value; until the PLC has it, the panel shows the
-  // value the PLC last reported and the one being written beside it.
-  if (i < pending_.size() && !pending_[i].writing.isEmpty() &&
-      session_.LastWrite(tag).state == WriteState::kPending) {
-    return pending_[i];
-  }
+  const rk27host::Tag& t = session_.Tags()[static_cast<size_t>(tag)];
   const rk27host::TagReading reading = session_.Read(tag);
   TagValue value;
   value.quality = reading.quality;
   value.code = reading.code;
   value.exception = FromStd(reading.exception);
+  value.cause = FromStd(reading.cause);
   if (!reading.raw.empty()) {
-    value.text = ValuesText(session_.Tags()[i], reading.raw);
+    value.text = ValuesText(t, reading.raw);
     value.number = reading.engineering.empty() ? 0 : reading.engineering.front();
   }
   if (reading.lastGood != rk27host::WallClock::time_point()) {
@@ -68,6 +63,7 @@ TagValue HostSessionPort::Value(int tag) const {
             .count(),
         Qt::UTC);
   }
+  if (reading.writePending) value.writing = WrittenText(t, reading.writing);
   return value;
 }
 
@@ -78,7 +74,7 @@ bool HostSessionPort::CheckWrite(int tag, const QString& typed, WriteCheck* chec
   if (!ParseTyped(t, typed, &engineering, reason)) return false;
   double raw = 0;
   std::string why;
-  if (!rk27host::ToRaw(t.Raw(engineering), t.address.areaType, t.address.type, &raw, &why)) {
+  if (!t.ToRaw(engineering, &raw, &why)) {
     *reason = FromStd(why);
     return false;
   }
@@ -90,15 +86,10 @@ bool HostSessionPort::CheckWrite(int tag, const QString& typed, WriteCheck* chec
 }
 
 bool HostSessionPort::Write(int tag, const WriteCheck& check, QString* reason) {
-  TagValue before = Value(tag);
   std::string why;
-  if (!session_.Write(tag, check.engineering, &why)) {
-    *reason = FromStd(why);
-    return false;
-  }
-  before.writing = check.value;
-  pending_[static_cast<size_t>(tag)] = std::move(before);
-  return true;
+  if (session_.Write(tag, check.engineering, &why)) return true;
+  *reason = FromStd(why);
+  return false;
 }
 
 WriteStatus HostSessionPort::WriteOutcome(int tag) const {
@@ -132,7 +123,7 @@ PortStats HostSessionPort::Stats() const {
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());
   stats.passWorstMs = Milliseconds(s.loop.worstPass);
-  stats.lineError = FromStd(s.lineError);
+  stats.lineError = s.lineDown ? FromStd(s.lineError) : QString();
   return stats;
 }
 

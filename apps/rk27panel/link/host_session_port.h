@@ -49,9 +49,6 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
 
   const rk27host::SessionSettings settings_;
   rk27host::Session session_;
-  // On the GUI thread: per tag, the value shown before its last write was queued, with the
-  // value being written.
-  std::vector<TagValue> pending_;
   std::mutex trafficMutex_;
   std::deque<TrafficEvent> traffic_;
 };

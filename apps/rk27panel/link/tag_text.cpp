@@ -45,9 +45,10 @@ QString ScaledText(const rk27host::Tag& tag, double engineering) {
   return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-QString EngineeringText(const rk27host::Tag& tag, double raw) {
-  if (!Unscaled(tag)) return ScaledText(tag, tag.Engineering(raw));
-  return FromStd(rk27host::FormatValue(raw, tag.address.areaType, tag.address.type));
+// Unscaled, the engineering value is the raw one, in its type's own notation.
+QString EngineeringText(const rk27host::Tag& tag, double engineering) {
+  if (!Unscaled(tag)) return ScaledText(tag, engineering);
+  return FromStd(rk27host::FormatValue(engineering, tag.address.areaType, tag.address.type));
 }
 
 }  // namespace
@@ -58,20 +59,20 @@ bool IsBitTag(const rk27host::Tag& tag) {
 
 QString ValuesText(const rk27host::Tag& tag, const std::vector<double>& raw) {
   QStringList parts;
-  for (double value : raw) parts << EngineeringText(tag, value);
+  for (double value : raw) parts << EngineeringText(tag, tag.Engineering(value));
   return parts.join(QStringLiteral(", "));
 }
 
 QString WrittenText(const rk27host::Tag& tag, double engineering) {
   if (IsBitTag(tag)) return BitText(engineering != 0);
-  return EngineeringText(tag, tag.Raw(engineering));
+  return EngineeringText(tag, engineering);
 }
 
 QString EngineeringRange(const rk27host::Tag& tag) {
   if (IsBitTag(tag)) return Tr("%1 or %2").arg(BitText(false), BitText(true));
   const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
-  QString low = EngineeringText(tag, raw.low);
-  QString high = EngineeringText(tag, raw.high);
+  QString low = EngineeringText(tag, tag.Engineering(raw.low));
+  QString high = EngineeringText(tag, tag.Engineering(raw.high));
   if (tag.scale < 0) std::swap(low, high);
   return Tr("%1 to %2").arg(low, high);
 }

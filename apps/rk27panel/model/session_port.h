@@ -24,6 +24,7 @@ struct TagValue {
   double number = 0;  // the same value for plotting; the first one of a multi-value tag
   int code = 0;       // result code of the last failed read
   QString exception;  // the Modbus exception that read named, if any
+  QString cause;      // why the quality is not good, as the session says
   QDateTime lastGood;
   // While a write is pending: the value being written (text above stays the PLC's last value).
   QString writing;
@@ -81,7 +82,7 @@ struct PortStats {
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
-  QString lineError;           // the line's last failure, empty while it works
+  QString lineError;           // why the line is down, empty while it works
   int blockSize = 0;           // the reads are planned at, once connected
   bool autoBlockSize = false;  // chosen by the session
 };

@@ -37,14 +37,16 @@ CellState QualityState(const TagValue& value) {
   }
 }
 
+// Not written, or not known to be: an unconfirmed write may have landed or not.
 bool WriteFailed(const WriteStatus& write, const QString& refusal) {
   return !refusal.isEmpty() || write.state == WriteState::kGivenUp ||
-         write.state == WriteState::kRefused;
+         write.state == WriteState::kRefused || write.state == WriteState::kUnconfirmed;
 }
 
 bool SameValue(const TagValue& a, const TagValue& b) {
   return a.quality == b.quality && a.text == b.text && a.code == b.code &&
-         a.exception == b.exception && a.lastGood == b.lastGood && a.writing == b.writing;
+         a.exception == b.exception && a.cause == b.cause && a.lastGood == b.lastGood &&
+         a.writing == b.writing;
 }
 
 bool SameWrite(const WriteStatus& a, const WriteStatus& b) {
@@ -187,9 +189,14 @@ QString TagTableModel::WriteText(const Row& row) const {
       return tr("given up: %1").arg(FailureText(row.write.code, QString()));
     case WriteState::kRefused:
       return tr("refused: %1").arg(row.write.reason);
-    default:
-      return FromStd(rk27host::WriteStateName(row.write.state));
+    case WriteState::kSent:
+      return tr("sent (broadcast)");
+    case WriteState::kUnconfirmed:
+      return tr("unconfirmed: %1").arg(row.write.reason);
+    case WriteState::kSuperseded:
+      return tr("superseded: %1").arg(row.write.reason);
   }
+  return QString();
 }
 
 QVariant TagTableModel::Display(const Row& row, int column) const {
@@ -245,9 +252,10 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
       return index.column() == kValue ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case Qt::ToolTipRole:
       if (index.column() == kName) return row.info.description;
-      // A value kept after a failed read: the tooltip says why that read failed.
-      if (index.column() == kQuality && !row.value.text.isEmpty() &&
-          row.value.quality != Quality::kGood) {
+      if (index.column() != kQuality || row.value.quality == Quality::kGood) return QVariant();
+      // Why the value is not good, as the session says; else why the last read failed.
+      if (!row.value.cause.isEmpty()) return row.value.cause;
+      if (!row.value.text.isEmpty()) {
         return tr("last read failed: %1").arg(FailureText(row.value.code, row.value.exception));
       }
       return QVariant();
