@@ -20,6 +20,7 @@
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/statistics_model.h"
 #include "rk27panel/ui/connection_dialog.h"
+#include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
 #include "sim_line.h"
 
@@ -229,7 +230,31 @@ class PanelSimTest : public QObject {
         !Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("pending")),
         kSettleMs);
     QVERIFY(Cell(table, "Offset", TagTableModel::kWrite) != QStringLiteral("done"));
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
     QCOMPARE(sim_->Word(kAreaD, 10), 0);
+  }
+
+  // The line hangs up: the banner says so at once, the loss counts the outage, and a write is
+  // refused with the reason rather than left pending.
+  void LineDownShowsTheBannerAndRefusesWrites() {
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    auto* banner = window_->findChild<LineBanner*>();
+    QVERIFY(banner != nullptr);
+    QVERIFY(!banner->isVisible());
+    sim_->HangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kSettleMs);
+    QVERIFY2(banner->text().contains(sim_->Path()), qPrintable(banner->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality) != "good", kSettleMs);
+    TypeInto(QStringLiteral("Offset"), QStringLiteral("5"));
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    Question()->button(QMessageBox::Ok)->click();
+    QVERIFY2(Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")),
+             qPrintable(Cell(table, "Offset", TagTableModel::kWrite)));
+    QTRY_VERIFY_WITH_TIMEOUT(Loss(session_->Statistics()->Stats(), *session_->Line()) > 0,
+                             kSettleMs);
   }
 
   // The line waits out a long timeout on every request while the GUI thread keeps its pace: no
