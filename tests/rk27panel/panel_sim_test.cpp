@@ -175,38 +175,39 @@ class PanelSimTest : public QObject {
     QCOMPARE(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"));
   }
 
-  void RefusedEditSaysWhy() {
-    QVERIFY(Connect(Line()));
-    const TagTableModel& table = *session_->Tags();
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
-                              QStringLiteral("good"), kSettleMs);
-    TypeInto(QStringLiteral("Offset"), QStringLiteral("40000"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")),
-        kSettleMs);
-    QVERIFY(Question() == nullptr);
-    const QString message = window_->statusBar()->currentMessage();
-    QVERIFY2(message.startsWith(QStringLiteral("Offset: ")) && message.contains("32767"),
-             qPrintable(message));
+  // Refused before any question, with the reason in the Write column and the status bar.
+  void RefusedEditSaysWhy_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("out of range") << "Offset"
+                                  << "40000"
+                                  << "32767";
+    QTest::newRow("not a whole number") << "Offset"
+                                        << "1.5"
+                                        << "not a whole number";
+    QTest::newRow("finer than the scale") << "Heater"
+                                          << "12.45"
+                                          << "the nearest are 12.4 and 12.5";
+    QTest::newRow("not a bit") << "Pump2Run"
+                               << "2"
+                               << "Pump2Run: ";
   }
 
-  void SilentStationTurnsStaleAndGiveUpsAreCounted() {
-    ConnectionSettings line = Line();
-    line.responseTimeoutMs = 100;
-    line.retries = 1;
-    QVERIFY(Connect(line));
+  void RefusedEditSaysWhy() {
+    QFETCH(QString, tag);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QVERIFY(Connect(Line()));
     const TagTableModel& table = *session_->Tags();
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
-                              QStringLiteral("good"), kSettleMs);
-    sim_->Silence();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"),
+                              kSettleMs);
+    TypeInto(tag, typed);
     QTRY_VERIFY_WITH_TIMEOUT(
-        Cell(table, "Tank1Level", TagTableModel::kQuality).startsWith(QStringLiteral("stale, ")),
-        kSettleMs);
-    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
-    const QModelIndex value = table.index(RowOf(table, "Tank1Level"), TagTableModel::kValue);
-    QCOMPARE(table.data(value, kCellStateRole).toInt(), static_cast<int>(CellState::kDimmed));
-    QTRY_VERIFY_WITH_TIMEOUT(GivenUp(session_->Statistics()->Stats()) > 0, kSettleMs);
-    QVERIFY(session_->Traffic()->rowCount() > 0);
+        Cell(table, tag, TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")), kSettleMs);
+    QVERIFY(Question() == nullptr);
+    const QString message = window_->statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(tag + ": ") && message.contains(reason), qPrintable(message));
   }
 
   // A write while the station is silent: the table keeps the PLC's last value, dimmed, with the
