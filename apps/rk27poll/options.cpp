@@ -77,6 +77,7 @@ std::vector<Option> Table() {
             "repeated",
             &Pending::writes),
       OnSession({rk27host::PeriodOptionRow()}).front(),
+      OnSession({rk27host::WriteDeadlineOptionRow()}).front(),
       {"cycles", 0, "N", "stop after N passes (default: until interrupted)",
        [](const std::string& a, Parsing* p, std::string* e) {
          return rk27host::ParseWhole(a, kCyclesRange, &p->options->cycles, e);

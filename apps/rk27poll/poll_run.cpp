@@ -28,13 +28,12 @@ void PerValue(const rk27host::VariableRef& ref, const std::vector<bool>& units, 
 }  // namespace
 
 PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
-                 const PollOptions& options, std::chrono::milliseconds writeDeadline)
+                 const PollOptions& options)
     : transport_(transport),
       report_(report),
       options_(options),
       link_(api, options.driver),
-      tracker_(options.driver.perVarStation, options.driver.relayMode),
-      writeDeadline_(writeDeadline) {}
+      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
 
 bool PollRun::Setup(std::string* error) {
   link_.Attach(this);
@@ -87,7 +86,7 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   pending.request.id = write.target.text;
   pending.request.tag = write.target.tag;
   pending.request.serial = writeIds_.size() + 1;
-  pending.deadline = std::chrono::steady_clock::now() + writeDeadline_;
+  pending.deadline = std::chrono::steady_clock::now() + options_.writeDeadline;
   pending.broadcast = station == rk27wire::kBroadcastStation;
   writes_.Add(itemId, pending);
   writeIds_.push_back(itemId);
@@ -195,7 +194,7 @@ void PollRun::ExpireWrites() {
     const size_t i = static_cast<size_t>(std::find(writeIds_.begin(), writeIds_.end(), itemId) -
                                          writeIds_.begin());
     tracker_.Writes()[i].reported = true;
-    ReportWrite(i, writes_.Expire(itemId, writeDeadline_, std::string()));
+    ReportWrite(i, writes_.Expire(itemId, options_.writeDeadline, std::string()));
   }
 }
 

@@ -26,11 +26,10 @@ inline constexpr int kExitSetup = 3;
 
 class PollRun : private rk27host::OneShotListener {
  public:
-  // A write without a result `writeDeadline` after the set-up is given up (or left unconfirmed
-  // once its frame went out), and never sent after that.
+  // A write without a result `options.writeDeadline` after the set-up is given up (or left
+  // unconfirmed once its frame went out), and never sent after that.
   PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
-          const PollOptions& options,
-          std::chrono::milliseconds writeDeadline = rk27host::kDefaultWriteDeadline);
+          const PollOptions& options);
 
   // Set-up in the runtime's order: settings, callback, local registers, the cyclic plan, then
   // the writes and one-shot reads. False when the driver refuses part of the work.
@@ -73,7 +72,6 @@ class PollRun : private rk27host::OneShotListener {
   rk27host::DriverLink link_;
   rk27host::RequestTracker tracker_;
   std::unique_ptr<rk27host::ExchangeLoop> loop_;
-  const std::chrono::milliseconds writeDeadline_;
   rk27host::PendingWrites writes_;
   std::unique_ptr<rk27host::WriteGate> gate_;
   std::vector<int> writeIds_;                         // the item id of each of the options' writes

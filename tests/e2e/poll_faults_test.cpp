@@ -63,6 +63,19 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
   EXPECT_GT(summary["loss_percent"].toDouble(), 0);
 }
 
+// A write past its deadline is never sent again: its frame went out once, its retries are
+// withdrawn, and it is reported as it stands.
+TEST(PollFaultsTest, AWritePastItsDeadlineIsNotSentAgain) {
+  SimOnPty sim({2});  // station 1, the write's, does not answer
+  const PollRun run = RunPoll(PollArgs(
+      sim.Path(), {"--retries", "3", "-o", "1", "--write-deadline", "0.2", "--write", "D10=5"}));
+
+  EXPECT_EQ(run.exitStatus, 1) << run.errors;
+  const QJsonValue write = Named(run.Events("write"), "D10=5");
+  EXPECT_EQ(write["status"].toString().toStdString(), "unconfirmed");
+  EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 1);
+}
+
 TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
   SimOnPty sim({1});
   const PollRun run =
