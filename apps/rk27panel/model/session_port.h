@@ -56,8 +56,8 @@ struct TagInfo {
 // queued.
 struct WriteCheck {
   double engineering = 0;  // the value to write
-  QString value;           // as the table shows it, with the unit
-  QString range;           // the values the tag takes, in engineering units with the unit
+  QString value;           // the value the PLC gets, as the table shows it, without the unit
+  QString range;           // the values the tag takes, in engineering units, without the unit
 };
 
 // A tag added by hand, with the fields of a tag in a tag file.
@@ -100,6 +100,8 @@ struct TrafficEvent {
   bool failure = false;  // a failed exchange or a line event
 };
 
+// The interface the models see a session through: HostSessionPort (link/) is the one over the
+// host layer's Session, and the tests give a fake.
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
