@@ -279,14 +279,20 @@ RK27_EXPORT FrameInfo* ComCommunication();
 // Exchange thread only. Hands over the reply to the pending frame: `length` bytes of `reply` as
 // received, 0 when nothing came before the host's timeout. The reply must have the frame's
 // replyLength and a valid CRC; in Modbus RTU mode on the driver's own link it must also answer
-// its own request (same station and function code, a read's byte count equal to dataLen), so a
-// late reply to an earlier frame is refused. An accepted read is decoded into the mirror under
-// mirrorMutex. Returns ResultInfo, the same record every call, valid until the next DataCom:
-// result is a ResultCodes value; with a code other than 0 the other fields describe the request
-// that ended (data empty), with 0 the request being retried. 0 means: resend the frame that the
-// next ComCommunication returns. 1 or 100: accepted. 11 + k ... 171 + k: given up after
-// retryLimit retries; the frame is gone, the station's queued work dropped. Called with no frame
-// pending it returns code 1 and changes nothing.
+// its own request: the same station and function code, a read's byte count equal to dataLen, a
+// write's echo of the frame's address and value (function 5, 6) or quantity (16). That refuses a
+// late or repeated reply that differs from the pending frame in one of those fields. RTU carries
+// no transaction id, so a late reply to an earlier read of the same station, function code and
+// byte count (D200:4 answering D100:4) cannot be told from the right one and is decoded as this
+// request's values. The host keeps such replies out: after a timeout it sends the next frame
+// only once the line has been silent longer than a late reply can take, dropping what came
+// meanwhile, and it holds the values of a request as uncertain when a frame arrived where no reply
+// was due. An accepted read is decoded into the mirror under mirrorMutex. Returns ResultInfo, the
+// same record every call, valid until the next DataCom: result is a ResultCodes value; with a code
+// other than 0 the other fields describe the request that ended (data empty), with 0 the request
+// being retried. 0 means: resend the frame that the next ComCommunication returns. 1 or 100:
+// accepted. 11 + k ... 171 + k: given up after retryLimit retries; the frame is gone, the station's
+// queued work dropped. Called with no frame pending it returns code 1 and changes nothing.
 RK27_EXPORT VarInfo* DataCom(QByteArray* reply, int length);
 
 // Set-up only (no lock): appends a copy of a ready request, address already an index and count in

@@ -157,6 +157,46 @@ TEST_F(DataComTest, AReplyMustAnswerItsOwnRequest) {
   }
 }
 
+// A write reply of the right length and CRC from the right station is taken only when it echoes
+// the frame's address and its value (5, 6) or quantity (16): otherwise it answers another write.
+TEST_F(DataComTest, AWriteReplyMustEchoItsAddressAndValueOrQuantity) {
+  VarInfo coil = MakeVar("M", kAreaM, 5, 1, 1, kKindWrite);
+  coil.data = Bytes({1});
+  VarInfo single = MakeVar("D", kAreaD, 100, 1, 1, kKindWrite);
+  single.data = Bytes({0x34, 0x12});
+  VarInfo multiple = MakeVar("D", kAreaD, 100, 2, 1, kKindWrite);
+  multiple.data = Bytes({0x34, 0x12, 0x78, 0x56});
+  const struct {
+    const char* what;
+    VarInfo request;
+    int at;  // reply byte changed; 0: the exact echo
+    int code;
+  } table[] = {
+      {"coil, exact echo", coil, 0, kResultAccepted},
+      {"coil, another address", coil, 3, kResultBadReply},
+      {"coil, another state", coil, 4, kResultBadReply},
+      {"register, exact echo", single, 0, kResultAccepted},
+      {"register, another address", single, 2, kResultBadReply},
+      {"register, another value", single, 5, kResultBadReply},
+      {"registers, exact echo", multiple, 0, kResultAccepted},
+      {"registers, another address", multiple, 3, kResultBadReply},
+      {"registers, another quantity", multiple, 5, kResultBadReply},
+  };
+  info.retryLimit = 0;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.WriteVarList.clear();
+    driver.WriteVarList.append(row.request);
+    driver.writeBurst = 0;
+    const FrameInfo* frame = ComCommunication(driver);
+    ASSERT_NE(frame, nullptr);
+    QByteArray body = frame->bytes.left(6);
+    if (row.at) body[row.at] = static_cast<char>(body[row.at] ^ 0x01);
+    EXPECT_EQ(Reply(WithCrc(body)), row.code);
+    EXPECT_TRUE(driver.FrameList.isEmpty());
+  }
+}
+
 // Relay frames get their replies from the relay device, in its own form.
 TEST_F(DataComTest, RelayRepliesAreNotMatchedToTheirRequest) {
   info.relayMode = 1;
