@@ -54,11 +54,6 @@ inline void AppendModbusCrc(QByteArray& frame) {
   PutModbusCrc(frame.data(), length);
 }
 
-// Start address within the coil rows of the map (areas 0-6); 0 for any other area.
-int BitAreaStartAddress(int areaType, int address);
-// Start address within the register rows of the map (areas 7-11); 0 for any other area.
-int WordAreaStartAddress(int areaType, int address);
-
 // The reply a frame expects from a station other than 0.
 struct ExpectedReply {
   int length;

@@ -194,7 +194,7 @@ struct VarInfo {
   int relayFlag = 0;  // relayMode when the driver made the request; not read
   int linkId = 0;     // the link of the request, compared with ComInfo.linkId
   int result = 0;     // the result code, filled in ResultInfo only
-  QString areaName;   // "X" ... "CV32"; the Modbus read takes its frame form from it
+  QString areaName;   // "X" ... "CV32"; carried, never read: areaType decides every frame
   QString addrText;   // address text as the host gave it; not read once converted
   int areaType = 0;   // AreaType
   int address = 0;    // index of the first unit within the area (bit number in bit areas)
@@ -237,7 +237,7 @@ struct ReadVarDef {
   uint8_t station;       // used only while perVarStation is set
   uint8_t hostBytes[5];  // not read
   QString addrText;      // address text in the PLC's numbering
-  QString areaName;      // copied into the planned requests
+  QString areaName;      // copied into the planned requests; the frames follow areaType
   int count;  // bits in areas 0-6, values in 7-10; CV32 as at the top of this file (N + 1 or 2N)
 };
 
