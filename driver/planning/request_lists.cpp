@@ -77,7 +77,8 @@ int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var) {
 int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
   MutexGuard lock(driver.listMutex);
   QList<VarInfo>& writes = driver.WriteVarList;
-  if (!var) return writes.size();
+  // X holds the PLC's inputs: a write there would never be done.
+  if (!var || var->areaType == kAreaX) return writes.size();
   if (force == 1)
     writes.append(*var);
   else

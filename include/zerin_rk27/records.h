@@ -24,7 +24,8 @@
 // exceptions are named at each export. Towards the host, 16- and 32-bit values are least
 // significant byte first and bits are one byte each (1 set, 0 clear). On the wire every field is
 // most significant byte first except the Modbus CRC; a CV32 counter is two registers, the low half
-// first. Units beyond the end of an area are skipped: nothing reads or writes outside an area.
+// first. Nothing reads or writes outside an area: GetRegisterData and SetRegisterData refuse a
+// range not wholly inside its area, and units of a request or reply beyond the end are skipped.
 //
 // Returned pointers point into the driver and are never freed by the host. The FrameInfo from
 // ComCommunication is valid until the next DataCom, which removes it unless it retries it (then
@@ -300,7 +301,8 @@ RK27_EXPORT VarInfo* DataCom(QByteArray* reply, int length);
 RK27_EXPORT int AddListReadVar(VarInfo* var);
 
 // Queues a copy of a ready write request (address an index, count in request units, data as in
-// VarInfo) under listMutex; any thread. An unforced write of the same station, area, address and
+// VarInfo) under listMutex; any thread. A write to X (the PLC's inputs) is never queued, forced or
+// not. An unforced write of the same station, area, address and
 // count as a queued one (not the one in flight) replaces it in its place; a new one is appended
 // while the write list holds fewer than 255 entries, else dropped. force 1 always appends.
 // Returns the write list's length after the call (unchanged after a replacement or a drop).
@@ -329,8 +331,10 @@ RK27_EXPORT int ReCreatReadVarList(QList<ReadVarDef*>* defs);
 // values (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte
 // first. *out grows to take them and keeps any bytes beyond; it is never shortened. Never waits
 // for the line: values are those of the last accepted reply or write, 0 before any. Any thread;
-// mirrorMutex for the copy. areaName is not read. Returns 1, or 0 for an invalid address (out
-// untouched).
+// mirrorMutex for the copy. areaName is not read. Returns 1 (also for a count below 1 at a unit
+// of the area: nothing copied), or 0 with *out untouched for an invalid address, an area outside
+// 0-11, a null out, or a range not wholly inside its area (D7999 with count 2, or a CV32 count
+// whose last half names a counter past CV255).
 RK27_EXPORT int GetRegisterData(QString* areaName, unsigned int areaType, QString* addrText,
                                 int station, QByteArray* out, int count);
 
@@ -338,12 +342,13 @@ RK27_EXPORT int GetRegisterData(QString* areaName, unsigned int areaType, QStrin
 // any other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter
 // 4 bytes), least significant byte first. With linkMode 2 (device path) the write is queued for
 // the PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values,
-// CV32 blocks of whole counters; X holds inputs and is not written there (result 1, nothing
-// queued). The mirror takes the values when their frame is built. Otherwise only the mirror (or
-// the station's data items) changes, at once (mirrorMutex). ownerId and itemId tag the requests.
-// Any thread, not the callback. Returns 1 when everything was queued or written; 0 for an invalid
-// address, for data shorter than count needs on the device path, or when any piece did not fit
-// the write list (the pieces before it stay queued).
+// CV32 blocks of whole counters. The mirror takes the values when their frame is built. Otherwise
+// only the mirror (or the station's data items) changes, at once (mirrorMutex). ownerId and
+// itemId tag the requests. Any thread, not the callback. Returns 1 when everything was queued or
+// written (a count below 1 at a unit of the area: nothing to do); 0 with nothing queued or written
+// for an invalid address, for X (the PLC's inputs, on either path and for any count), an area
+// outside 0-11, a range not wholly inside its area, or data shorter than count needs on the device
+// path; 0 as well when a piece did not fit the write list (the pieces before it stay queued).
 RK27_EXPORT int SetRegisterData(QString* areaName, int areaType, QString* addrText, int station,
                                 QByteArray* data, int count, int ownerId, int itemId);
 

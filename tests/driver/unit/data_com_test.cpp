@@ -230,7 +230,10 @@ TEST_F(DataComTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
       const QString name = QString::fromLatin1(kAreas[row.areaType].name), zero = "0";
       const QByteArray before = Units(row.before);
       info.linkMode = 0;
-      ASSERT_EQ(SetRegisterData(driver, &name, row.areaType, &zero, 1, &before, 24, 0, 0), 1);
+      // X takes no writes; its units start at 0.
+      if (row.areaType != kAreaX) {
+        ASSERT_EQ(SetRegisterData(driver, &name, row.areaType, &zero, 1, &before, 24, 0, 0), 1);
+      }
       VarInfo read =
           MakeVar(kAreas[row.areaType].name, row.areaType, row.start, row.payload.size());
       AddListOnceReadVar(driver, &read, 1);

@@ -139,6 +139,24 @@ TEST_F(Writes, EmptyWriteListTakesWriteWhateverTheBacklog) {
   EXPECT_EQ(AddListWriteVar(driver, &var, 0), 1);
 }
 
+// X holds the PLC's inputs: a write to it is queued neither plain nor forced, nor merged into a
+// pending write; the list and the mirror stay as they were.
+TEST_F(Writes, AWriteToXIsNeverQueued) {
+  VarInfo head = Write(0, 1, 'h');
+  AddListWriteVar(driver, &head, 0);
+  for (int force : {0, 1}) {
+    for (int count : {1, 0, 8}) {
+      SCOPED_TRACE(testing::Message() << "force " << force << ", count " << count);
+      VarInfo toX = MakeVar("X", kAreaX, 0, count, 1, kKindWrite);
+      toX.data = QByteArray(8, '\1');
+      EXPECT_EQ(AddListWriteVar(driver, &toX, force), 1);
+      EXPECT_EQ(AddListWriteVar(driver, &toX, force), 1) << "nor merged";
+    }
+  }
+  EXPECT_EQ(driver.WriteVarList.at(0).areaType, kAreaD);
+  EXPECT_EQ(*driver.mirror.BitByte(kAreaX, 0), 0);
+}
+
 TEST(WritesWithoutSettings, AreQueued) {
   Zerin_RK27_Series driver;
   VarInfo var = Write(10, 2, 'a');
