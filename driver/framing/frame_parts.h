@@ -54,6 +54,10 @@ inline void AppendModbusCrc(QByteArray& frame) {
   PutModbusCrc(frame.data(), length);
 }
 
+// The least count of a CV32 read that names a counter, in Modbus form (count - 1 counters) as in
+// relay form (count / 2).
+inline constexpr int kMinCv32ReadCount = 2;
+
 // The reply a frame expects from a station other than 0.
 struct ExpectedReply {
   int length;

@@ -26,8 +26,9 @@ FrameInfo WordReadFrame(const VarInfo& var) {
                    var.count, 2 * int64_t{var.count});
 }
 
-// Asks for count - 1 counters of two registers each.
-FrameInfo Cv32ReadFrame(const VarInfo& var) {
+// Asks for count - 1 counters of two registers each; a count that names none has no frame.
+std::optional<FrameInfo> Cv32ReadFrame(const VarInfo& var) {
+  if (var.count < kMinCv32ReadCount) return std::nullopt;
   const int64_t registers = 2 * (int64_t{var.count} - 1);
   return ReadFrame(var, kReadHoldingRegisters, ModbusStartAddress(kAreaCV32, var.address),
                    registers, 2 * registers);

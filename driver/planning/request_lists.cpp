@@ -112,9 +112,10 @@ int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct) {
   if (info->perVarStation == 0) var->station = info->defaultStation;
   // Outside the twelve areas the caller's own address is taken as it stands.
   const int64_t first = IsArea(var->areaType) ? index : var->address;
-  const RangeCut cut = CutRange(var->areaType, first, var->count, info->blockSize);
+  const RangeCut cut =
+      CutRange(var->areaType, first, var->count, info->blockSize, info->relayMode != 0);
   var->address = Low32(cut.start);
-  var->count = Low32(cut.units);
+  var->count = Low32(cut.counting.RequestCount(cut.units));
 
   MutexGuard lock(driver.listMutex);
   QList<VarInfo>& list = driver.OnceReadVarList;

@@ -36,7 +36,10 @@
 // - CV32 counting: GetRegisterData and SetRegisterData count CV32 in 16-bit halves, two per
 //   counter (an odd count loses its last half); a Modbus read request of count c asks for c - 1
 //   counters and a relay read for c / 2, so N counters are read with count N + 1 (Modbus) or 2N
-//   (relay).
+//   (relay). ReCreatReadVarList and AddListOnceReadVar cut a CV32 range in those counters: each
+//   request reads whole counters, at most blockSize - 1 (Modbus) or blockSize / 2 (relay) and one
+//   at least, and together they read every counter the range names; a count that names none
+//   plans nothing, and no CV32 read frame asks for fewer than one counter.
 // - ComInfo.cycleDone turns 1 at the end of the request that completes one more than
 //   ReadVarList's length of own-link requests in a row without a failure (writes and one-shot
 //   reads count too), or when ComCommunication finds nothing to send; every failed exchange and
@@ -312,7 +315,8 @@ RK27_EXPORT int AddListWriteVar(VarInfo* var, int force);
 // queued as it is (address an index, count in request units). Otherwise addrText is converted
 // (kInvalidAddress: returns 0, nothing queued), the record is updated in place (station from
 // defaultStation unless perVarStation, param1 and param2 0, bit reads widened to whole bytes from
-// a multiple of 8, count in bytes there) and cut into pieces of blockSize units; a piece already
+// a multiple of 8, count in bytes there) and cut into pieces of blockSize units (CV32 in whole
+// counters, as at the top of this file); a piece already
 // queued for the same requester is skipped, and the list takes at most 1024 entries. The
 // callback reports the requester once its last piece is done. Returns the one-shot list's length,
 // or 0 for an invalid address.

@@ -1,4 +1,5 @@
 // Modbus RTU read requests: one eight-byte frame per request, its form chosen by area number.
+#include <climits>
 #include <vector>
 
 #include "support/frame_checks.h"
@@ -26,8 +27,6 @@ std::vector<FrameCase> ReadCases() {
        Bytes({0x01, 0x03, 0x42, 0xC8, 0x00, 0x02, 0x51, 0x8D}), 9, 3, 4},
       {"Cv32Count4IsThreeCounters", MakeVar("CV32", kAreaCV32, 1, 4),
        WithCrc(Bytes({0x01, 0x03, 0x42, 0xCA, 0x00, 0x06})), 17, 3, 12},
-      {"Cv32Count1AsksForNothing", MakeVar("CV32", kAreaCV32, 0, 1),
-       WithCrc(Bytes({0x01, 0x03, 0x42, 0xC8, 0x00, 0x00})), 5, 3, 0},
       {"Station0ExpectsNoReply", MakeVar("D", kAreaD, 100, 10, 0),
        WithCrc(Bytes({0x00, 0x03, 0x43, 0x9C, 0x00, 0x0A})), 0, 0, 0},
       {"StationSentAsLowByte", MakeVar("D", kAreaD, 0, 1, 0x1FF),
@@ -73,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(Framing, ModbusReadName,
 TEST(ModbusReadArea, AnAreaOutsideTheTwelveBuildsNothing) {
   for (const int areaType : {-1, int{kAreaCount}, 255})
     EXPECT_FALSE(BuildModbusReadRequest(MakeVar("D", areaType, 0, 1))) << areaType;
+}
+
+// A CV32 count below 2 names no counter (count - 1 in Modbus form, count / 2 in relay form): no
+// frame asks for none, nor for 0xFFFE registers.
+TEST(ModbusReadArea, ACv32CountThatNamesNoCounterBuildsNothing) {
+  for (const int count : {1, 0, -1, INT_MIN}) {
+    EXPECT_FALSE(BuildModbusReadRequest(MakeVar("CV32", kAreaCV32, 0, count))) << count;
+    EXPECT_FALSE(BuildRelayReadRequest(MakeVar("CV32", kAreaCV32, 0, count))) << count;
+  }
 }
 
 }  // namespace

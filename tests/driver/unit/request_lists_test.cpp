@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"M13_0", kAreaM, "13", 0, 4, {{8, 1}}},  // off a byte boundary
                       CutCase{"X17", kAreaX, "17", 2, 32, {{8, 2}}},
                       CutCase{"SM8010", kAreaSM, "8010", 8, 32, {{8, 2}}},
-                      CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {7, 1}}},
+                      // Count 3 names two counters, one a request at block size 2.
+                      CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {6, 2}}},
                       CutCase{"Area12", 12, "7", 70, 32, {{40, 32}, {72, 32}, {104, 6}}}),
     [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
 
