@@ -12,9 +12,9 @@ void ReportRequest(const VarInfo& from, VarInfo& to);
 // Advances the list named by `source` (a QueueSource): a write or one-shot read leaves its list,
 // a cyclic read goes to the end of ReadVarList. When `notify` is set and the head is the last
 // pending one-shot entry of its requester, the callback (if any) is told `status` (a
-// CallbackStatus). When `ended` is not null it receives the head's fields, data excepted. listMutex
-// held.
-void AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
+// CallbackStatus). When `ended` is not null it receives the head's fields, data excepted. Returns
+// whether the requester was told. listMutex held.
+bool AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
                      VarInfo* ended);
 
 }  // namespace rk27

@@ -45,9 +45,10 @@
 //   reads count too), or when ComCommunication finds nothing to send; every failed exchange and
 //   ReCreatReadVarList clear it and restart the count, nothing else does. A host paces its passes
 //   by setting it to 0 itself after each pass.
-// - The callback reports one-shot reads only (not writes, not cyclic reads), once per requester
-//   (ownerId, itemId) when its last queued piece is done; entries dropped by the purge after a
-//   give-up are not reported.
+// - The callback reports one-shot reads (not cyclic reads, not answered writes), once per
+//   requester (ownerId, itemId) when its last queued piece is done. The purge after a give-up
+//   reports too: every requester of the own link whose queued one-shot reads or writes it drops
+//   is told once, as failed (unless the give-up itself has just told it).
 // - One driver per loaded library, as above.
 #ifndef ZERIN_RK27_RECORDS_H
 #define ZERIN_RK27_RECORDS_H
@@ -125,7 +126,8 @@ enum CallbackStatus { kCallbackDone = 1, kCallbackFailed = 2 };
 // ownerId when it lies in 0..kResultOwnerSlots-1 and 0 otherwise; a reply on another link adds
 // kResultOtherLink. Failure codes come only when a request is given up, after retryLimit retries;
 // the driver has then dropped the queued writes and one-shot reads of the request's station (of
-// every station while perVarStation is 0). ResultCode(kResultNoReply, 5, false) is 46.
+// every station while perVarStation is 0) and told their requesters, as failed, through the
+// callback. ResultCode(kResultNoReply, 5, false) is 46.
 enum ResultCodes {
   kResultRetrying = 0,      // the exchange failed and the frame stays pending for a resend
   kResultAccepted = 1,      // a reply on the driver's link was accepted
@@ -246,11 +248,11 @@ struct ReadVarDef {
 };
 
 extern "C" {
-// Notification of a requester's finished one-shot reads: (ComInfo.notifyTag, ownerId, itemId,
-// CallbackStatus). It runs on the exchange thread inside DataCom while listMutex is held: it must
-// return quickly and must not call ComCommunication, DataCom, AddListWriteVar, AddListOnceReadVar,
-// ReCreatReadVarList or a queuing SetRegisterData (they would deadlock). Hand the event to another
-// thread instead.
+// Notification of a requester's finished one-shot reads, or of its queued work dropped after a
+// give-up (then failed): (ComInfo.notifyTag, ownerId, itemId, CallbackStatus). It runs on the
+// exchange thread inside DataCom while listMutex is held: it must return quickly and must not call
+// ComCommunication, DataCom, AddListWriteVar, AddListOnceReadVar, ReCreatReadVarList or a queuing
+// SetRegisterData (they would deadlock). Hand the event to another thread instead.
 typedef void (*CallBackFunc)(int notifyTag, int ownerId, int itemId, int status);
 
 // Hands the driver the host's settings record, which it keeps by pointer and reads and writes in
@@ -296,7 +298,8 @@ RK27_EXPORT FrameInfo* ComCommunication();
 // other than 0 the other fields describe the request that ended (data empty), with 0 the request
 // being retried. 0 means: resend the frame that the next ComCommunication returns. 1 or 100:
 // accepted. 11 + k ... 171 + k: given up after retryLimit retries; the frame is gone, the station's
-// queued work dropped. Called with no frame pending it returns code 1 and changes nothing.
+// queued work dropped and its requesters told (callback, failed). Called with no frame pending it
+// returns code 1 and changes nothing.
 RK27_EXPORT VarInfo* DataCom(QByteArray* reply, int length);
 
 // Set-up only (no lock): appends a copy of a ready request, address already an index and count in

@@ -499,37 +499,92 @@ TEST_F(DataComTest, WithoutACallbackOneShotReadsStillComplete) {
 
 // Purges after a request is given up.
 
-TEST_F(DataComTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
+VarInfo Queued(int ownerId, int itemId, int station, int kind, int linkId = 1) {
+  VarInfo var = MakeVar("D", kAreaD, 10 * ownerId + itemId, 1, station, kind);
+  var.ownerId = ownerId;
+  var.itemId = itemId;
+  var.linkId = linkId;
+  return var;
+}
+
+// A give-up drops the queued one-shot reads and writes of the failed station (of every station
+// while perVarStation is 0), and every requester of the own link whose work went is told once,
+// as failed: the one whose one-shot read was given up and heard of it already is not told again.
+// Another link's requesters are not this driver's to tell.
+TEST_F(DataComTest, GivingUpDropsTheQueuedWorkOfTheFailedStationAndTellsItsRequesters) {
   const struct {
+    const char* what;
     int perVarStation;
-    int remaining;  // entries left in each of the two lists
-  } table[] = {{1, 1}, {0, 0}};
+    VarInfo given;                       // the request that fails for good
+    std::vector<Notification> notified;  // in order
+    std::vector<int> remaining;          // ownerIds left in OnceReadVarList, then WriteVarList
+  } table[] = {
+      {"one station",
+       1,
+       ReadD100(0, 3),
+       {{77, 1, 1, kCallbackFailed}, {77, 4, 2, kCallbackFailed}},
+       {2, 3}},
+      {"every station",
+       0,
+       ReadD100(0, 3),
+       {{77, 1, 1, kCallbackFailed},
+        {77, 2, 5, kCallbackFailed},
+        {77, 3, 9, kCallbackFailed},
+        {77, 4, 2, kCallbackFailed}},
+       {}},
+      {"a one-shot read whose requester also had a write queued",
+       1,
+       Queued(4, 2, 3, kKindRead),
+       {{77, 4, 2, kCallbackFailed}, {77, 1, 1, kCallbackFailed}},
+       {2, 3}},
+  };
   RegisterCallback(driver, RecordNotification, 0);
   info.retryLimit = 0;
-  driver.ReadVarList.append(ReadD100(0, 3));
   for (const auto& row : table) {
-    SCOPED_TRACE(row.perVarStation);
-    info.perVarStation = row.perVarStation;
-    ASSERT_NE(ComCommunication(driver), nullptr);
-    // Queued by screens while the read is in flight.
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 0, 1, 3));
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 1, 1, 4));
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 2, 1, 3));
-    driver.WriteVarList.append(MakeVar("D", kAreaD, 3, 1, 4, kKindWrite));
-    driver.WriteVarList.append(MakeVar("D", kAreaD, 4, 1, 3, kKindWrite));
-
-    EXPECT_EQ(Silence(), kResultNoReply);
-    ASSERT_EQ(driver.OnceReadVarList.size(), row.remaining);
-    ASSERT_EQ(driver.WriteVarList.size(), row.remaining);
-    if (row.remaining) {
-      EXPECT_EQ(driver.OnceReadVarList.at(0).station, 4);
-      EXPECT_EQ(driver.WriteVarList.at(0).station, 4);
-    }
-    EXPECT_EQ(driver.ReadVarList.size(), 1);
-    EXPECT_TRUE(notifications.empty());
+    SCOPED_TRACE(row.what);
+    notifications.clear();
+    driver.ReadVarList.clear();
     driver.OnceReadVarList.clear();
     driver.WriteVarList.clear();
+    driver.onceBurst = 0;
+    info.perVarStation = row.perVarStation;
+    (row.given.kind == kKindRead && row.given.ownerId ? driver.OnceReadVarList : driver.ReadVarList)
+        .append(row.given);
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    // Queued by screens while the request is in flight.
+    driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+    driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+    driver.OnceReadVarList.append(Queued(2, 5, 4, kKindRead));
+    driver.OnceReadVarList.append(Queued(6, 6, 3, kKindRead, 2));
+    driver.WriteVarList.append(Queued(3, 9, 4, kKindWrite));
+    driver.WriteVarList.append(Queued(1, 1, 3, kKindWrite));
+    driver.WriteVarList.append(Queued(4, 2, 3, kKindWrite));
+
+    EXPECT_EQ(Silence(), ResultCode(kResultNoReply, row.given.ownerId, false));
+    EXPECT_EQ(notifications, row.notified);
+    std::vector<int> remaining;
+    for (const VarInfo& var : driver.OnceReadVarList) remaining.push_back(var.ownerId);
+    for (const VarInfo& var : driver.WriteVarList) remaining.push_back(var.ownerId);
+    EXPECT_EQ(remaining, row.remaining);
   }
+}
+
+// Without a callback the purge is the same, and answered writes never notify.
+TEST_F(DataComTest, PurgesWithoutACallbackAndAnsweredWritesAreSilent) {
+  info.retryLimit = 0;
+  driver.ReadVarList.append(ReadD100(0, 3));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+  driver.WriteVarList.append(Queued(2, 2, 3, kKindWrite));
+  EXPECT_EQ(Silence(), kResultNoReply);
+  EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+
+  RegisterCallback(driver, RecordNotification, 0);
+  driver.WriteVarList.append(Queued(2, 2, 1, kKindWrite));
+  EXPECT_EQ(Exchange(), kResultAccepted);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_TRUE(notifications.empty());
 }
 
 // The cycle flag and broadcasts.
