@@ -10,6 +10,7 @@
 #include "core/mutex_guard.h"
 #include "exchange/exchange.h"
 #include "exchange/list_advance.h"
+#include "mirror/mirror.h"
 
 namespace rk27 {
 namespace {
@@ -28,9 +29,9 @@ void MoveOut(QList<VarInfo>& list, Purged purged, std::vector<VarInfo>& gone) {
 }
 
 // A station that failed for good would only fail again: its queued writes and one-shot reads go
-// (all of them when every request shares one station). Cyclic reads stay. Each requester of the
-// own link whose work went hears of it once, as failed, unless `told` already heard of this
-// failure. listMutex held.
+// (all of them when every request shares one station), and the writes are taken back out of the
+// store. Cyclic reads stay. Each requester of the own link whose work went hears of it once, as
+// failed, unless `told` already heard of this failure. listMutex held.
 void DropQueuedWork(Zerin_RK27_Series& driver, int station, std::optional<Requester> told) {
   const bool everyStation = driver.settings->perVarStation == 0;
   const auto purged = [everyStation, station](const VarInfo& var) {
@@ -38,7 +39,9 @@ void DropQueuedWork(Zerin_RK27_Series& driver, int station, std::optional<Reques
   };
   std::vector<VarInfo> gone;
   MoveOut(driver.OnceReadVarList, purged, gone);
+  const size_t reads = gone.size();
   MoveOut(driver.WriteVarList, purged, gone);
+  for (size_t i = reads; i < gone.size(); ++i) SettleWrite(driver, KeyOf(gone[i]), false);
   if (!driver.callback) return;
   std::set<Requester> notified;
   if (told) notified.insert(*told);
@@ -123,6 +126,9 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
     return &result;
   }
   if (ended) {
+    // The write in flight is done, or given up: then the store takes back what it wrote there.
+    if (driver.queueSource == kFromWriteList && !driver.WriteVarList.isEmpty())
+      SettleWrite(driver, KeyOf(driver.WriteVarList.first()), !failed);
     const bool told = AdvancePastHead(driver, driver.queueSource, sent.ownLink,
                                       failed ? kCallbackFailed : kCallbackDone, &result);
     if (failed)

@@ -16,11 +16,11 @@ void AppendFrame(Zerin_RK27_Series& driver, const FrameInfo& frame) {
   driver.FrameList.append(frame);
 }
 
-// A write's value reaches the store when its frame is built. After a failed exchange
-// SetRegisterData has already written it there for a Modbus write; a relay write is written
-// through either way, and so is a write that has no frame.
+// A write's value reaches the store when its frame is built, to be taken back if the write is
+// not done. After a failed exchange SetRegisterData has already written it there for a Modbus
+// write; a relay write is written through either way.
 void WriteThroughOnBuild(Zerin_RK27_Series& driver, const VarInfo& write, bool relay) {
-  if (relay || !driver.exchangeFailed) WriteThrough(driver, write);
+  if (relay || !driver.exchangeFailed) WriteThroughPending(driver, write);
 }
 
 // Builds the head of `list` into FrameList; a write is written through as well. A head that
@@ -40,9 +40,11 @@ void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list
       driver.settings->framesAnswered = 0;
       driver.settings->framesExpected = 1;
     }
+    if (write) WriteThroughOnBuild(driver, head, relay);
+    return;
   }
-  if (write) WriteThroughOnBuild(driver, head, relay);
-  if (frame) return;
+  // A write that cannot go out is not done: what SetRegisterData wrote through for it goes too.
+  if (write) SettleWrite(driver, KeyOf(head), false);
   const bool ownLink = head.linkId == driver.settings->linkId;
   AdvancePastHead(driver, source, ownLink, kCallbackFailed, nullptr);
 }

@@ -26,18 +26,32 @@ std::optional<QByteArray> Slice(const QByteArray& data, long long offset, long l
 }
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
-// frame may be built for a while, so the store takes it at once. The requests go in one batch:
-// queued one by one, a long write would search the pending writes once per request. A request
-// that found no room is never sent, so the store does not take it either. False: one was dropped.
+// frame may be built for a while, so the store takes it at once, until the write's outcome is
+// known. The requests go in one batch: queued one by one, a long write would search the pending
+// writes once per request. A request that found no room is never sent, so the store does not take
+// it either, nor keeps the values of the writes it replaced. False: one was dropped.
 bool QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
-  const std::vector<bool> queued = AddListWriteVars(driver, requests);
+  std::vector<WriteKey> replaced;
+  const std::vector<bool> queued = AddListWriteVars(driver, requests, &replaced);
+  for (const WriteKey& key : replaced) SettleWrite(driver, key, false);
   bool all = true;
   for (size_t i = 0; i < requests.size(); ++i) {
     all = all && queued[i];
-    if (queued[i] && driver.exchangeFailed.load()) WriteThrough(driver, requests[i]);
+    if (queued[i] && driver.exchangeFailed.load()) WriteThroughPending(driver, requests[i]);
   }
   return all;
 }
+
+}  // namespace
+
+int QueueWrite(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
+  std::vector<WriteKey> replaced;
+  const int length = AddListWriteVar(driver, var, force, &replaced);
+  for (const WriteKey& key : replaced) SettleWrite(driver, key, false);
+  return length;
+}
+
+namespace {
 
 // One request per bit.
 Pieces BitWrites(VarInfo record, int index, int count, const QByteArray& data) {

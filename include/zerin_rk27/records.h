@@ -337,7 +337,8 @@ RK27_EXPORT int ReCreatReadVarList(QList<ReadVarDef*>* defs);
 // *out, starting at the unit that addrText names: count bits (one byte each, 1 or 0), 16-bit
 // values (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte
 // first. *out grows to take them and keeps any bytes beyond; it is never shortened. Never waits
-// for the line: values are those of the last accepted reply or write, 0 before any. Any thread;
+// for the line: values are those of the last accepted reply or of a write on its way (taken back
+// if it is not done), 0 before any. Any thread;
 // mirrorMutex for the copy. areaName is not read. Returns 1 (also for a count below 1 at a unit
 // of the area: nothing copied), or 0 with *out untouched for an invalid address, an area outside
 // 0-11, a null out, or a range not wholly inside its area (D7999 with count 2, or a CV32 count
@@ -349,7 +350,10 @@ RK27_EXPORT int GetRegisterData(QString* areaName, unsigned int areaType, QStrin
 // any other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter
 // 4 bytes), least significant byte first. With linkMode 2 (device path) the write is queued for
 // the PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values,
-// CV32 blocks of whole counters. The mirror takes the values when their frame is built. Otherwise
+// CV32 blocks of whole counters. The mirror takes the values when their frame is built (at once
+// while exchanges fail) and gives them back when the write is not done (given up, dropped by the
+// purge after a give-up, replaced by a later write of its range before it went out): its units
+// then read as before it, or as the latest reply that read them since. Otherwise
 // only the mirror (or the station's data items) changes, at once (mirrorMutex). ownerId and
 // itemId tag the requests. Any thread, not the callback. Returns 1 when everything was queued or
 // written (a count below 1 at a unit of the area: nothing to do); 0 with nothing queued or written

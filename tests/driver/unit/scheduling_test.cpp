@@ -73,8 +73,9 @@ TEST_F(SchedulingTest, ABuiltFrameIsPendingAndAWriteReachesTheMirror) {
   } table[] = {
       {"Modbus write", false, false, Write(0), true, true, true},
       {"Modbus write after a failure", false, true, Write(0), true, true, false},
+      // A write that cannot go out is never done: its value stays out of the mirror.
       {"write to X: no frame", false, false, MakeVar("X", kAreaX, 0, 1, 1, kKindWrite), false,
-       false, true},
+       false, false},
       {"relay write", true, false, Write(0), true, false, true},
       {"relay write after a failure", true, true, Write(0), true, false, true},
       {"Modbus read", false, false, Read(0), true, true, false},
