@@ -59,7 +59,7 @@ class Zerin_RK27_Series {
   QList<VarInfo> ReadVarList;
   QList<VarInfo> WriteVarList;
   QList<VarInfo> OnceReadVarList;
-  int queueSource = rk27::kFromNone;  // the list of the request in flight
+  rk27::QueueSource queueSource = rk27::kFromNone;  // the list of the request in flight
   int writeBurst = 0;
   int onceBurst = 0;
   int cyclicProgress = 0;

@@ -111,8 +111,14 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
   const VarInfo& var = driver.FrameList.first().var;
   const SentRequest sent{var.linkId == driver.settings->linkId, var.station, var.ownerId};
   const QByteArray none;
-  const int code =
-      MakeResultCode(ReplyOutcome(driver, reply ? *reply : none, length), sent.ownerId);
+  const QByteArray& received = reply ? *reply : none;
+  const ReplyCheck check = CheckPendingReply(driver, received, length);
+  // Values of another link's device are not this driver's to keep.
+  if (check == ReplyCheck::kValidRead && sent.ownLink) {
+    MutexGuard lock(driver.mirrorMutex);
+    DecodeReply(driver, received);
+  }
+  const int code = MakeResultCode(check, sent.ownLink, sent.ownerId);
   const bool failed = code != kResultAccepted && code != kResultOtherLink;
   driver.exchangeFailed = failed;
   const bool ended = failed ? FailureEndsRequest(driver) : AnswerEndsRequest(driver);

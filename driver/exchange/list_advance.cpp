@@ -41,7 +41,7 @@ void LeaveList(QList<VarInfo>& list, VarInfo* ended) {
 
 // The requester hears of its one-shot read only when no later entry of it is still queued.
 // Whether it heard.
-bool NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, int status) {
+bool NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, CallbackStatus status) {
   if (!driver.callback) return false;
   const QList<VarInfo>& list = driver.OnceReadVarList;
   const VarInfo& head = list.at(0);
@@ -63,8 +63,8 @@ void MoveHeadToEnd(QList<VarInfo>& list) {
 
 }  // namespace
 
-bool AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
-                     VarInfo* ended) {
+bool AdvancePastHead(Zerin_RK27_Series& driver, QueueSource source, bool notify,
+                     CallbackStatus status, VarInfo* ended) {
   switch (source) {
     case kFromWriteList:
       LeaveList(driver.WriteVarList, ended);
@@ -80,9 +80,10 @@ bool AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int sta
       ReportHead(driver.ReadVarList, ended);
       MoveHeadToEnd(driver.ReadVarList);
       return false;
-    default:
+    case kFromNone:
       return false;
   }
+  return false;
 }
 
 }  // namespace rk27

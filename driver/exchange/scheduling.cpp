@@ -9,8 +9,8 @@
 namespace rk27 {
 namespace {
 
-// A kind is served again while its burst counter is at most this.
-constexpr int kBurstLimit = 4;
+// Requests of one kind built in a row before the next kind gets its turn.
+constexpr int kBurstLength = 5;
 
 void AppendFrame(Zerin_RK27_Series& driver, const FrameInfo& frame) {
   driver.FrameList.append(frame);
@@ -26,7 +26,7 @@ void WriteThroughOnBuild(Zerin_RK27_Series& driver, const VarInfo& write, bool r
 // Builds the head of `list` into FrameList; a write is written through as well. A head that
 // yields no frame leaves its list at once: left in place it would come up at every turn and block
 // everything queued behind it.
-void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list) {
+void BuildHead(Zerin_RK27_Series& driver, QueueSource source, const QList<VarInfo>& list) {
   driver.queueSource = source;
   const VarInfo& head = list.at(0);
   const bool relay = driver.settings->relayMode != 0;
@@ -51,10 +51,10 @@ void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list
 
 // listMutex held.
 void BuildNextRequest(Zerin_RK27_Series& driver) {
-  if (!driver.WriteVarList.isEmpty() && driver.writeBurst <= kBurstLimit) {
+  if (!driver.WriteVarList.isEmpty() && driver.writeBurst < kBurstLength) {
     BuildHead(driver, kFromWriteList, driver.WriteVarList);
     ++driver.writeBurst;
-  } else if (!driver.OnceReadVarList.isEmpty() && driver.onceBurst <= kBurstLimit) {
+  } else if (!driver.OnceReadVarList.isEmpty() && driver.onceBurst < kBurstLength) {
     BuildHead(driver, kFromOnceReadList, driver.OnceReadVarList);
     ++driver.onceBurst;
   } else if (!driver.ReadVarList.isEmpty()) {

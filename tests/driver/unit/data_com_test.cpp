@@ -247,22 +247,29 @@ TEST_F(DataComTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
 }
 
 // The numbers themselves, as the host reads them.
-TEST(ResultCodes, EveryKindWithItsOffset) {
+TEST(ResultCodes, EveryCheckWithItsOffset) {
   const int ownerIds[] = {0, 5, 12, -1};
   const struct {
-    int kind;
+    ReplyCheck check;
+    bool ownLink;
     int codes[4];  // for the ownerIds above
   } table[] = {
-      {kOwnAccepted, {1, 1, 1, 1}},           {kOwnInvalid, {11, 16, 11, 11}},
-      {kOwnNoReply, {41, 46, 41, 41}},        {kOwnBadLength, {71, 76, 71, 71}},
-      {kOtherAccepted, {100, 100, 100, 100}}, {kOtherInvalid, {111, 116, 111, 111}},
-      {kOtherNoReply, {141, 146, 141, 141}},  {kOtherBadLength, {171, 176, 171, 171}},
+      {ReplyCheck::kValidRead, true, {1, 1, 1, 1}},
+      {ReplyCheck::kValidWrite, true, {1, 1, 1, 1}},
+      {ReplyCheck::kInvalid, true, {11, 16, 11, 11}},
+      {ReplyCheck::kNoReply, true, {41, 46, 41, 41}},
+      {ReplyCheck::kBadLength, true, {71, 76, 71, 71}},
+      {ReplyCheck::kValidRead, false, {100, 100, 100, 100}},
+      {ReplyCheck::kValidWrite, false, {100, 100, 100, 100}},
+      {ReplyCheck::kInvalid, false, {111, 116, 111, 111}},
+      {ReplyCheck::kNoReply, false, {141, 146, 141, 141}},
+      {ReplyCheck::kBadLength, false, {171, 176, 171, 171}},
   };
   for (const auto& row : table)
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(MakeResultCode(row.kind, ownerIds[i]), row.codes[i])
-          << "kind " << row.kind << ", ownerId " << ownerIds[i];
-  EXPECT_EQ(MakeResultCode(11, 0), 11);  // an unknown kind is no success
+      EXPECT_EQ(MakeResultCode(row.check, row.ownLink, ownerIds[i]), row.codes[i])
+          << "check " << static_cast<int>(row.check) << (row.ownLink ? ", own" : ", other")
+          << " link, ownerId " << ownerIds[i];
 }
 
 TEST_F(DataComTest, FinalFailureCodesCarryTheRequestersOffset) {
