@@ -308,21 +308,20 @@ RK27_EXPORT int AddListReadVar(VarInfo* var);
 
 // Queues a copy of a ready write request (address an index, count in request units, data as in
 // VarInfo) under listMutex; any thread. A write to X (the PLC's inputs) is never queued, forced or
-// not. An unforced write of the same station, area, address and
-// count as a queued one (not the one in flight) replaces it in its place; a new one is appended
-// while the write list holds fewer than 255 entries, else dropped. force 1 always appends.
-// Returns the write list's length after the call (unchanged after a replacement or a drop).
+// not. An unforced write of the same station, area, address and count as a queued one (not the one
+// in flight) replaces it in its place; a new one is appended while the write list holds fewer than
+// 255 entries, else dropped. force 1 always appends. Returns the write list's length after the call
+// (unchanged after a replacement or a drop).
 RK27_EXPORT int AddListWriteVar(VarInfo* var, int force);
 
 // Queues a one-shot read; any thread, listMutex for the queueing. With direct 1 the record is
 // queued as it is (address an index, count in request units). Otherwise addrText is converted
 // (kInvalidAddress: returns 0, nothing queued), the record is updated in place (station from
-// defaultStation unless perVarStation, param1 and param2 0, bit reads widened to whole bytes from
-// a multiple of 8, count in bytes there) and cut into pieces of blockSize units (CV32 in whole
-// counters, as at the top of this file); a piece already
-// queued for the same requester is skipped, and the list takes at most 1024 entries. The
-// callback reports the requester once its last piece is done. Returns the one-shot list's length,
-// or 0 for an invalid address.
+// defaultStation unless perVarStation, param1 and param2 0, bit reads widened to whole bytes from a
+// multiple of 8, count in bytes there) and cut into pieces of blockSize units (CV32 in whole
+// counters, as at the top of this file); a piece already queued for the same requester is skipped,
+// and the list takes at most 1024 entries. The callback reports the requester once its last piece
+// is done. Returns the one-shot list's length, or 0 for an invalid address.
 RK27_EXPORT int AddListOnceReadVar(VarInfo* var, int direct);
 
 // Replaces the cyclic read list with a plan for the host's variables (only read): variables of
@@ -334,32 +333,31 @@ RK27_EXPORT int AddListOnceReadVar(VarInfo* var, int direct);
 RK27_EXPORT int ReCreatReadVarList(QList<ReadVarDef*>* defs);
 
 // Copies values out of the mirror (or, with perVarStation, out of `station`'s data items) into
-// *out, starting at the unit that addrText names: count bits (one byte each, 1 or 0), 16-bit
-// values (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte
-// first. *out grows to take them and keeps any bytes beyond; it is never shortened. Never waits
-// for the line: values are those of the last accepted reply or of a write on its way (taken back
-// if it is not done), 0 before any. Any thread;
-// mirrorMutex for the copy. areaName is not read. Returns 1 (also for a count below 1 at a unit
-// of the area: nothing copied), or 0 with *out untouched for an invalid address, an area outside
-// 0-11, a null out, or a range not wholly inside its area (D7999 with count 2, or a CV32 count
-// whose last half names a counter past CV255).
+// *out, starting at the unit that addrText names: count bits (one byte each, 1 or 0), 16-bit values
+// (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte first. *out
+// grows to take them and keeps any bytes beyond; it is never shortened. Never waits for the line:
+// values are those of the last accepted reply or of a write on its way (taken back if it is not
+// done), 0 before any. Any thread; mirrorMutex for the copy. areaName is not read. Returns 1 (also
+// for a count below 1 at a unit of the area: nothing copied), or 0 with *out untouched for an
+// invalid address, an area outside 0-11, a null out, or a range not wholly inside its area (D7999
+// with count 2, or a CV32 count whose last half names a counter past CV255).
 RK27_EXPORT int GetRegisterData(QString* areaName, unsigned int areaType, QString* addrText,
                                 int station, QByteArray* out, int count);
 
-// Writes count units of *data from the unit that addrText names: bits (one byte each, 1 sets,
-// any other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter
-// 4 bytes), least significant byte first. With linkMode 2 (device path) the write is queued for
-// the PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values,
-// CV32 blocks of whole counters. The mirror takes the values when their frame is built (at once
-// while exchanges fail) and gives them back when the write is not done (given up, dropped by the
-// purge after a give-up, replaced by a later write of its range before it went out): its units
-// then read as before it, or as the latest reply that read them since. Otherwise
-// only the mirror (or the station's data items) changes, at once (mirrorMutex). ownerId and
-// itemId tag the requests. Any thread, not the callback. Returns 1 when everything was queued or
-// written (a count below 1 at a unit of the area: nothing to do); 0 with nothing queued or written
-// for an invalid address, for X (the PLC's inputs, on either path and for any count), an area
-// outside 0-11, a range not wholly inside its area, or data shorter than count needs on the device
-// path; 0 as well when a piece did not fit the write list (the pieces before it stay queued).
+// Writes count units of *data from the unit that addrText names: bits (one byte each, 1 sets, any
+// other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter 4
+// bytes), least significant byte first. With linkMode 2 (device path) the write is queued for the
+// PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values, CV32
+// blocks of whole counters. The mirror takes the values when their frame is built (at once while
+// exchanges fail) and gives them back when the write is not done (given up, dropped by the purge
+// after a give-up, replaced by a later write of its range before it went out): its units then read
+// as before it, or as the latest reply that read them since. Otherwise only the mirror (or the
+// station's data items) changes, at once (mirrorMutex). ownerId and itemId tag the requests. Any
+// thread, not the callback. Returns 1 when everything was queued or written (a count below 1 at a
+// unit of the area: nothing to do); 0 with nothing queued or written for an invalid address, for X
+// (the PLC's inputs, on either path and for any count), an area outside 0-11, a range not wholly
+// inside its area, or data shorter than count needs on the device path; 0 as well when a piece did
+// not fit the write list (the pieces before it stay queued).
 RK27_EXPORT int SetRegisterData(QString* areaName, int areaType, QString* addrText, int station,
                                 QByteArray* data, int count, int ownerId, int itemId);
 
