@@ -37,7 +37,8 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
   EXPECT_EQ(Occurrences(trace.substr(0, giveUp), "-> 02 06 43 42 00 07"), 3);
 
   const std::vector<QJsonValue> writes = run.Events("write");
-  EXPECT_EQ(Named(writes, "2/D10=7")["status"].toString().toStdString(), "given up");
+  // Its frame went out, so it may have landed although no reply came.
+  EXPECT_EQ(Named(writes, "2/D10=7")["status"].toString().toStdString(), "unconfirmed");
   EXPECT_EQ(Named(writes, "2/D10=7")["code"].toInt(), 41);
   EXPECT_EQ(Named(writes, "1/D11=8")["status"].toString().toStdString(), "done");
   // The give-up drops the queued work of station 2 only.
@@ -69,8 +70,11 @@ TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
                                     "--write", "D11=2", "--once", "D20"}));
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].toString().toStdString(), "given up");
-  EXPECT_EQ(Named(run.Events("write"), "D11=2")["status"].toString().toStdString(), "purged");
+  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].toString().toStdString(), "unconfirmed");
+  // Dropped from the queue unsent: not written.
+  const QJsonValue purged = Named(run.Events("write"), "D11=2");
+  EXPECT_EQ(purged["status"].toString().toStdString(), "given up");
+  EXPECT_EQ(purged["reason"].toString().left(7).toStdString(), "purged:");
   EXPECT_EQ(Named(run.Events("once"), "D20")["status"].toString().toStdString(), "purged");
   EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 1);
 }
