@@ -1,7 +1,7 @@
-// The bridge's line over the host layer's session: tags, readings, writes and health as the
+// The bridge's line (a LinePort) over the host layer's session: tags, readings, writes and health as the
 // bridge wants them, and a nudge whenever the exchange thread has moved on.
-#ifndef RK27MQTT_SESSION_PORT_H
-#define RK27MQTT_SESSION_PORT_H
+#ifndef RK27MQTT_SESSION_LINE_H
+#define RK27MQTT_SESSION_LINE_H
 
 #include <mutex>
 
@@ -10,12 +10,12 @@
 
 namespace rk27mqtt {
 
-class SessionPort : public LinePort, private rk27host::ExchangeObserver {
+class SessionLine : public LinePort, private rk27host::ExchangeObserver {
  public:
   // Becomes the session's observer, so it is made before the session starts.
-  explicit SessionPort(rk27host::Session& session);
+  explicit SessionLine(rk27host::Session& session);
   // Stops the session first: its exchange thread calls the observer until then.
-  ~SessionPort() override { session_.Stop(); }
+  ~SessionLine() override { session_.Stop(); }
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override;

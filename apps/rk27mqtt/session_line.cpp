@@ -1,4 +1,4 @@
-#include "rk27mqtt/session_port.h"
+#include "rk27mqtt/session_line.h"
 
 #include "host/result_meaning.h"
 #include "rk27mqtt/log.h"
@@ -20,7 +20,7 @@ std::string Problem(int code, const std::string& exception) {
 
 }  // namespace
 
-SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
+SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
   for (const rk27host::Tag& tag : session.Tags()) {
     PortTag t;
     t.name = QString::fromStdString(tag.name);
@@ -32,7 +32,7 @@ SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
   session.SetObserver(this);
 }
 
-PortReading SessionPort::Read(int tag) const {
+PortReading SessionLine::Read(int tag) const {
   const rk27host::TagReading r = session_.Read(tag);
   PortReading reading;
   reading.quality = r.quality;
@@ -43,7 +43,7 @@ PortReading SessionPort::Read(int tag) const {
   return reading;
 }
 
-bool SessionPort::Write(int tag, double value, std::string* why) {
+bool SessionLine::Write(int tag, double value, std::string* why) {
   const int values = session_.Tags()[size_t(tag)].address.count;
   if (values != 1) {
     *why = "the tag holds " + std::to_string(values) + " values; a set writes a tag of one";
@@ -52,7 +52,7 @@ bool SessionPort::Write(int tag, double value, std::string* why) {
   return session_.Write(tag, value, why);
 }
 
-WriteOutcome SessionPort::LastWrite(int tag) const {
+WriteOutcome SessionLine::LastWrite(int tag) const {
   const rk27host::WriteOutcome o = session_.LastWrite(tag);
   WriteOutcome outcome;
   outcome.state = o.state;
@@ -64,7 +64,7 @@ WriteOutcome SessionPort::LastWrite(int tag) const {
   return outcome;
 }
 
-LineHealth SessionPort::Health() const {
+LineHealth SessionLine::Health() const {
   const rk27host::SessionStats stats = session_.Stats();
   LineHealth health;
   health.passes = uint64_t(stats.loop.passes);
@@ -77,16 +77,16 @@ LineHealth SessionPort::Health() const {
   return health;
 }
 
-void SessionPort::SetChangeNotifier(std::function<void()> changed) {
+void SessionLine::SetChangeNotifier(std::function<void()> changed) {
   std::lock_guard<std::mutex> lock(mutex_);
   changed_ = std::move(changed);
 }
 
-void SessionPort::LineEvent(const std::string& text) {
+void SessionLine::LineEvent(const std::string& text) {
   Log("line: " + text);
 }
 
-void SessionPort::Nudge() {
+void SessionLine::Nudge() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (changed_) changed_();
 }
