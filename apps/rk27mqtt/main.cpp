@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   WaitForStop(stop);
   stack.bridge.RequestStop();
   publisher.join();
+  stack.bridge.PublishFarewell();
   const bool said = stack.client.Stop(stack.bridge.TopicNames().Status(), Bridge::StoppedPayload(),
                                       kFarewellWait);
   session.Stop();

@@ -51,6 +51,8 @@ const char* OutcomeName(SetOutcome outcome) {
       return "done";
     case SetOutcome::kGivenUp:
       return "given up";
+    case SetOutcome::kUnconfirmed:
+      return "unconfirmed";
     case SetOutcome::kRefused:
       break;
   }
@@ -68,7 +70,8 @@ const char* PublishedQualityName(Quality quality) {
   return rk27host::QualityName(HasValue(quality) ? quality : Quality::kNoValue);
 }
 
-QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
+QByteArray TagStatePayload(const PortTag& tag, const TagView& view) {
+  const PortReading& reading = view.reading;
   const bool hasValue = HasValue(reading.quality);
   QJsonObject object{{"value", hasValue ? Numbers(reading.values) : QJsonValue()},
                      {"raw", hasValue ? Numbers(reading.raw) : QJsonValue()},
@@ -79,6 +82,7 @@ QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
   if (reading.quality != Quality::kGood && !reading.problem.empty()) {
     object.insert("error", QString::fromStdString(reading.problem));
   }
+  if (view.pending) object.insert("pending", Number(*view.pending));
   return Compact(object);
 }
 
@@ -117,6 +121,7 @@ bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* wh
   QJsonValue value = outer.first();
   if (value.isObject()) {
     const QJsonObject object = value.toObject();
+    request->id = object.value("id");
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (it.key() != "value" && it.key() != "id") {
         *why = QString("unknown field '%1': only \"value\" and \"id\" are taken").arg(it.key());
@@ -127,7 +132,6 @@ bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* wh
       *why = "the object has no \"value\"";
       return false;
     }
-    request->id = object.value("id");
     value = object.value("value");
   }
   if (!ValueOf(value, &request->value)) {
@@ -147,6 +151,10 @@ QByteArray SetResultPayload(const SetResult& result, int64_t nowMs) {
     case SetOutcome::kGivenUp:
       object.insert("value", Number(result.value));
       object.insert("code", result.code);
+      object.insert("meaning", result.detail);
+      break;
+    case SetOutcome::kUnconfirmed:
+      object.insert("value", Number(result.value));
       object.insert("meaning", result.detail);
       break;
     case SetOutcome::kRefused:

@@ -6,16 +6,25 @@
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "rk27mqtt/line_port.h"
 
 namespace rk27mqtt {
 
+// A tag as the bridge publishes it: the PLC's value as last read, and the value of a write still
+// on its way, which is not the PLC's until the write is done.
+struct TagView {
+  PortReading reading;
+  std::optional<double> pending;
+};
+
 // PREFIX/TAG: {"value": 21.5, "raw": 215, "quality": "good", "unit": "degC", "type": "s16",
 // "time": "2026-12-30T08:15:20.123Z"}. value and raw are arrays for a tag of several values,
 // null before the first read (a float that is not a number is null too); time is that of the
-// last good read, null before it; "error" says why the last read failed while not good.
-QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading);
+// last good read, null before it; "error" says why the last read failed while not good;
+// "pending" is the value of a write not yet done.
+QByteArray TagStatePayload(const PortTag& tag, const TagView& view);
 
 // "good", "stale", "no value" (also for a tag whose reads were given up before its first value)
 const char* PublishedQualityName(Quality quality);
@@ -38,21 +47,24 @@ struct SetRequest {
 };
 
 // A set message: a bare number or true/false, or {"value": NUMBER|BOOL, "id": ANY}. False with
-// the reason for anything else.
+// the reason for anything else; the id is taken whenever the payload is an object that has one,
+// so that a refusal answers its caller too.
 bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* why);
 
-enum class SetOutcome { kDone, kGivenUp, kRefused };
+// Unconfirmed: the line gave no outcome in time, so the write may or may not have landed.
+enum class SetOutcome { kDone, kGivenUp, kUnconfirmed, kRefused };
 
 struct SetResult {
   SetOutcome outcome = SetOutcome::kRefused;
   QJsonValue id;
-  double value = 0;  // the value written (done and given up)
+  double value = 0;  // the value written (done, given up and unconfirmed)
   int code = 0;      // given up: the driver's result code
-  QString detail;    // given up: the code's meaning; refused: the reason
+  QString detail;    // given up and unconfirmed: what happened; refused: the reason
 };
 
 // PREFIX/TAG/set/result: {"outcome": "done", "value": 3.5, "id": ..., "time": ...};
-// {"outcome": "given up", "code": 12, "meaning": "..."}; {"outcome": "refused", "reason": "..."}
+// {"outcome": "given up", "code": 12, "meaning": "..."}; {"outcome": "unconfirmed", "meaning":
+// "..."}; {"outcome": "refused", "reason": "..."}
 QByteArray SetResultPayload(const SetResult& result, int64_t nowMs);
 
 }  // namespace rk27mqtt

@@ -28,6 +28,7 @@ SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
     t.type = rk27host::TypeName(tag.address.type);
     t.writable = tag.writable;
     tags_.push_back(t);
+    resolutions_.emplace_back(tag);
   }
   session.SetObserver(this);
 }
@@ -36,14 +37,16 @@ PortReading SessionLine::Read(int tag) const {
   const rk27host::TagReading r = session_.Read(tag);
   PortReading reading;
   reading.quality = r.quality;
-  reading.values = r.engineering;
-  reading.raw = r.raw;
+  const Resolution& resolution = resolutions_[size_t(tag)];
+  for (const double value : r.engineering) reading.values.push_back(resolution.Engineering(value));
+  for (const double raw : r.raw) reading.raw.push_back(resolution.Raw(raw));
   reading.lastGoodMs = MillisecondsSinceEpoch(r.lastGood);
   if (reading.quality != Quality::kGood) reading.problem = Problem(r.code, r.exception);
   return reading;
 }
 
-bool SessionLine::Write(int tag, double value, std::string* why) {
+bool SessionLine::Write(int tag, double value, std::chrono::milliseconds /*timeLeft*/,
+                        std::string* why) {
   const int values = session_.Tags()[size_t(tag)].address.count;
   if (values != 1) {
     *why = "the tag holds " + std::to_string(values) + " values; a set writes a tag of one";
@@ -84,6 +87,7 @@ void SessionLine::SetChangeNotifier(std::function<void()> changed) {
 
 void SessionLine::LineEvent(const std::string& text) {
   Log("line: " + text);
+  Nudge();  // a failure of the line turns every tag bad at once
 }
 
 void SessionLine::Nudge() {

@@ -1,5 +1,5 @@
-// The bridge's line (a LinePort) over the host layer's session: tags, readings, writes and health as the
-// bridge wants them, and a nudge whenever the exchange thread has moved on.
+// The bridge's line (a LinePort) over the host layer's session: tags, readings, writes and health
+// as the bridge wants them, and a nudge whenever the exchange thread has moved on.
 #ifndef RK27MQTT_SESSION_LINE_H
 #define RK27MQTT_SESSION_LINE_H
 
@@ -7,6 +7,7 @@
 
 #include "host/session.h"
 #include "rk27mqtt/line_port.h"
+#include "rk27mqtt/resolution.h"
 
 namespace rk27mqtt {
 
@@ -19,7 +20,7 @@ class SessionLine : public LinePort, private rk27host::ExchangeObserver {
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override;
-  bool Write(int tag, double value, std::string* why) override;
+  bool Write(int tag, double value, std::chrono::milliseconds timeLeft, std::string* why) override;
   WriteOutcome LastWrite(int tag) const override;
   LineHealth Health() const override;
   void SetChangeNotifier(std::function<void()> changed) override;
@@ -35,7 +36,8 @@ class SessionLine : public LinePort, private rk27host::ExchangeObserver {
 
   rk27host::Session& session_;
   std::vector<PortTag> tags_;
-  std::mutex mutex_;  // guards changed_
+  std::vector<Resolution> resolutions_;  // one per tag
+  std::mutex mutex_;                     // guards changed_
   std::function<void()> changed_;
 };
 

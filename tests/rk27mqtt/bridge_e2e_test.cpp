@@ -320,7 +320,7 @@ TEST(BridgeCredentialsTest, FromTheEnvironmentAndNeverInTheLog) {
     } else {
       std::string log;
       for (int i = 0; i < 100 && log.find("refused") == std::string::npos; ++i) log = bridge.Log();
-      EXPECT_NE(log.find("not authorised"), std::string::npos) << log;
+      EXPECT_NE(log.find("Not authorized"), std::string::npos) << log;
     }
     EXPECT_EQ(bridge.Signal(SIGTERM), 0);
     EXPECT_EQ(bridge.Log().find("s3cret"), std::string::npos) << bridge.Log();

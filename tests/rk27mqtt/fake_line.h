@@ -22,13 +22,14 @@ class FakeLine : public LinePort {
     return readings_[tag];
   }
   // Values above `limit` are refused, as a type's range would refuse them.
-  bool Write(int tag, double value, std::string* why) override {
+  bool Write(int tag, double value, std::chrono::milliseconds timeLeft, std::string* why) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (value > limit) {
       *why = "above " + std::to_string(limit);
       return false;
     }
     writes_.emplace_back(tag, value);
+    timesLeft_.push_back(timeLeft);
     outcomes_[tag] = {WriteState::kPending, 0, ""};
     return true;
   }
@@ -45,11 +46,17 @@ class FakeLine : public LinePort {
     changed_ = std::move(changed);
   }
 
-  void SetReading(int tag, Quality quality, double value, double raw) {
+  // A good reading is a fresh read: its time is later than any before it.
+  void SetReading(int tag, Quality quality, double value, double raw, std::string problem = "") {
     std::function<void()> changed;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      readings_[tag] = {quality, {value}, {raw}, quality == Quality::kGood ? 1 : 0, ""};
+      PortReading& r = readings_[tag];
+      r = {quality,
+           {value},
+           {raw},
+           quality == Quality::kGood ? ++reads_ : r.lastGoodMs,
+           std::move(problem)};
       changed = changed_;
     }
     if (changed) changed();
@@ -66,6 +73,11 @@ class FakeLine : public LinePort {
     std::lock_guard<std::mutex> lock(mutex_);
     return writes_;
   }
+  // The time each write was given to settle, in the order of Writes().
+  std::vector<std::chrono::milliseconds> TimesLeft() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timesLeft_;
+  }
 
   double limit = 1000;
 
@@ -75,6 +87,8 @@ class FakeLine : public LinePort {
   std::vector<PortReading> readings_;
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
+  std::vector<std::chrono::milliseconds> timesLeft_;
+  int64_t reads_ = 0;
   std::function<void()> changed_;
   LineHealth health_;
 };
