@@ -248,7 +248,7 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
     if (state.inFlight) {
       const WriteOutcome outcome = port_.LastWrite(tag);
       const bool open = outcome.state == WriteState::kPending || outcome.state == WriteState::kNone;
-      const std::chrono::milliseconds allowed = state.timeLeft + settings_.outcomeGrace;
+      const std::chrono::milliseconds allowed = settings_.writeDeadline + settings_.outcomeGrace;
       if (open && now - state.startedAt < allowed) {
         ++it;
         continue;
@@ -305,16 +305,18 @@ void Bridge::StartNextWrite(int tag, Clock::time_point now) {
   while (!state.inFlight && !state.waiting.empty()) {
     const QueuedSet set = state.waiting.front();
     state.waiting.pop_front();
-    const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(set.deadline - now);
+    if (now >= set.deadline) {
+      RefuseLate(name, set);
+      continue;
+    }
     // Read before the write is queued: the line's reading may show the written value from then.
     const PortReading before = port_.Read(tag);
     std::string why;
-    if (port_.Write(tag, set.request.value, timeLeft, &why)) {
+    if (port_.Write(tag, set.request.value, &why)) {
       if (!state.held) state.held = before;
       state.current = set;
       state.inFlight = true;
       state.startedAt = now;
-      state.timeLeft = timeLeft;
       Log("set " + name + " = " + ValueText(set.request.value) + ": queued");
     } else {
       Refuse(name, set.request.id, QString::fromStdString(why));

@@ -25,7 +25,8 @@
 
 namespace rk27mqtt {
 
-// How long a set may take from its arrival to its write; the line's own write deadline.
+// How old a set may be when it is handed to the line, which then has as long again to settle it;
+// the line's own write deadline.
 inline constexpr std::chrono::milliseconds kDefaultWriteDeadline{30000};
 
 struct BridgeSettings {
@@ -33,11 +34,12 @@ struct BridgeSettings {
   std::chrono::milliseconds keepAlive{60000};       // every tag is published at least this often
   std::chrono::milliseconds statusInterval{10000};  // and the status
   std::chrono::milliseconds scanInterval{20};       // longest wait between looks at the line
-  // A set not written within this time of its arrival is refused; for one that waited on the
-  // broker while the bridge was away, the time counts from the moment the bridge lost the
-  // broker. A sender's shorter message expiry shortens it.
+  // A set not handed to the line within this time of its arrival is refused; for one that
+  // waited on the broker while the bridge was away, the time counts from the moment the bridge
+  // lost the broker. A sender's shorter message expiry shortens it. The line settles a write
+  // within its own deadline, the same.
   std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
-  // How long past its deadline the line may take to report a write's outcome before the bridge
+  // How long past that deadline the line may take to report a write's outcome before the bridge
   // reports it unconfirmed, so that a fault of the line cannot hold the tag's later writes.
   std::chrono::milliseconds outcomeGrace{5000};
   // A change of the line's error goes out in the status at once, but no more often than this, so
@@ -90,7 +92,6 @@ class Bridge : public MqttClient::Listener {
     bool inFlight = false;
     QueuedSet current;
     Clock::time_point startedAt;
-    std::chrono::milliseconds timeLeft{0};  // the deadline the line was given for it
     // The PLC's reading from before a write, shown while the write is open and, after one that
     // was not done, until fresh reads show what the PLC holds: until then the line's reading may
     // be the value that was being written.

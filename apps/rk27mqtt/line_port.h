@@ -5,7 +5,6 @@
 #define RK27MQTT_LINE_PORT_H
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,11 +54,10 @@ class LinePort {
   virtual ~LinePort() = default;
   virtual const std::vector<PortTag>& Tags() const = 0;
   virtual PortReading Read(int tag) const = 0;
-  // Queues a write in engineering units, to be settled within `timeLeft`; false with the reason
-  // when the value does not fit the tag's type and range or the tag is not writable. Its outcome
-  // then shows in LastWrite.
-  virtual bool Write(int tag, double value, std::chrono::milliseconds timeLeft,
-                     std::string* why) = 0;
+  // Queues a write in engineering units, which the line settles within its own write deadline;
+  // false with the reason when the value does not fit the tag's type and range or the tag is not
+  // writable. Its outcome then shows in LastWrite.
+  virtual bool Write(int tag, double value, std::string* why) = 0;
   virtual WriteOutcome LastWrite(int tag) const = 0;
   virtual LineHealth Health() const = 0;
   // `changed` is called, on any thread, whenever a request of the line has finished, so that

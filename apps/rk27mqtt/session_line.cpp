@@ -45,8 +45,7 @@ PortReading SessionLine::Read(int tag) const {
   return reading;
 }
 
-bool SessionLine::Write(int tag, double value, std::chrono::milliseconds /*timeLeft*/,
-                        std::string* why) {
+bool SessionLine::Write(int tag, double value, std::string* why) {
   const int values = session_.Tags()[size_t(tag)].address.count;
   if (values != 1) {
     *why = "the tag holds " + std::to_string(values) + " values; a set writes a tag of one";

@@ -20,7 +20,7 @@ class SessionLine : public LinePort, private rk27host::ExchangeObserver {
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override;
-  bool Write(int tag, double value, std::chrono::milliseconds timeLeft, std::string* why) override;
+  bool Write(int tag, double value, std::string* why) override;
   WriteOutcome LastWrite(int tag) const override;
   LineHealth Health() const override;
   void SetChangeNotifier(std::function<void()> changed) override;

@@ -352,7 +352,7 @@ TEST_F(BridgeTest, AWriteTheLineNeverSettlesIsUnconfirmedAndOneWaitingBehindItPa
   Set("Level", R"({"value": 2, "id": "behind"})");
   const milliseconds behindArrived(10);
   Step(behindArrived);
-  ASSERT_EQ(line.TimesLeft(), std::vector<milliseconds>{Settings().writeDeadline});
+  ASSERT_EQ(line.Writes().size(), 1u);
 
   // The second has waited its deadline behind the first: refused, never written.
   Step(behindArrived + Settings().writeDeadline - milliseconds(1));
@@ -382,24 +382,24 @@ struct AgeCase {
   bool queuedWhileAway;           // the broker kept it for the bridge meanwhile
   std::optional<int> expiresInS;  // what is left of the sender's message expiry
   milliseconds arrives;           // when the bridge gets it
-  std::optional<milliseconds> given;  // the time the line is given to write it; none: refused
-  const char* reason;                 // a part of the refusal
+  milliseconds refusedAt;         // when, waiting behind another write, it is refused
+  const char* reason;             // a part of the refusal
 };
 
-// How long a set may still take, from its arrival, its sender's expiry, or the time the bridge
-// lost the broker; one too old is refused with its id and never written.
-TEST(BridgeAgeTest, ASetIsWrittenWithinItsDeadlineOrRefused) {
+// How long a set may wait to be written: from its arrival, its sender's expiry, or the time the
+// bridge lost the broker; one too old is refused with its id and never written.
+TEST(BridgeAgeTest, ASetIsRefusedOnceItIsOlderThanItsDeadline) {
   const milliseconds deadline = kDefaultWriteDeadline;
-  const milliseconds t(40000);
+  const milliseconds t(1000);
   const AgeCase cases[] = {
-      {"live", false, false, {}, t, deadline, ""},
-      {"expiry left", false, false, 5, t, milliseconds(5000), ""},
-      {"expiry longer than the deadline", false, false, 3600, t, deadline, ""},
-      {"expiry gone", false, false, 0, t, {}, "message expiry"},
-      {"kept from before the start", false, true, {}, t, {}, "from before the bridge started"},
-      {"kept for a short outage", true, true, {}, milliseconds(10000), milliseconds(20000), ""},
-      {"kept for a long outage", true, true, {}, t, {}, "while the bridge was away"},
-      {"live after an outage", true, false, {}, t, deadline, ""},
+      {"live", false, false, {}, t, t + deadline, "write deadline of 30 s"},
+      {"expiry shorter", false, false, 5, t, t + milliseconds(5000), "message expiry"},
+      {"expiry longer", false, false, 3600, t, t + deadline, "write deadline"},
+      {"expiry gone", false, false, 0, t, t, "message expiry"},
+      {"kept from before the start", false, true, {}, t, t, "from before the bridge started"},
+      {"kept for a short outage", true, true, {}, t, deadline, "while the bridge was away"},
+      {"kept for a long outage", true, true, {}, deadline, deadline, "while the bridge was away"},
+      {"live after an outage", true, false, {}, t, t + deadline, "write deadline"},
   };
   for (const AgeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,31 +408,40 @@ TEST(BridgeAgeTest, ASetIsWrittenWithinItsDeadlineOrRefused) {
     BridgeSettings settings;
     settings.prefix = "plant";
     Bridge bridge(settings, line, sink);
-    bridge.Connected();
-    if (c.lostBroker) bridge.Disconnected();
-    bridge.Step(Bridge::Clock::time_point());
-    bridge.Connected();
+    const auto at = [](milliseconds ms) { return Bridge::Clock::time_point(ms); };
     InboundMessage m;
     m.topic = "plant/Level/set";
+    m.payload = "0";  // stays in flight: the line never settles it
+    bridge.Connected();
+    bridge.Message(m);
+    bridge.Step(at(milliseconds(0)));
+    if (c.lostBroker) bridge.Disconnected();
+    bridge.Step(at(milliseconds(0)));
+    bridge.Connected();
     m.payload = R"({"value": 3, "id": "a"})";
     m.queuedWhileAway = c.queuedWhileAway;
     if (c.expiresInS) m.expiresIn = std::chrono::seconds(*c.expiresInS);
     bridge.Message(m);
-    bridge.Step(Bridge::Clock::time_point(c.arrives));
-    if (c.given) {
-      EXPECT_EQ(line.TimesLeft(), std::vector<milliseconds>{*c.given});
-      continue;
+    const auto results = [&] {
+      std::vector<QJsonObject> on;
+      for (const Sent& s : sink.Take()) {
+        if (s.topic == "plant/Level/set/result") on.push_back(s.json);
+      }
+      return on;
+    };
+    if (c.refusedAt > c.arrives) {
+      bridge.Step(at(c.arrives));
+      bridge.Step(at(c.refusedAt - milliseconds(1)));
+      EXPECT_TRUE(results().empty());
     }
-    EXPECT_TRUE(line.Writes().empty());
-    std::vector<Sent> results;
-    for (const Sent& s : sink.sent) {
-      if (s.topic == "plant/Level/set/result") results.push_back(s);
-    }
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].json["outcome"], "refused");
-    EXPECT_EQ(results[0].json["id"], "a");
-    EXPECT_TRUE(results[0].json["reason"].toString().contains(c.reason))
-        << results[0].json["reason"].toString().toStdString();
+    bridge.Step(at(c.refusedAt));
+    const std::vector<QJsonObject> refused = results();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["outcome"], "refused");
+    EXPECT_EQ(refused[0]["id"], "a");
+    EXPECT_TRUE(refused[0]["reason"].toString().contains(c.reason))
+        << refused[0]["reason"].toString().toStdString();
+    EXPECT_EQ(line.Writes().size(), 1u);  // only the one in flight
   }
 }
 

@@ -22,14 +22,13 @@ class FakeLine : public LinePort {
     return readings_[tag];
   }
   // Values above `limit` are refused, as a type's range would refuse them.
-  bool Write(int tag, double value, std::chrono::milliseconds timeLeft, std::string* why) override {
+  bool Write(int tag, double value, std::string* why) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (value > limit) {
       *why = "above " + std::to_string(limit);
       return false;
     }
     writes_.emplace_back(tag, value);
-    timesLeft_.push_back(timeLeft);
     outcomes_[tag] = {WriteState::kPending, 0, ""};
     return true;
   }
@@ -73,11 +72,6 @@ class FakeLine : public LinePort {
     std::lock_guard<std::mutex> lock(mutex_);
     return writes_;
   }
-  // The time each write was given to settle, in the order of Writes().
-  std::vector<std::chrono::milliseconds> TimesLeft() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return timesLeft_;
-  }
 
   double limit = 1000;
 
@@ -87,7 +81,6 @@ class FakeLine : public LinePort {
   std::vector<PortReading> readings_;
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
-  std::vector<std::chrono::milliseconds> timesLeft_;
   int64_t reads_ = 0;
   std::function<void()> changed_;
   LineHealth health_;
