@@ -45,10 +45,6 @@ bool Changed(const TagView& before, const TagView& now) {
          b.problem != n.problem || before.pending != now.pending;
 }
 
-bool HasValue(Quality quality) {
-  return quality == Quality::kGood || quality == Quality::kStale;
-}
-
 // A reading whose value is no longer known to be the PLC's now: kept, but not good.
 void Doubt(PortReading* reading, const std::string& why) {
   if (reading->quality != Quality::kGood) return;

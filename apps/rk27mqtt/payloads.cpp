@@ -59,11 +59,11 @@ const char* OutcomeName(SetOutcome outcome) {
   return "refused";
 }
 
+}  // namespace
+
 bool HasValue(Quality quality) {
   return quality == Quality::kGood || quality == Quality::kStale;
 }
-
-}  // namespace
 
 const char* PublishedQualityName(Quality quality) {
   // Reads that failed before the tag was ever read leave it with no value, as before them.

@@ -28,6 +28,8 @@ QByteArray TagStatePayload(const PortTag& tag, const TagView& view);
 
 // "good", "stale", "no value" (also for a tag whose reads were given up before its first value)
 const char* PublishedQualityName(Quality quality);
+// Whether a reading of this quality has a value to publish.
+bool HasValue(Quality quality);
 
 struct BridgeStatus {
   bool online = false;
