@@ -13,11 +13,10 @@
 
 namespace rk27host {
 
+// The driver's settings before a host changes them; their ranges are in wire/modbus_limits.h
+// and host/line_options.h.
 inline constexpr int kDefaultBlockSize = 32;
-inline constexpr int kMaxBlockSize = 123;
 inline constexpr int kDefaultStation = 1;
-inline constexpr int kMaxStation = 247;
-inline constexpr int kBroadcastStation = 0;
 inline constexpr int kDefaultRetries = 2;
 
 struct DriverSettings {

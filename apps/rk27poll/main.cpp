@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return Fail(error, kExitSetup);
   }
 
-  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim);
+  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim.plc);
   Report report(options);
   std::unique_ptr<rk27host::Transport> transport =
       rk27host::CreateTransport(options.device, options.line, &error);

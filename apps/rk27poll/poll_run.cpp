@@ -154,7 +154,7 @@ void PollRun::PassDone() {
   if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
   // The period runs from the start of the pass; the pass time excludes the late-reply waits.
   const auto spent = pass.busy + pass.lateWait;
-  const auto left = std::chrono::milliseconds(options_.periodMs) - spent;
+  const auto left = options_.period - spent;
   if (left.count() <= 0) return;
   const Clock::time_point start = Clock::now();
   stop_->SleepFor(left);

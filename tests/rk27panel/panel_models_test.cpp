@@ -292,6 +292,48 @@ class PanelModelsTest : public QObject {
     QCOMPARE(loaded.refreshHz, defaults.refreshHz);
   }
 
+  // A remembered value is taken as the command lines take it: within their ranges, a baud rate
+  // of the standard list; anything else is damage and leaves the default.
+  void RememberedSettingsTakeTheCommandLineRanges_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("highest baud") << "baud" << QVariant(230400) << true;
+    QTest::newRow("baud between the rates") << "baud" << QVariant(9601) << false;
+    QTest::newRow("baud above the list") << "baud" << QVariant(4000000) << false;
+    QTest::newRow("two stop bits") << "stopBits" << QVariant(2) << true;
+    QTest::newRow("three stop bits") << "stopBits" << QVariant(3) << false;
+    QTest::newRow("last station") << "defaultStation" << QVariant(247) << true;
+    QTest::newRow("broadcast station") << "defaultStation" << QVariant(0) << false;
+    QTest::newRow("station 248") << "defaultStation" << QVariant(248) << false;
+    QTest::newRow("largest block") << "blockSize" << QVariant(123) << true;
+    QTest::newRow("block of 124") << "blockSize" << QVariant(124) << false;
+    QTest::newRow("most retries") << "retries" << QVariant(100) << true;
+    QTest::newRow("101 retries") << "retries" << QVariant(101) << false;
+    QTest::newRow("an hour's period") << "periodMs" << QVariant(3600000) << true;
+    QTest::newRow("negative period") << "periodMs" << QVariant(-1) << false;
+    QTest::newRow("shortest timeout") << "responseTimeoutMs" << QVariant(1) << true;
+    QTest::newRow("timeout over a minute") << "responseTimeoutMs" << QVariant(60001) << false;
+    QTest::newRow("odd parity") << "parity" << QVariant(QStringLiteral("O")) << true;
+    QTest::newRow("parity word") << "parity" << QVariant(QStringLiteral("Odd")) << false;
+  }
+
+  void RememberedSettingsTakeTheCommandLineRanges() {
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString entry = QStringLiteral("connection/") + key;
+    QSettings store(dir.filePath(QStringLiteral("panel.ini")), QSettings::IniFormat);
+    store.setValue(entry, stored);
+    QSettings back(dir.filePath(QStringLiteral("back.ini")), QSettings::IniFormat);
+    ConnectionSettings::Load(store).Save(back);
+    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    ConnectionSettings().Save(defaults);
+    QCOMPARE(back.value(entry).toString(),
+             taken ? stored.toString() : defaults.value(entry).toString());
+  }
+
   void CommandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");  // empty: accepted
