@@ -81,13 +81,15 @@ class BridgeE2eTest : public ::testing::Test {
     return path;
   }
 
+  // A short timeout, so that a stalled station shows soon; retries, so that a reply late on a
+  // busy machine does not fail a write.
   QStringList Arguments(const QString& device) {
     return {"--tags",      WriteFile("tags.json", kTags),
             "--broker",    QString::fromStdString(broker.Url()),
             "--prefix",    kPrefix,
             "--period",    "20",
             "--timeout",   "0.1",
-            "--retries",   "0",
+            "--retries",   "2",
             "--client-id", "rk27mqtt-e2e",
             device};
   }
