@@ -32,6 +32,7 @@ inline constexpr Range kRetriesRange{0, 100};
 inline constexpr Range kPeriodMsRange{0, 3600000};
 inline constexpr Range kResponseTimeoutMsRange{1, 60000};
 inline constexpr Range kCharTimeoutMsRange{1, 10000};
+inline constexpr Range kWriteDeadlineMsRange{100, 3600000};
 
 // Given in place of a block size: the size whose read plan takes the least wire time.
 inline constexpr const char* kAutoBlockSize = "auto";
@@ -87,6 +88,8 @@ std::vector<OptionRow<SessionSettings>> LineOptionRows();
 std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& program);
 // --period (-l).
 OptionRow<SessionSettings> PeriodOptionRow();
+// --write-deadline: how long a write may wait for its result before it is given up.
+OptionRow<SessionSettings> WriteDeadlineOptionRow();
 
 }  // namespace rk27host
 

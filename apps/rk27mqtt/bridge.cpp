@@ -257,7 +257,7 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
             "no outcome from the line within " + Seconds(allowed) + " s; it may have been written");
       } else {
         Settle(tag, OutcomeOf(outcome.state), outcome.code,
-               QString::fromStdString(outcome.meaning));
+               QString::fromStdString(outcome.reason));
       }
     }
     StartNextWrite(tag, now);

@@ -13,6 +13,7 @@ CellState QualityState(Quality quality) {
     case Quality::kGood:
       return CellState::kGood;
     case Quality::kStale:
+    case Quality::kUncertain:
       return CellState::kStale;
     case Quality::kGivenUp:
       return CellState::kFailed;
@@ -23,7 +24,8 @@ CellState QualityState(Quality quality) {
 }
 
 bool WriteFailed(const WriteStatus& write) {
-  return write.state == WriteState::kGivenUp || write.state == WriteState::kRefused;
+  return write.state == WriteState::kGivenUp || write.state == WriteState::kRefused ||
+         write.state == WriteState::kUnconfirmed;
 }
 
 bool SameValue(const TagValue& a, const TagValue& b) {
@@ -83,6 +85,8 @@ QString TagTableModel::QualityText(const TagValue& value) const {
       return tr("good");
     case Quality::kStale:
       return tr("stale");
+    case Quality::kUncertain:
+      return tr("uncertain");
     case Quality::kGivenUp:
       return tr("given up: %1").arg(FailureText(value.code, value.exception));
   }
@@ -108,6 +112,12 @@ QString TagTableModel::WriteText(const WriteStatus& write) const {
       return tr("given up: %1").arg(FailureText(write.code, QString()));
     case WriteState::kRefused:
       return tr("refused: %1").arg(write.reason);
+    case WriteState::kSent:
+      return tr("sent (broadcast)");
+    case WriteState::kUnconfirmed:
+      return tr("unconfirmed: %1").arg(write.reason);
+    case WriteState::kSuperseded:
+      return tr("superseded: %1").arg(write.reason);
   }
   return QString();
 }
