@@ -16,10 +16,6 @@ constexpr bool kResultRetained = false;
 // flood cannot grow the queue without bound.
 constexpr size_t kMaxWaitingSets = 16;
 constexpr int kMillisPerSecond = 1000;
-// Fresh reads after a write that was not done before its tag shows the line's reading again: the
-// first may be of a pass that began before the write settled.
-constexpr int kFreshReadsAfterAWriteNotDone = 2;
-
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
 }
@@ -38,18 +34,10 @@ bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
 
 // A change worth a message: quality, values, the failure or the write under way; a fresh read of
 // the same values is not.
-bool Changed(const TagView& before, const TagView& now) {
-  const PortReading& b = before.reading;
-  const PortReading& n = now.reading;
-  return b.quality != n.quality || !SameNumbers(b.values, n.values) || !SameNumbers(b.raw, n.raw) ||
-         b.problem != n.problem || before.pending != now.pending;
-}
-
-// A reading whose value is no longer known to be the PLC's now: kept, but not good.
-void Doubt(PortReading* reading, const std::string& why) {
-  if (reading->quality != Quality::kGood) return;
-  reading->quality = Quality::kStale;
-  reading->problem = why;
+bool Changed(const PortReading& before, const PortReading& now) {
+  return before.quality != now.quality || !SameNumbers(before.values, now.values) ||
+         !SameNumbers(before.raw, now.raw) || before.problem != now.problem ||
+         before.pending != now.pending;
 }
 
 // A settled write's outcome as its result says it.
@@ -57,12 +45,17 @@ SetOutcome OutcomeOf(WriteState state) {
   switch (state) {
     case WriteState::kDone:
       return SetOutcome::kDone;
+    case WriteState::kSent:
+      return SetOutcome::kSent;
+    case WriteState::kSuperseded:
+      return SetOutcome::kSuperseded;
     case WriteState::kGivenUp:
       return SetOutcome::kGivenUp;
     case WriteState::kRefused:
       return SetOutcome::kRefused;
     case WriteState::kNone:
     case WriteState::kPending:
+    case WriteState::kUnconfirmed:
       break;
   }
   return SetOutcome::kUnconfirmed;
@@ -160,9 +153,8 @@ void Bridge::Step(Clock::time_point now) {
   if (connected) Resynchronise();
   for (const InboundMessage& message : messages) HandleSet(message, now);
   AdvanceWrites(now);
-  const LineHealth health = port_.Health();
-  PublishStatus(now, health);
-  PublishTags(now, health);
+  PublishStatus(now, port_.Health());
+  PublishTags(now);
   FlushResults();
 }
 
@@ -256,8 +248,7 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
             tag, SetOutcome::kUnconfirmed, 0,
             "no outcome from the line within " + Seconds(allowed) + " s; it may have been written");
       } else {
-        Settle(tag, OutcomeOf(outcome.state), outcome.code,
-               QString::fromStdString(outcome.reason));
+        Settle(tag, OutcomeOf(outcome.state), outcome.code, QString::fromStdString(outcome.reason));
       }
     }
     StartNextWrite(tag, now);
@@ -287,11 +278,6 @@ void Bridge::Settle(int tag, SetOutcome outcome, int code, const QString& detail
   result.code = code;
   result.detail = detail;
   state.inFlight = false;
-  if (outcome == SetOutcome::kDone) {
-    state.held.reset();  // the line's reading is the PLC's value again
-  } else {
-    state.freshReadsToRelease = kFreshReadsAfterAWriteNotDone;
-  }
   QueueResult(port_.Tags()[tag].name, result);
 }
 
@@ -305,11 +291,8 @@ void Bridge::StartNextWrite(int tag, Clock::time_point now) {
       RefuseLate(name, set);
       continue;
     }
-    // Read before the write is queued: the line's reading may show the written value from then.
-    const PortReading before = port_.Read(tag);
     std::string why;
     if (port_.Write(tag, set.request.value, &why)) {
-      if (!state.held) state.held = before;
       state.current = set;
       state.inFlight = true;
       state.startedAt = now;
@@ -320,72 +303,33 @@ void Bridge::StartNextWrite(int tag, Clock::time_point now) {
   }
 }
 
-TagView Bridge::View(int tag, const LineHealth& health) {
-  TagState& state = tags_[tag];
-  TagView view;
-  view.reading = port_.Read(tag);
-  PortReading& r = view.reading;
-  const bool fresh = r.quality == Quality::kGood && r.lastGoodMs != state.lastGoodSeen;
-  state.lastGoodSeen = r.lastGoodMs;
-  if (state.held && !state.inFlight && fresh && --state.freshReadsToRelease <= 0) {
-    state.held.reset();
-  }
-  if (state.held) {
-    // The PLC's value from before the write, with the line's present trouble if it has one.
-    const PortReading& held = *state.held;
-    r.values = held.values;
-    r.raw = held.raw;
-    r.lastGoodMs = held.lastGoodMs;
-    if (r.quality == Quality::kGood) {
-      r.quality = held.quality;
-      r.problem = held.problem;
-    } else if (!HasValue(held.quality)) {
-      r.quality = held.quality;
-    }
-    if (state.inFlight) {
-      view.pending = state.current.request.value;
-    } else {
-      Doubt(&r, "a write was not done; waiting for fresh reads of the PLC");
-    }
-  }
-  if (!health.error.empty()) {
-    state.readSinceLineFailure = false;
-  } else if (fresh) {
-    state.readSinceLineFailure = true;
-  }
-  if (!state.readSinceLineFailure) {
-    Doubt(&r, health.error.empty() ? "the line failed; no read since it is back" : health.error);
-  }
-  return view;
-}
-
-void Bridge::PublishTags(Clock::time_point now, const LineHealth& health) {
-  // Every tag is looked at, published or not, so that no fresh read or line failure goes unseen
-  // while the broker is away.
-  std::vector<TagView> views;
-  for (size_t i = 0; i < tags_.size(); ++i) views.push_back(View(int(i), health));
+void Bridge::PublishTags(Clock::time_point now) {
   for (size_t i = 0; i < tags_.size(); ++i) {
     TagState& state = tags_[i];
-    const bool due = !state.published || Changed(state.last, views[i]) ||
+    const PortReading reading = port_.Read(int(i));
+    const bool due = !state.published || Changed(state.last, reading) ||
                      now - state.lastSent >= settings_.keepAlive;
     if (!due) continue;
     const PortTag& tag = port_.Tags()[i];
     // Not connected: the reconnection republishes everything.
-    if (!sink_.Publish(topics_.Tag(tag.name), TagStatePayload(tag, views[i]), kRetained)) return;
+    if (!sink_.Publish(topics_.Tag(tag.name), TagStatePayload(tag, reading), kRetained)) return;
     state.published = true;
-    state.last = views[i];
+    state.last = reading;
     state.lastSent = now;
   }
 }
 
 void Bridge::PublishFarewell() {
   for (size_t i = 0; i < tags_.size(); ++i) {
-    TagView view = tags_[i].last;
-    if (!tags_[i].published) view.reading = port_.Read(int(i));
-    view.pending.reset();  // nobody will report it now
-    Doubt(&view.reading, "the bridge has stopped");
+    PortReading reading = port_.Read(int(i));
+    // Nobody watches the values now, nor reports the write under way.
+    if (reading.quality == Quality::kGood) {
+      reading.quality = Quality::kStale;
+      reading.problem = "the bridge has stopped";
+    }
+    reading.pending.reset();
     const PortTag& tag = port_.Tags()[i];
-    if (!sink_.Publish(topics_.Tag(tag.name), TagStatePayload(tag, view), kRetained)) return;
+    if (!sink_.Publish(topics_.Tag(tag.name), TagStatePayload(tag, reading), kRetained)) return;
   }
 }
 
@@ -455,6 +399,12 @@ void Bridge::QueueResult(const QString& tagName, const SetResult& result) {
   switch (result.outcome) {
     case SetOutcome::kDone:
       text = "done";
+      break;
+    case SetOutcome::kSent:
+      text = "sent (a broadcast, which no station confirms)";
+      break;
+    case SetOutcome::kSuperseded:
+      text = "superseded: " + result.detail;
       break;
     case SetOutcome::kGivenUp:
       text = QString("given up, code %1: %2").arg(result.code).arg(result.detail);

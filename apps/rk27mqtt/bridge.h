@@ -25,10 +25,6 @@
 
 namespace rk27mqtt {
 
-// How old a set may be when it is handed to the line, which then has as long again to settle it;
-// the line's own write deadline.
-inline constexpr std::chrono::milliseconds kDefaultWriteDeadline{30000};
-
 struct BridgeSettings {
   QString prefix;
   std::chrono::milliseconds keepAlive{60000};       // every tag is published at least this often
@@ -38,7 +34,7 @@ struct BridgeSettings {
   // waited on the broker while the bridge was away, the time counts from the moment the bridge
   // lost the broker. A sender's shorter message expiry shortens it. The line settles a write
   // within its own deadline, the same.
-  std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
+  std::chrono::milliseconds writeDeadline = rk27host::kDefaultWriteDeadline;
   // How long past that deadline the line may take to report a write's outcome before the bridge
   // reports it unconfirmed, so that a fault of the line cannot hold the tag's later writes.
   std::chrono::milliseconds outcomeGrace{5000};
@@ -86,19 +82,12 @@ class Bridge : public MqttClient::Listener {
   };
   struct TagState {
     bool published = false;
-    TagView last;
+    PortReading last;
     Clock::time_point lastSent;
     std::deque<QueuedSet> waiting;  // set requests after the one in flight, in arrival order
     bool inFlight = false;
     QueuedSet current;
     Clock::time_point startedAt;
-    // The PLC's reading from before a write, shown while the write is open and, after one that
-    // was not done, until fresh reads show what the PLC holds: until then the line's reading may
-    // be the value that was being written.
-    std::optional<PortReading> held;
-    int freshReadsToRelease = 0;
-    int64_t lastGoodSeen = 0;          // the reading's last good read when last looked at
-    bool readSinceLineFailure = true;  // false from a failure of the line to the next fresh read
   };
 
   void Resynchronise();
@@ -108,8 +97,7 @@ class Bridge : public MqttClient::Listener {
   void DropLateSets(int tag, Clock::time_point now);
   void StartNextWrite(int tag, Clock::time_point now);
   void Settle(int tag, SetOutcome outcome, int code, const QString& detail);
-  TagView View(int tag, const LineHealth& health);
-  void PublishTags(Clock::time_point now, const LineHealth& health);
+  void PublishTags(Clock::time_point now);
   void PublishStatus(Clock::time_point now, const LineHealth& health);
   void FlushResults();
   void Refuse(const QString& tagName, const QJsonValue& id, const QString& reason);

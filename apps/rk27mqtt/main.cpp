@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   bridgeSettings.prefix = QString::fromStdString(options.prefix);
   bridgeSettings.keepAlive = options.keepAlive;
   bridgeSettings.statusInterval = options.statusInterval;
+  bridgeSettings.writeDeadline = options.session.writeDeadline;
   BridgeStack stack(client, bridgeSettings, line);
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
   Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +

@@ -49,6 +49,10 @@ const char* OutcomeName(SetOutcome outcome) {
   switch (outcome) {
     case SetOutcome::kDone:
       return "done";
+    case SetOutcome::kSent:
+      return "sent";
+    case SetOutcome::kSuperseded:
+      return "superseded";
     case SetOutcome::kGivenUp:
       return "given up";
     case SetOutcome::kUnconfirmed:
@@ -62,7 +66,7 @@ const char* OutcomeName(SetOutcome outcome) {
 }  // namespace
 
 bool HasValue(Quality quality) {
-  return quality == Quality::kGood || quality == Quality::kStale;
+  return quality == Quality::kGood || quality == Quality::kStale || quality == Quality::kUncertain;
 }
 
 const char* PublishedQualityName(Quality quality) {
@@ -70,8 +74,7 @@ const char* PublishedQualityName(Quality quality) {
   return rk27host::QualityName(HasValue(quality) ? quality : Quality::kNoValue);
 }
 
-QByteArray TagStatePayload(const PortTag& tag, const TagView& view) {
-  const PortReading& reading = view.reading;
+QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
   const bool hasValue = HasValue(reading.quality);
   QJsonObject object{{"value", hasValue ? Numbers(reading.values) : QJsonValue()},
                      {"raw", hasValue ? Numbers(reading.raw) : QJsonValue()},
@@ -82,7 +85,7 @@ QByteArray TagStatePayload(const PortTag& tag, const TagView& view) {
   if (reading.quality != Quality::kGood && !reading.problem.empty()) {
     object.insert("error", QString::fromStdString(reading.problem));
   }
-  if (view.pending) object.insert("pending", Number(*view.pending));
+  if (reading.pending) object.insert("pending", Number(*reading.pending));
   return Compact(object);
 }
 
@@ -146,6 +149,7 @@ QByteArray SetResultPayload(const SetResult& result, int64_t nowMs) {
   if (!result.id.isNull() && !result.id.isUndefined()) object.insert("id", result.id);
   switch (result.outcome) {
     case SetOutcome::kDone:
+    case SetOutcome::kSent:
       object.insert("value", Number(result.value));
       break;
     case SetOutcome::kGivenUp:
@@ -153,6 +157,7 @@ QByteArray SetResultPayload(const SetResult& result, int64_t nowMs) {
       object.insert("code", result.code);
       object.insert("meaning", result.detail);
       break;
+    case SetOutcome::kSuperseded:
     case SetOutcome::kUnconfirmed:
       object.insert("value", Number(result.value));
       object.insert("meaning", result.detail);

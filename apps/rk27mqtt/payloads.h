@@ -6,27 +6,21 @@
 #include <QJsonValue>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 #include "rk27mqtt/line_port.h"
 
 namespace rk27mqtt {
 
-// A tag as the bridge publishes it: the PLC's value as last read, and the value of a write still
-// on its way, which is not the PLC's until the write is done.
-struct TagView {
-  PortReading reading;
-  std::optional<double> pending;
-};
-
 // PREFIX/TAG: {"value": 21.5, "raw": 215, "quality": "good", "unit": "degC", "type": "s16",
 // "time": "2026-12-30T08:15:20.123Z"}. value and raw are arrays for a tag of several values,
 // null before the first read (a float that is not a number is null too); time is that of the
 // last good read, null before it; "error" says why the last read failed while not good;
-// "pending" is the value of a write not yet done.
-QByteArray TagStatePayload(const PortTag& tag, const TagView& view);
+// "pending" is the value of a write not yet settled, which is not the PLC's until a read brings
+// it back.
+QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading);
 
-// "good", "stale", "no value" (also for a tag whose reads were given up before its first value)
+// "good", "stale", "uncertain", "no value" (also for a tag whose reads were given up before its
+// first value)
 const char* PublishedQualityName(Quality quality);
 // Whether a reading of this quality has a value to publish.
 bool HasValue(Quality quality);
@@ -53,8 +47,10 @@ struct SetRequest {
 // so that a refusal answers its caller too.
 bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* why);
 
-// Unconfirmed: the line gave no outcome in time, so the write may or may not have landed.
-enum class SetOutcome { kDone, kGivenUp, kUnconfirmed, kRefused };
+// Sent: a broadcast went out, which no station confirms. Superseded: not written, a later write
+// of the same units replaced it before it was sent. Unconfirmed: its frame went out but no reply
+// confirmed it, or the line gave no outcome in time: it may or may not have landed.
+enum class SetOutcome { kDone, kSent, kSuperseded, kGivenUp, kUnconfirmed, kRefused };
 
 struct SetResult {
   SetOutcome outcome = SetOutcome::kRefused;

@@ -11,13 +11,6 @@ int64_t MillisecondsSinceEpoch(rk27host::WallClock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-std::string Problem(int code, const std::string& exception) {
-  if (code == 0 || rk27host::IsAccepted(code)) return std::string();
-  std::string text = rk27host::ResultMeaning(code);
-  if (!exception.empty()) text += " (" + exception + ")";
-  return text;
-}
-
 }  // namespace
 
 SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
@@ -41,7 +34,8 @@ PortReading SessionLine::Read(int tag) const {
   for (const double value : r.engineering) reading.values.push_back(resolution.Engineering(value));
   for (const double raw : r.raw) reading.raw.push_back(resolution.Raw(raw));
   reading.lastGoodMs = MillisecondsSinceEpoch(r.lastGood);
-  if (reading.quality != Quality::kGood) reading.problem = Problem(r.code, r.exception);
+  reading.problem = r.cause;
+  if (r.writePending) reading.pending = resolution.Engineering(r.writing);
   return reading;
 }
 
@@ -56,7 +50,7 @@ bool SessionLine::Write(int tag, double value, std::string* why) {
 
 WriteOutcome SessionLine::LastWrite(int tag) const {
   WriteOutcome outcome = session_.LastWrite(tag);
-  if (outcome.state == WriteState::kGivenUp && outcome.reason.empty()) {
+  if (outcome.reason.empty() && outcome.code != 0) {
     outcome.reason = rk27host::ResultMeaning(outcome.code);
   }
   return outcome;

@@ -173,7 +173,8 @@ TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedToTheirCallerAndNeverWritte
   } cases[] = {
       {"Nowhere", R"({"value": 1, "id": "c1"})", false, "unknown tag"},
       {"Alarm", R"({"value": 1, "id": "c2"})", false, "not writable"},
-      {"Level", R"({"value": 5000, "id": "c3"})", false, "-3276.8 to 3276.7"},  // raw 50000: outside s16
+      {"Level", R"({"value": 5000, "id": "c3"})", false,
+       "-3276.8 to 3276.7"},  // raw 50000: outside s16
       {"Pump", R"({"value": 2, "id": "c4"})", false, "0 to 1"},
       {"Level", "high", false, "not JSON"},
       {"Level", R"({"value": "7", "id": "c5"})", false, "not a number"},

@@ -185,41 +185,34 @@ TEST_F(BridgeTest, ALineThatFlickersShowsItsErrorInOneStatus) {
   EXPECT_FALSE(status[0]["line"].toObject().contains("error"));
 }
 
-TEST_F(BridgeTest, ALineFailureTurnsEveryValueStaleAtOnceUntilAFreshRead) {
+// The line turns its values stale as it fails; the bridge sends them in the same look as the
+// status that names the failure, not at the next keep-alive.
+TEST_F(BridgeTest, ALineFailureGoesOutInOneLookWithTheValuesItTurnedStale) {
   line.SetReading(0, Quality::kGood, 2.5, 25);
   line.SetReading(1, Quality::kGood, 1, 1);
   Step(milliseconds(0));
   sink.Take();
-  line.SetLineError("tcp://127.0.0.1:4001: connection refused");
+  const std::string error = "tcp://127.0.0.1:4001: connection refused";
+  line.SetLineError(error);
+  line.SetReading(0, Quality::kStale, 2.5, 25, "the line failed: " + error);
+  line.SetReading(1, Quality::kStale, 1, 1, "the line failed: " + error);
   Step(milliseconds(10));
-  std::vector<Sent> sent = sink.Take();
+  const std::vector<Sent> sent = sink.Take();
+  ASSERT_EQ(On(sent, "$status").size(), 1u);
+  EXPECT_EQ(On(sent, "$status")[0]["line"].toObject()["error"], QString::fromStdString(error));
   for (const char* tag : {"Level", "Pump"}) {
     const std::vector<QJsonObject> on = On(sent, tag);
     ASSERT_EQ(on.size(), 1u) << tag;
     EXPECT_EQ(on[0]["quality"], "stale");
-    EXPECT_EQ(on[0]["error"], "tcp://127.0.0.1:4001: connection refused");
+    EXPECT_TRUE(on[0]["error"].toString().contains("connection refused"));
   }
   EXPECT_EQ(On(sent, "Level")[0]["value"], 2.5);  // the last value, marked
-  EXPECT_TRUE(On(sent, "Count").empty());         // never read: no value before, none now
-
-  // Back, but the values are the ones from before the failure until they are read again.
-  line.SetLineError("");
-  Step(milliseconds(20));
-  sent = sink.Take();
-  ASSERT_EQ(On(sent, "Level").size(), 1u);
-  EXPECT_EQ(On(sent, "Level")[0]["quality"], "stale");
-  EXPECT_TRUE(On(sent, "Level")[0]["error"].toString().contains("no read since"));
-  line.SetReading(0, Quality::kGood, 2.5, 25);
-  Step(milliseconds(30));
-  sent = sink.Take();
-  ASSERT_EQ(On(sent, "Level").size(), 1u);
-  EXPECT_EQ(On(sent, "Level")[0]["quality"], "good");
-  EXPECT_TRUE(On(sent, "Pump").empty());  // not read again yet
 }
 
 TEST_F(BridgeTest, AStopRepublishesEveryValueStale) {
   line.SetReading(0, Quality::kGood, 2.5, 25);
   line.SetReading(2, Quality::kStale, 4, 4, "no reply");
+  line.SetPending(0, 3);
   Step(milliseconds(0));
   sink.Take();
   bridge.PublishFarewell();
@@ -228,6 +221,7 @@ TEST_F(BridgeTest, AStopRepublishesEveryValueStale) {
   EXPECT_EQ(sent[0].json["quality"], "stale");
   EXPECT_EQ(sent[0].json["value"], 2.5);
   EXPECT_EQ(sent[0].json["error"], "the bridge has stopped");
+  EXPECT_FALSE(sent[0].json.contains("pending"));  // nobody will report it now
   EXPECT_EQ(sent[1].json["quality"], "no value");
   EXPECT_EQ(sent[2].json["error"], "no reply");  // its own cause stays
   for (const Sent& s : sent) EXPECT_TRUE(s.retained);
@@ -389,7 +383,7 @@ struct AgeCase {
 // How long a set may wait to be written: from its arrival, its sender's expiry, or the time the
 // bridge lost the broker; one too old is refused with its id and never written.
 TEST(BridgeAgeTest, ASetIsRefusedOnceItIsOlderThanItsDeadline) {
-  const milliseconds deadline = kDefaultWriteDeadline;
+  const milliseconds deadline = rk27host::kDefaultWriteDeadline;
   const milliseconds t(1000);
   const AgeCase cases[] = {
       {"live", false, false, {}, t, t + deadline, "write deadline of 30 s"},
@@ -445,13 +439,13 @@ TEST(BridgeAgeTest, ASetIsRefusedOnceItIsOlderThanItsDeadline) {
   }
 }
 
-// The value of a write is the PLC's only once the write is done: until then the tag shows the
-// PLC's last value with the pending one beside it, whatever the line's reading says meanwhile.
+// A write under way is published beside the PLC's value, which stays the one last read.
 TEST_F(BridgeTest, APendingWriteIsShownBesideThePlcsValueNeverAsIt) {
   line.SetReading(0, Quality::kGood, 2.5, 25);
   Step(milliseconds(0));
   sink.Take();
   Set("Level", R"({"value": 7, "id": "p"})");
+  line.SetPending(0, 7);
   Step(milliseconds(10));
   std::vector<QJsonObject> level = On(sink.Take(), "Level");
   ASSERT_EQ(level.size(), 1u);
@@ -459,59 +453,41 @@ TEST_F(BridgeTest, APendingWriteIsShownBesideThePlcsValueNeverAsIt) {
   EXPECT_EQ(level[0]["pending"], 7);
   EXPECT_EQ(level[0]["quality"], "good");
 
-  // The line shows the value being written before it is on the wire: not taken.
-  line.SetReading(0, Quality::kGood, 7, 70);
-  Step(milliseconds(20));
-  EXPECT_TRUE(On(sink.Take(), "Level").empty());
-
+  line.SetPending(0, std::nullopt);
   line.Finish(0, WriteState::kDone);
-  Step(milliseconds(30));
+  Step(milliseconds(20));
   level = On(sink.Take(), "Level");
   ASSERT_EQ(level.size(), 1u);
-  EXPECT_EQ(level[0]["value"], 7);
+  EXPECT_EQ(level[0]["value"], 2.5);  // until a read brings the new one back
   EXPECT_FALSE(level[0].contains("pending"));
 }
 
-struct NotDoneCase {
+struct OutcomeCase {
   WriteState state;  // how the line settled it
   const char* outcome;
+  const char* field;  // what the result carries beside it
 };
 
-// After a write that was not done, the value it carried is never shown: the PLC's value from
-// before it stays, doubted, until reads that began after the write settled show the PLC's own.
-TEST_F(BridgeTest, AfterAWriteNotDoneItsValueIsNeverShown) {
-  const NotDoneCase cases[] = {{WriteState::kGivenUp, "given up"},
-                               {WriteState::kRefused, "refused"}};
+TEST_F(BridgeTest, EachOutcomeOfTheLineIsTheSetsResult) {
+  const OutcomeCase cases[] = {
+      {WriteState::kDone, "done", "value"},
+      {WriteState::kSent, "sent", "value"},
+      {WriteState::kGivenUp, "given up", "code"},
+      {WriteState::kUnconfirmed, "unconfirmed", "meaning"},
+      {WriteState::kSuperseded, "superseded", "meaning"},
+      {WriteState::kRefused, "refused", "reason"},
+  };
   milliseconds at(0);
-  for (const NotDoneCase& c : cases) {
-    SCOPED_TRACE(c.outcome);
-    line.SetReading(0, Quality::kGood, 2.5, 25);
+  for (const OutcomeCase& c : cases) {
+    Set("Level", QString(R"({"value": 4, "id": "%1"})").arg(c.outcome).toUtf8());
     Step(at += milliseconds(10));
-    sink.Take();
-    Set("Level", "7");
+    line.Finish(0, c.state, 12, "the line's reason");
     Step(at += milliseconds(10));
-    line.SetReading(0, Quality::kStale, 7, 70, "no reply");  // the line's copy, never the PLC's
-    line.Finish(0, c.state, 12, "no reply");
-    Step(at += milliseconds(10));
-    std::vector<Sent> sent = sink.Take();
-    const std::vector<QJsonObject> result = On(sent, "Level/set/result");
-    ASSERT_EQ(result.size(), 1u);
-    EXPECT_EQ(result[0]["outcome"], c.outcome);
-    std::vector<QJsonObject> level = On(sent, "Level");
-    ASSERT_FALSE(level.empty());
-    EXPECT_EQ(level.back()["value"], 2.5);
-    EXPECT_EQ(level.back()["quality"], "stale");
-    EXPECT_FALSE(level.back().contains("pending"));
-
-    line.SetReading(0, Quality::kGood, 7, 70);  // a pass that began before the write settled
-    Step(at += milliseconds(10));
-    for (const QJsonObject& l : On(sink.Take(), "Level")) EXPECT_EQ(l["value"], 2.5);
-    line.SetReading(0, Quality::kGood, 2.5, 25);
-    Step(at += milliseconds(10));
-    level = On(sink.Take(), "Level");
-    ASSERT_EQ(level.size(), 1u);
-    EXPECT_EQ(level[0]["quality"], "good");
-    EXPECT_EQ(level[0]["value"], 2.5);
+    const std::vector<Sent> results = Results();
+    ASSERT_EQ(results.size(), 1u) << c.outcome;
+    EXPECT_EQ(results[0].json["outcome"], c.outcome);
+    EXPECT_EQ(results[0].json["id"], c.outcome);
+    EXPECT_TRUE(results[0].json.contains(c.field)) << c.outcome;
   }
 }
 

@@ -56,10 +56,16 @@ class FakeLine : public LinePort {
            {value},
            {raw},
            quality == Quality::kGood ? ++reads_ : r.lastGoodMs,
-           std::move(problem)};
+           std::move(problem),
+           r.pending};
       changed = changed_;
     }
     if (changed) changed();
+  }
+  // A write of the tag under way, as the line shows it beside the PLC's value; none: settled.
+  void SetPending(int tag, std::optional<double> value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readings_[tag].pending = value;
   }
   void Finish(int tag, WriteState state, int code = 0, std::string meaning = "") {
     std::lock_guard<std::mutex> lock(mutex_);
