@@ -14,6 +14,9 @@ namespace rk27mqtt {
 namespace {
 
 constexpr int kQos = 1;
+// Sets are taken at up to QoS 2: a sender that publishes them so has each delivered exactly once,
+// where QoS 1 may deliver one again after a lost connection, and so write it twice.
+constexpr int kSetQos = 2;
 constexpr bool kStatusRetained = true;  // the will and the farewell alike
 // The broker keeps the session (subscriptions and the QoS 1 messages for it) while the bridge is
 // away, so set messages sent meanwhile are delivered when it is back, and answered.
@@ -170,7 +173,7 @@ void MqttClient::Subscribe(const mosquitto_property* connack) {
   subscriptionId_ = id;
   mosquitto_property* properties = nullptr;
   if (id != 0) mosquitto_property_add_varint(&properties, MQTT_PROP_SUBSCRIPTION_IDENTIFIER, id);
-  if (mosquitto_subscribe_v5(mosq_, nullptr, filter.constData(), kQos, kSubscriptionOptions,
+  if (mosquitto_subscribe_v5(mosq_, nullptr, filter.constData(), kSetQos, kSubscriptionOptions,
                              properties) != MOSQ_ERR_SUCCESS) {
     Log("cannot subscribe to " + filter.toStdString());
   }
