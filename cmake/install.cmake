@@ -7,8 +7,10 @@ include(CMakePackageConfigHelpers)
 set(RK27_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/zerin_rk27)
 set(RK27_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zerin_RK27_Series)
 
-# Users include <zerin_rk27/records.h> and need Qt Core for its record types.
+# Users include <zerin_rk27/records.h> and need Qt Core for its record types and C++17 for its
+# inline constants; the pkg-config file asks for both too.
 target_link_libraries(Zerin_RK27_Series INTERFACE Qt5::Core)
+target_compile_features(Zerin_RK27_Series INTERFACE cxx_std_17)
 target_include_directories(Zerin_RK27_Series INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
