@@ -1,7 +1,8 @@
 # What an integrator installs, in components that become the Debian packages: runtime (the
-# library with its SONAME link), development (headers, the unversioned link, the CMake package,
-# the pkg-config file), tools (rk27poll, rk27sim, rk27panel where it is built, their man pages)
-# and mqtt (rk27mqtt, its man page, its systemd service and the configuration of a first line).
+# library with its SONAME link), development (headers, the unversioned link, the CMake package
+# with the i386 toolchain file, the pkg-config file), tools (rk27poll, rk27sim, rk27panel where
+# it is built, their man pages) and mqtt (rk27mqtt, its man page, its systemd service and the
+# configuration of a first line).
 include(CMakePackageConfigHelpers)
 
 set(RK27_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/zerin_rk27)
@@ -27,8 +28,10 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/Zerin_RK27_SeriesConfig.
 # The version file also rejects a package built for another pointer width.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
+# The toolchain file goes beside them, for hosts built for the 32-bit HMI runtime.
 install(FILES ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfig.cmake
-  ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake DESTINATION ${RK27_INSTALL_CMAKEDIR}
+  ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/i386-linux-gnu.cmake DESTINATION ${RK27_INSTALL_CMAKEDIR}
   COMPONENT development)
 
 # The .pc file finds its prefix from its own place, so the tree may be installed anywhere. Qt

@@ -11,6 +11,7 @@ set(libdir ${PREFIX}/${LIBDIR})
 expect_file(${PREFIX}/include/zerin_rk27/records.h)
 expect_file(${PREFIX}/include/zerin_rk27/version.h)
 expect_file(${libdir}/cmake/Zerin_RK27_Series/Zerin_RK27_SeriesConfig.cmake)
+expect_file(${libdir}/cmake/Zerin_RK27_Series/i386-linux-gnu.cmake)
 # The CMake target asks for the standard the header needs.
 file(READ ${libdir}/cmake/Zerin_RK27_Series/Zerin_RK27_SeriesTargets.cmake output)
 expect_output_matches("INTERFACE_COMPILE_FEATURES \"cxx_std_17\"" "the CMake target")
