@@ -127,12 +127,27 @@ Row Station(const SessionSettings& d, const LineOptionsFor& program) {
 
 Row BlockSize(const SessionSettings& d) {
   return {"block-size", 0, std::string("N|") + kAutoBlockSize,
-          "largest request in units, " + RangeText(kBlockSizeRange) + Default(d.driver.blockSize) +
-              "; " + kAutoBlockSize +
-              ": the size whose plan takes the least wire time per pass at -b, -P, -s",
+          "poll with the driver's merged plan, requests of at most N units, " +
+              RangeText(kBlockSizeRange) + ", or " + kAutoBlockSize +
+              ": the size whose plan takes the least time per pass (default: the least-time "
+              "plan; writes and one-shot reads are cut at " +
+              std::to_string(d.driver.blockSize) + ")",
           [](const std::string& a, SessionSettings* s, std::string* e) {
+            s->driverPlan = true;
             s->autoBlockSize = a == kAutoBlockSize;
             return s->autoBlockSize || ParseWhole(a, kBlockSizeRange, &s->driver.blockSize, e);
+          }};
+}
+
+Row Turnaround(const SessionSettings& d) {
+  return {"turnaround", 0, "MS",
+          "time in ms the PLC takes to start an answer, which the read plan weighs, " +
+              RangeText(kTurnaroundMsRange) + Default(d.turnaround.count()),
+          [](const std::string& a, SessionSettings* s, std::string* e) {
+            int ms = 0;
+            if (!ParseWhole(a, kTurnaroundMsRange, &ms, e)) return false;
+            s->turnaround = std::chrono::milliseconds(ms);
+            return true;
           }};
 }
 
@@ -247,6 +262,7 @@ std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& p
           Driver(program),
           Station(d, program),
           BlockSize(d),
+          Turnaround(d),
           Retries(d),
           Relay(),
           WordOrderRow(d)};

@@ -51,6 +51,10 @@ WriteOutcome OutcomeOf(const TrackedRequest& write) {
 
 }  // namespace
 
+bool PlansLeastTime(const SessionSettings& settings) {
+  return !settings.driverPlan && LeastTimeApplies(settings.driver);
+}
+
 const char* QualityName(Quality quality) {
   switch (quality) {
     case Quality::kNoValue:
@@ -163,6 +167,7 @@ bool Session::Start(std::string* error) {
   }
   d.stats.running = true;
   d.stats.blockSize = d.link->Settings().blockSize;
+  d.stats.plan = PlanName(PlansLeastTime(settings_), d.stats.blockSize, settings_.autoBlockSize);
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }
@@ -180,8 +185,9 @@ bool Session::Impl::Prepare(std::string* error) {
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   DriverSettings driver = settings.driver;
   // The choice plans with the driver's own settings record, so the link attaches after it.
-  if (settings.autoBlockSize && !refs.empty() &&
-      !ChooseBlockSize(library.Api(), refs, settings.line, &driver, error)) {
+  const LinePace pace = PaceOf(settings.line, settings.turnaround);
+  if (settings.driverPlan && settings.autoBlockSize && !refs.empty() &&
+      !ChooseBlockSize(library.Api(), refs, pace, &driver, error)) {
     return false;
   }
   link = std::make_unique<DriverLink>(library.Api(), driver);
@@ -197,8 +203,9 @@ bool Session::Impl::Prepare(std::string* error) {
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
-  loop = std::make_unique<ExchangeLoop>(*link, *transport, *tracker, link->PlanReads(refs),
-                                        settings.driver.relayMode);
+  loop = std::make_unique<ExchangeLoop>(
+      *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), pace),
+      settings.driver.relayMode);
   loop->SetObserver(observer);
   return true;
 }

@@ -56,6 +56,13 @@ constexpr Nanoseconds TrafficTime(const LineFraming& line, long long bytes, long
   return FrameTime(line, bytes) + frames * SilentInterval(line);
 }
 
+// A pass of `exchanges` answered requests, `bytes` characters in all both ways, at a station that
+// starts each reply `turnaround` after the silent interval that ends the request.
+constexpr Nanoseconds PollTime(const LineFraming& line, long long bytes, long long exchanges,
+                               Nanoseconds turnaround) {
+  return TrafficTime(line, bytes, 2 * exchanges) + exchanges * turnaround;
+}
+
 inline double Milliseconds(Nanoseconds time) {
   return std::chrono::duration<double, std::milli>(time).count();
 }

@@ -31,7 +31,7 @@ class ReadPlanTest : public ::testing::Test {
     settings.blockSize = blockSize;
     ReadPlan plan;
     std::string error;
-    EXPECT_TRUE(PlanReads(library_.Api(), Refs(texts), settings, kLine, &plan, &error)) << error;
+    EXPECT_TRUE(PlanReads(library_.Api(), Refs(texts), settings, {kLine}, &plan, &error)) << error;
     return plan;
   }
 
@@ -103,7 +103,7 @@ TEST_F(ReadPlanTest, BestBlockSizeWeighsTheBytesReadAlongAgainstTheFramesSaved) 
       SCOPED_TRACE(c.variables[0] + " at " + std::to_string(baud));
       ReadPlan best;
       std::string error;
-      ASSERT_TRUE(BestReadPlan(library_.Api(), Refs(c.variables), settings, line, &best, &error))
+      ASSERT_TRUE(BestReadPlan(library_.Api(), Refs(c.variables), settings, {line}, &best, &error))
           << error;
       EXPECT_EQ(best.requests.size(), c.requests);
       EXPECT_EQ(best.blockSize, c.blockSize);
