@@ -11,6 +11,7 @@
 
 #include "host/session.h"
 #include "wire/modbus_limits.h"
+#include "wire/wire_time.h"
 
 namespace rk27host {
 
@@ -32,7 +33,7 @@ inline constexpr Range kRetriesRange{0, 100};
 inline constexpr Range kPeriodMsRange{0, 3600000};
 inline constexpr Range kResponseTimeoutMsRange{1, 60000};
 inline constexpr Range kCharTimeoutMsRange{1, 10000};
-inline constexpr Range kTurnaroundMsRange{0, 10000};
+inline constexpr Range kTurnaroundMsRange{0, rk27wire::kMaxTurnaroundMs};
 
 // Given in place of a block size: the driver's merged plan at the size whose plan takes the least
 // time per pass.

@@ -18,6 +18,10 @@ struct LineFraming {
   int stopBits = kDefaultStopBits;
 };
 
+// The longest a station may take to start its answer after the silent interval; beyond it a
+// setting is a slip of the keyboard.
+inline constexpr int kMaxTurnaroundMs = 10000;
+
 // Above this rate the silent interval no longer shrinks with the character time.
 inline constexpr int kFixedIntervalAbove = 19200;
 inline constexpr Nanoseconds kFixedSilentInterval = std::chrono::microseconds(1750);
