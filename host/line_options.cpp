@@ -127,11 +127,11 @@ Row Station(const SessionSettings& d, const LineOptionsFor& program) {
 
 Row BlockSize(const SessionSettings& d) {
   return {"block-size", 0, std::string("N|") + kAutoBlockSize,
-          "poll with the driver's merged plan, requests of at most N units, " +
-              RangeText(kBlockSizeRange) + ", or " + kAutoBlockSize +
-              ": the size whose plan takes the least time per pass (default: the least-time "
-              "plan; writes and one-shot reads are cut at " +
-              std::to_string(d.driver.blockSize) + ")",
+          "units a request, " + RangeText(kBlockSizeRange) + Default(d.driver.blockSize) +
+              ", for writes and one-shot reads and, given, the driver's merged read plan; " +
+              kAutoBlockSize +
+              ": the size whose merged plan takes the least time per pass (without it: the "
+              "least-time plan)",
           [](const std::string& a, SessionSettings* s, std::string* e) {
             s->driverPlan = true;
             s->autoBlockSize = a == kAutoBlockSize;
