@@ -66,8 +66,7 @@ class DriverLink {
   // The reference can be read whole at the block size (CV32 needs two halves a request).
   bool CheckRead(const VariableRef& ref, std::string* error) const;
 
-  // Replaces the cyclic read plan; returns the number of requests planned. CV32 variables are
-  // planned in runs short enough that the driver reads every counter.
+  // Replaces the cyclic read plan; returns the number of requests planned.
   int PlanReads(const std::vector<VariableRef>& refs);
   // Replaces the cyclic read plan with ready requests, as LeastTimePlan makes them; returns the
   // number of requests planned.

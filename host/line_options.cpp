@@ -281,4 +281,21 @@ OptionRow<SessionSettings> PeriodOptionRow() {
           }};
 }
 
+OptionRow<SessionSettings> WriteDeadlineOptionRow() {
+  const SessionSettings d;
+  const double low = static_cast<double>(kWriteDeadlineMsRange.low) / kMsPerSecond;
+  const double high = static_cast<double>(kWriteDeadlineMsRange.high) / kMsPerSecond;
+  return {"write-deadline", 0, "SEC",
+          "give a write up when it has no result SEC seconds after it was asked for (never "
+          "sent after that), " +
+              Text(low) + " to " + Text(high) +
+              Default(Text(static_cast<double>(d.writeDeadline.count()) / kMsPerSecond)),
+          [low, high](const std::string& a, SessionSettings* s, std::string* e) {
+            double seconds = 0;
+            if (!ParseNumber(a, low, high, &seconds, e)) return false;
+            s->writeDeadline = std::chrono::milliseconds(std::lround(seconds * kMsPerSecond));
+            return true;
+          }};
+}
+
 }  // namespace rk27host

@@ -34,6 +34,7 @@ inline constexpr Range kPeriodMsRange{0, 3600000};
 inline constexpr Range kResponseTimeoutMsRange{1, 60000};
 inline constexpr Range kCharTimeoutMsRange{1, 10000};
 inline constexpr Range kTurnaroundMsRange{0, rk27wire::kMaxTurnaroundMs};
+inline constexpr Range kWriteDeadlineMsRange{100, 3600000};
 
 // Given in place of a block size: the driver's merged plan at the size whose plan takes the least
 // time per pass.
@@ -91,6 +92,8 @@ std::vector<OptionRow<SessionSettings>> LineOptionRows();
 std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& program);
 // --period (-l).
 OptionRow<SessionSettings> PeriodOptionRow();
+// --write-deadline: how long a write may wait for its result before it is given up.
+OptionRow<SessionSettings> WriteDeadlineOptionRow();
 
 }  // namespace rk27host
 

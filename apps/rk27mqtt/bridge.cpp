@@ -16,7 +16,6 @@ constexpr bool kResultRetained = false;
 // flood cannot grow the queue without bound.
 constexpr size_t kMaxWaitingSets = 16;
 constexpr int kMillisPerSecond = 1000;
-
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
 }
@@ -33,11 +32,37 @@ bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
   return true;
 }
 
-// A change worth a message: quality, values or the failure; a fresh read of the same values is
-// not.
+// A change worth a message: quality, values, the failure or the write under way; a fresh read of
+// the same values is not.
 bool Changed(const PortReading& before, const PortReading& now) {
   return before.quality != now.quality || !SameNumbers(before.values, now.values) ||
-         !SameNumbers(before.raw, now.raw) || before.problem != now.problem;
+         !SameNumbers(before.raw, now.raw) || before.problem != now.problem ||
+         before.pending != now.pending;
+}
+
+// A settled write's outcome as its result says it.
+SetOutcome OutcomeOf(WriteState state) {
+  switch (state) {
+    case WriteState::kDone:
+      return SetOutcome::kDone;
+    case WriteState::kSent:
+      return SetOutcome::kSent;
+    case WriteState::kSuperseded:
+      return SetOutcome::kSuperseded;
+    case WriteState::kGivenUp:
+      return SetOutcome::kGivenUp;
+    case WriteState::kRefused:
+      return SetOutcome::kRefused;
+    case WriteState::kNone:
+    case WriteState::kPending:
+    case WriteState::kUnconfirmed:
+      break;
+  }
+  return SetOutcome::kUnconfirmed;
+}
+
+QString Seconds(std::chrono::milliseconds duration) {
+  return QString::number(double(duration.count()) / kMillisPerSecond);
 }
 
 QString ValueText(double value) {
@@ -71,7 +96,7 @@ void Bridge::Run() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, settings_.scanInterval, [this] {
-        return stopRequested_ || changed_ || connectPending_ || !inbox_.empty();
+        return stopRequested_ || changed_ || connectPending_ || lossPending_ || !inbox_.empty();
       });
       if (stopRequested_) return;
       changed_ = false;
@@ -96,29 +121,39 @@ void Bridge::Connected() {
   wake_.notify_one();
 }
 
-void Bridge::Disconnected() {}
-
-void Bridge::Message(const QString& topic, const QByteArray& payload, bool retained) {
+void Bridge::Disconnected() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    inbox_.push_back({topic, payload, retained});
+    lossPending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void Bridge::Message(const InboundMessage& message) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inbox_.push_back(message);
   }
   wake_.notify_one();
 }
 
 void Bridge::Step(Clock::time_point now) {
-  std::deque<Incoming> messages;
+  std::deque<InboundMessage> messages;
   bool connected = false;
+  bool lost = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     messages.swap(inbox_);
     connected = connectPending_;
     connectPending_ = false;
+    lost = lossPending_;
+    lossPending_ = false;
   }
+  if (lost) brokerLostAt_ = now;
   if (connected) Resynchronise();
-  for (const Incoming& message : messages) HandleSet(message);
+  for (const InboundMessage& message : messages) HandleSet(message, now);
   AdvanceWrites(now);
-  PublishStatus(now);
+  PublishStatus(now, port_.Health());
   PublishTags(now);
   FlushResults();
 }
@@ -130,88 +165,140 @@ void Bridge::Resynchronise() {
   statusSent_ = false;
 }
 
-void Bridge::HandleSet(const Incoming& message) {
+void Bridge::HandleSet(const InboundMessage& message, Clock::time_point now) {
   const std::optional<QString> name = topics_.TagOfSet(message.topic);
   if (!name) return;  // not a set topic of ours
-  SetRequest request;
+  // Someone cleared a retained set: that asks for nothing.
+  if (message.retained && message.payload.isEmpty()) return;
+  QueuedSet set;
   QString why;
+  const bool parsed = ParseSetPayload(message.payload, &set.request, &why);
+  const QJsonValue& id = set.request.id;
   if (message.retained) {
-    // A retained set would be written again at every reconnection.
-    Refuse(*name, QJsonValue(), "retained set messages are not written; publish without retain");
+    // A retained set would be written again at every subscription.
+    Refuse(*name, id, "retained set messages are not written; publish without retain");
     return;
   }
   const auto found = tagIndex_.constFind(*name);
   if (found == tagIndex_.constEnd()) {
-    Refuse(*name, QJsonValue(), "unknown tag");
+    Refuse(*name, id, "unknown tag");
     return;
   }
   const int tag = *found;
-  if (!ParseSetPayload(message.payload, &request, &why)) {
-    Refuse(*name, QJsonValue(), why);
+  if (!parsed) {
+    Refuse(*name, id, why);
     return;
   }
   if (!port_.Tags()[tag].writable) {
-    Refuse(*name, request.id, "the tag is not writable");
+    Refuse(*name, id, "the tag is not writable");
+    return;
+  }
+  if (!Deadline(message, now, &set)) {
+    Refuse(*name, id,
+           "it waited on the broker from before the bridge started, for an unknown time");
+    return;
+  }
+  if (now >= set.deadline) {
+    RefuseLate(*name, set);
     return;
   }
   TagState& state = tags_[tag];
   if (state.waiting.size() >= kMaxWaitingSets) {
-    Refuse(*name, request.id,
-           QString("%1 writes of this tag are already waiting").arg(kMaxWaitingSets));
+    Refuse(*name, id, QString("%1 writes of this tag are already waiting").arg(kMaxWaitingSets));
     return;
   }
-  state.waiting.push_back(request);
+  state.waiting.push_back(set);
   writing_.insert(tag);
+}
+
+bool Bridge::Deadline(const InboundMessage& message, Clock::time_point now, QueuedSet* set) const {
+  Clock::time_point since = now;
+  if (message.queuedWhileAway) {
+    // It arrived at the broker at some moment after the bridge lost it; the earliest is the safe
+    // one to count from.
+    if (!brokerLostAt_) return false;
+    since = *brokerLostAt_;
+    set->late = Lateness::kAway;
+  }
+  set->deadline = since + settings_.writeDeadline;
+  if (message.expiresIn && now + *message.expiresIn < set->deadline) {
+    set->deadline = now + *message.expiresIn;
+    set->late = Lateness::kExpiry;
+  }
+  return true;
 }
 
 void Bridge::AdvanceWrites(Clock::time_point now) {
   for (auto it = writing_.begin(); it != writing_.end();) {
     const int tag = *it;
     TagState& state = tags_[tag];
+    DropLateSets(tag, now);
     if (state.inFlight) {
-      WriteOutcome outcome = port_.LastWrite(tag);
+      const WriteOutcome outcome = port_.LastWrite(tag);
       const bool open = outcome.state == WriteState::kPending || outcome.state == WriteState::kNone;
-      if (open && now - state.startedAt < settings_.writeTimeout) {
+      const std::chrono::milliseconds allowed = settings_.writeDeadline + settings_.outcomeGrace;
+      if (open && now - state.startedAt < allowed) {
         ++it;
         continue;
       }
       if (open) {
-        // The line owes an outcome it should long have given; the writes behind must not wait
-        // on it for ever.
-        outcome = {WriteState::kGivenUp, 0,
-                   "no outcome from the line within " +
-                       std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s"};
+        // The line owes an outcome it should have given by the write's deadline; the writes
+        // behind must not wait on it for ever, and it may yet have landed.
+        Settle(
+            tag, SetOutcome::kUnconfirmed, 0,
+            "no outcome from the line within " + Seconds(allowed) + " s; it may have been written");
+      } else {
+        Settle(tag, OutcomeOf(outcome.state), outcome.code, QString::fromStdString(outcome.reason));
       }
-      SetResult result;
-      result.id = state.current.id;
-      result.value = state.current.value;
-      result.code = outcome.code;
-      result.detail = QString::fromStdString(outcome.meaning);
-      result.outcome = outcome.state == WriteState::kDone      ? SetOutcome::kDone
-                       : outcome.state == WriteState::kGivenUp ? SetOutcome::kGivenUp
-                                                               : SetOutcome::kRefused;
-      state.inFlight = false;
-      QueueResult(port_.Tags()[tag].name, result);
     }
     StartNextWrite(tag, now);
-    it = state.inFlight ? std::next(it) : writing_.erase(it);
+    it = state.inFlight || !state.waiting.empty() ? std::next(it) : writing_.erase(it);
   }
+}
+
+void Bridge::DropLateSets(int tag, Clock::time_point now) {
+  TagState& state = tags_[tag];
+  std::deque<QueuedSet> kept;
+  for (const QueuedSet& set : state.waiting) {
+    if (now >= set.deadline) {
+      RefuseLate(port_.Tags()[tag].name, set);
+    } else {
+      kept.push_back(set);
+    }
+  }
+  state.waiting.swap(kept);
+}
+
+void Bridge::Settle(int tag, SetOutcome outcome, int code, const QString& detail) {
+  TagState& state = tags_[tag];
+  SetResult result;
+  result.outcome = outcome;
+  result.id = state.current.request.id;
+  result.value = state.current.request.value;
+  result.code = code;
+  result.detail = detail;
+  state.inFlight = false;
+  QueueResult(port_.Tags()[tag].name, result);
 }
 
 void Bridge::StartNextWrite(int tag, Clock::time_point now) {
   TagState& state = tags_[tag];
   const QString& name = port_.Tags()[tag].name;
   while (!state.inFlight && !state.waiting.empty()) {
-    const SetRequest request = state.waiting.front();
+    const QueuedSet set = state.waiting.front();
     state.waiting.pop_front();
+    if (now >= set.deadline) {
+      RefuseLate(name, set);
+      continue;
+    }
     std::string why;
-    if (port_.Write(tag, request.value, &why)) {
-      state.current = request;
+    if (port_.Write(tag, set.request.value, &why)) {
+      state.current = set;
       state.inFlight = true;
       state.startedAt = now;
-      Log("set " + name + " = " + ValueText(request.value) + ": written");
+      Log("set " + name + " = " + ValueText(set.request.value) + ": queued");
     } else {
-      Refuse(name, request.id, QString::fromStdString(why));
+      Refuse(name, set.request.id, QString::fromStdString(why));
     }
   }
 }
@@ -232,18 +319,45 @@ void Bridge::PublishTags(Clock::time_point now) {
   }
 }
 
-void Bridge::PublishStatus(Clock::time_point now) {
+void Bridge::PublishFarewell() {
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    PortReading reading = port_.Read(int(i));
+    // Nobody watches the values now, nor reports the write under way.
+    if (reading.quality == Quality::kGood) {
+      reading.quality = Quality::kStale;
+      reading.problem = "the bridge has stopped";
+    }
+    reading.pending.reset();
+    const PortTag& tag = port_.Tags()[i];
+    if (!sink_.Publish(topics_.Tag(tag.name), TagStatePayload(tag, reading), kRetained)) return;
+  }
+}
+
+void Bridge::PublishStatus(Clock::time_point now, const LineHealth& health) {
+  // A new error goes out at once; its end, and any other change, once it has held for a while.
+  const std::string& error = health.error;
+  if (!error.empty()) {
+    clearSince_.reset();
+  } else if (!clearSince_) {
+    clearSince_ = now;
+  }
+  const bool held = now - errorShownAt_ >= settings_.errorHold;
+  const bool errorDue =
+      !error.empty() ? error != shownError_ && (shownError_.empty() || held)
+                     : !shownError_.empty() && held && now - *clearSince_ >= settings_.errorHold;
+  const bool due = !statusSent_ || now - lastStatus_ >= settings_.statusInterval || errorDue;
+  if (!due) return;
   BridgeStatus status;
   status.online = true;
   status.tags = int(tags_.size());
-  status.health = port_.Health();
-  // A line that fails or comes back is news at once; the counters wait for the interval.
-  const bool due = !statusSent_ || now - lastStatus_ >= settings_.statusInterval ||
-                   status.health.error != lastLineError_;
-  if (!due || !sink_.Publish(topics_.Status(), StatusPayload(status, NowMs()), kRetained)) return;
+  status.health = health;
+  const std::string shown = errorDue || !error.empty() ? error : shownError_;
+  status.health.error = shown;
+  if (!sink_.Publish(topics_.Status(), StatusPayload(status, NowMs()), kRetained)) return;
   statusSent_ = true;
   lastStatus_ = now;
-  lastLineError_ = status.health.error;
+  if (shown != shownError_) errorShownAt_ = now;
+  shownError_ = shown;
 }
 
 void Bridge::FlushResults() {
@@ -251,6 +365,24 @@ void Bridge::FlushResults() {
     const auto& [topic, payload] = results_.front();
     if (!sink_.Publish(topic, payload, kResultRetained)) return;  // sent after reconnection
     results_.pop_front();
+  }
+}
+
+void Bridge::RefuseLate(const QString& tagName, const QueuedSet& set) {
+  const QString deadline = Seconds(settings_.writeDeadline);
+  switch (set.late) {
+    case Lateness::kDeadline:
+      Refuse(tagName, set.request.id,
+             "not written within the write deadline of " + deadline + " s of its arrival");
+      return;
+    case Lateness::kExpiry:
+      Refuse(tagName, set.request.id, "its message expiry ran out before it could be written");
+      return;
+    case Lateness::kAway:
+      Refuse(tagName, set.request.id,
+             "it waited on the broker while the bridge was away, beyond the write deadline of " +
+                 deadline + " s");
+      return;
   }
 }
 
@@ -268,8 +400,17 @@ void Bridge::QueueResult(const QString& tagName, const SetResult& result) {
     case SetOutcome::kDone:
       text = "done";
       break;
+    case SetOutcome::kSent:
+      text = "sent (a broadcast, which no station confirms)";
+      break;
+    case SetOutcome::kSuperseded:
+      text = "superseded: " + result.detail;
+      break;
     case SetOutcome::kGivenUp:
       text = QString("given up, code %1: %2").arg(result.code).arg(result.detail);
+      break;
+    case SetOutcome::kUnconfirmed:
+      text = "unconfirmed: " + result.detail;
       break;
     case SetOutcome::kRefused:
       text = "refused: " + result.detail;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,10 +30,18 @@ struct BridgeSettings {
   std::chrono::milliseconds keepAlive{60000};       // every tag is published at least this often
   std::chrono::milliseconds statusInterval{10000};  // and the status
   std::chrono::milliseconds scanInterval{20};       // longest wait between looks at the line
-  // A write whose outcome the line has not given by then is reported given up. The line gives
-  // one long before (retries times the response timeout); this only keeps a fault of the line
-  // from holding the tag's later writes for ever.
-  std::chrono::milliseconds writeTimeout{30000};
+  // A set not handed to the line within this time of its arrival is refused; for one that
+  // waited on the broker while the bridge was away, the time counts from the moment the bridge
+  // lost the broker. A sender's shorter message expiry shortens it. The line settles a write
+  // within its own deadline, the same.
+  std::chrono::milliseconds writeDeadline = rk27host::kDefaultWriteDeadline;
+  // How long past that deadline the line may take to report a write's outcome before the bridge
+  // reports it unconfirmed, so that a fault of the line cannot hold the tag's later writes.
+  std::chrono::milliseconds outcomeGrace{5000};
+  // A change of the line's error goes out in the status at once, but no more often than this, so
+  // that a line that fails and recovers many times a second neither floods the broker nor
+  // hides its error between two looks.
+  std::chrono::milliseconds errorHold{1000};
 };
 
 class Bridge : public MqttClient::Listener {
@@ -50,9 +59,14 @@ class Bridge : public MqttClient::Listener {
   // One look: handles the messages received, advances the writes, publishes what is due.
   void Step(Clock::time_point now);
 
+  // Publishes every tag as it stands, a good value as stale (the bridge no longer watches it), so
+  // that subscribers do not take the last values for live ones once the bridge is gone. After Run
+  // has returned, before the stopped status.
+  void PublishFarewell();
+
   void Connected() override;
   void Disconnected() override;
-  void Message(const QString& topic, const QByteArray& payload, bool retained) override;
+  void Message(const InboundMessage& message) override;
 
   // The status payloads: the last will (connection lost) and the farewell on a stop.
   static QByteArray WillPayload();
@@ -60,29 +74,34 @@ class Bridge : public MqttClient::Listener {
   const Topics& TopicNames() const { return topics_; }
 
  private:
-  struct Incoming {
-    QString topic;
-    QByteArray payload;
-    bool retained;
+  enum class Lateness { kDeadline, kExpiry, kAway };
+  struct QueuedSet {
+    SetRequest request;
+    Clock::time_point deadline;
+    Lateness late = Lateness::kDeadline;  // why, once it has passed
   };
   struct TagState {
     bool published = false;
     PortReading last;
     Clock::time_point lastSent;
-    std::deque<SetRequest> waiting;  // set requests after the one in flight, in arrival order
+    std::deque<QueuedSet> waiting;  // set requests after the one in flight, in arrival order
     bool inFlight = false;
-    SetRequest current;
+    QueuedSet current;
     Clock::time_point startedAt;
   };
 
   void Resynchronise();
-  void HandleSet(const Incoming& message);
+  void HandleSet(const InboundMessage& message, Clock::time_point now);
+  bool Deadline(const InboundMessage& message, Clock::time_point now, QueuedSet* set) const;
   void AdvanceWrites(Clock::time_point now);
+  void DropLateSets(int tag, Clock::time_point now);
   void StartNextWrite(int tag, Clock::time_point now);
+  void Settle(int tag, SetOutcome outcome, int code, const QString& detail);
   void PublishTags(Clock::time_point now);
-  void PublishStatus(Clock::time_point now);
+  void PublishStatus(Clock::time_point now, const LineHealth& health);
   void FlushResults();
   void Refuse(const QString& tagName, const QJsonValue& id, const QString& reason);
+  void RefuseLate(const QString& tagName, const QueuedSet& set);
   void QueueResult(const QString& tagName, const SetResult& result);
 
   BridgeSettings settings_;
@@ -94,8 +113,9 @@ class Bridge : public MqttClient::Listener {
   // Shared with the network thread and the line's notifier.
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Incoming> inbox_;
+  std::deque<InboundMessage> inbox_;
   bool connectPending_ = false;
+  bool lossPending_ = false;
   bool changed_ = false;
   bool stopRequested_ = false;
 
@@ -103,9 +123,14 @@ class Bridge : public MqttClient::Listener {
   std::vector<TagState> tags_;
   std::set<int> writing_;                               // tags with a write in flight or waiting
   std::deque<std::pair<QString, QByteArray>> results_;  // owed to the broker, in order
+  // When the broker was last lost; none before, when a set that waited on the broker may have
+  // waited there for any time.
+  std::optional<Clock::time_point> brokerLostAt_;
   bool statusSent_ = false;
   Clock::time_point lastStatus_;
-  std::string lastLineError_;  // as the last status said it
+  std::string shownError_;  // the line's error as the last status said it
+  Clock::time_point errorShownAt_;
+  std::optional<Clock::time_point> clearSince_;  // the line has had no error since
 };
 
 }  // namespace rk27mqtt

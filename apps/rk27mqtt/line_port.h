@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace rk27mqtt {
 
 using rk27host::Quality;
+using rk27host::WriteOutcome;
 using rk27host::WriteState;
 
 struct PortTag {
@@ -26,17 +28,13 @@ struct PortTag {
 
 struct PortReading {
   Quality quality = Quality::kNoValue;
-  // One per value of the tag's address (most tags have one); empty before the first read.
+  // One per value of the tag's address (most tags have one), as the PLC last reported them, a
+  // write's value only once a read brings it back; empty before the first read.
   std::vector<double> values;  // engineering units: raw x scale + offset
   std::vector<double> raw;
-  int64_t lastGoodMs = 0;  // milliseconds since the epoch of the last good read; 0: none yet
-  std::string problem;     // why the last read failed, while the quality is not good
-};
-
-struct WriteOutcome {
-  WriteState state = WriteState::kNone;
-  int code = 0;         // the driver's result code of a write given up
-  std::string meaning;  // what the code means, or why the write was refused
+  int64_t lastGoodMs = 0;         // milliseconds since the epoch of the last good read; 0: none yet
+  std::string problem;            // why the quality is not good
+  std::optional<double> pending;  // the value of a write of the tag not yet settled
 };
 
 struct LineHealth {
@@ -54,8 +52,9 @@ class LinePort {
   virtual ~LinePort() = default;
   virtual const std::vector<PortTag>& Tags() const = 0;
   virtual PortReading Read(int tag) const = 0;
-  // Queues a write in engineering units; false with the reason when the value does not fit the
-  // tag's type and range or the tag is not writable. Its outcome then shows in LastWrite.
+  // Queues a write in engineering units, which the line settles within its own write deadline;
+  // false with the reason when the value is not one the tag holds, the tag is not writable or the
+  // line is down. Its outcome then shows in LastWrite.
   virtual bool Write(int tag, double value, std::string* why) = 0;
   virtual WriteOutcome LastWrite(int tag) const = 0;
   virtual LineHealth Health() const = 0;

@@ -16,7 +16,7 @@
 #include "rk27mqtt/credentials.h"
 #include "rk27mqtt/log.h"
 #include "rk27mqtt/options.h"
-#include "rk27mqtt/session_port.h"
+#include "rk27mqtt/session_line.h"
 #include "simlink/sim_options.h"
 #include "simlink/simulated_backend.h"
 
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   }
 
   rk27host::Session session(options.session);
-  SessionPort port(session);
-  const QString badName = TagNameProblem(port.Tags());
+  SessionLine line(session);
+  const QString badName = TagNameProblem(line.Tags());
   if (!badName.isEmpty()) return Fail(options.tagFile + ": " + badName.toStdString(), kUsageError);
 
   rk27host::StopSignal stop;
@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
   bridgeSettings.prefix = QString::fromStdString(options.prefix);
   bridgeSettings.keepAlive = options.keepAlive;
   bridgeSettings.statusInterval = options.statusInterval;
-  BridgeStack stack(client, bridgeSettings, port);
+  bridgeSettings.writeDeadline = options.session.writeDeadline;
+  BridgeStack stack(client, bridgeSettings, line);
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
-  Log(std::to_string(port.Tags().size()) + " tags of " + options.session.device + " on " +
+  Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +
       options.broker.host + ":" + std::to_string(options.broker.port) + " as " + options.clientId +
       " under " + options.prefix + "/, " + session.Stats().plan + " plan");
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   WaitForStop(stop);
   stack.bridge.RequestStop();
   publisher.join();
+  stack.bridge.PublishFarewell();
   const bool said = stack.client.Stop(stack.bridge.TopicNames().Status(), Bridge::StoppedPayload(),
                                       kFarewellWait);
   session.Stop();

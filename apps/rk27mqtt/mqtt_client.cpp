@@ -1,10 +1,12 @@
 #include "rk27mqtt/mqtt_client.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "rk27mqtt/log.h"
 
@@ -12,12 +14,20 @@ namespace rk27mqtt {
 namespace {
 
 constexpr int kQos = 1;
+// Sets are taken at up to QoS 2: a sender that publishes them so has each delivered exactly once,
+// where QoS 1 may deliver one again after a lost connection, and so write it twice.
+constexpr int kSetQos = 2;
 constexpr bool kStatusRetained = true;  // the will and the farewell alike
 // The broker keeps the session (subscriptions and the QoS 1 messages for it) while the bridge is
-// away, so set messages sent meanwhile are delivered when it is back.
+// away, so set messages sent meanwhile are delivered when it is back, and answered.
 constexpr bool kCleanSession = false;
-constexpr int kLoopTimeoutMs = 100;  // also how soon the thread sees a stop
-constexpr int kPacketsPerLoop = 1;   // libmosquitto ignores it; documented value
+constexpr uint32_t kSessionNeverExpires = 0xFFFFFFFF;
+// The broker keeps the retain flag of each set as its sender published it, so that a retained
+// set is known as one when it is delivered live too.
+constexpr int kSubscriptionOptions = MQTT_SUB_OPT_RETAIN_AS_PUBLISHED;
+constexpr uint32_t kMaxSubscriptionId = 268435455;  // the largest variable byte integer
+constexpr int kLoopTimeoutMs = 100;                 // also how soon the thread sees a stop
+constexpr int kPacketsPerLoop = 1;                  // libmosquitto ignores it; documented value
 // How long a stop lets the network thread send the DISCONNECT before it is cut short.
 constexpr std::chrono::milliseconds kDisconnectGrace{1000};
 
@@ -48,13 +58,13 @@ bool MqttClient::Start(std::string* error) {
     *error = "cannot create an MQTT client with id '" + settings_.clientId + "'";
     return false;
   }
-  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_threaded_set(mosq_, true);
-  mosquitto_connect_with_flags_callback_set(mosq_, &MqttClient::OnConnect);
+  mosquitto_connect_v5_callback_set(mosq_, &MqttClient::OnConnect);
   mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
-  mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
+  mosquitto_message_v5_callback_set(mosq_, &MqttClient::OnMessage);
   // libmosquitto's own errors say what its return codes do not, such as why a certificate
   // failed; they never carry the password.
   mosquitto_log_callback_set(mosq_, [](mosquitto*, void*, int level, const char* text) {
@@ -94,9 +104,21 @@ bool MqttClient::Start(std::string* error) {
   return true;
 }
 
+int MqttClient::Connect() {
+  // Every time, not only the first: libmosquitto's reconnection sends no properties, and a
+  // session without an expiry ends with the connection.
+  mosquitto_property* properties = nullptr;
+  mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
+                               kSessionNeverExpires);
+  const int rc =
+      mosquitto_connect_bind_v5(mosq_, settings_.broker.host.c_str(), settings_.broker.port,
+                                settings_.keepAliveS, nullptr, properties);
+  mosquitto_property_free_all(&properties);
+  return rc;
+}
+
 void MqttClient::Run() {
-  int rc = mosquitto_connect(mosq_, settings_.broker.host.c_str(), settings_.broker.port,
-                             settings_.keepAliveS);
+  int rc = Connect();
   while (!stopping_) {
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop(mosq_, kLoopTimeoutMs, kPacketsPerLoop);
     if (rc == MOSQ_ERR_SUCCESS) continue;
@@ -107,7 +129,7 @@ void MqttClient::Run() {
     const std::chrono::seconds wait = backoff_;
     backoff_ = std::min(backoff_ * 2, settings_.reconnectMax);
     if (!WaitBeforeRetry(wait)) break;
-    rc = mosquitto_reconnect(mosq_);
+    rc = Connect();
   }
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
@@ -119,27 +141,43 @@ bool MqttClient::WaitBeforeRetry(std::chrono::seconds wait) {
   return !wake_.wait_for(lock, wait, [this] { return stopping_ || disconnecting_; });
 }
 
-void MqttClient::OnConnect(mosquitto*, void* self, int rc, int flags) {
+void MqttClient::OnConnect(mosquitto*, void* self, int rc, int flags,
+                           const mosquitto_property* props) {
   auto* client = static_cast<MqttClient*>(self);
   if (rc != 0) {
     Log("broker " + Where(client->settings_) +
-        " refused the connection: " + mosquitto_connack_string(rc));
+        " refused the connection: " + mosquitto_reason_string(rc));
     return;
   }
   client->backoff_ = client->settings_.reconnectMin;
   const bool sessionPresent = (flags & 1) != 0;
   Log("connected to broker " + Where(client->settings_) +
       (sessionPresent ? " (session kept)" : " (new session)"));
-  // Again even when the broker kept the session: it may have been made before the first
-  // subscription went out.
-  const QByteArray filter = client->settings_.subscription.toUtf8();
-  if (!filter.isEmpty() &&
-      mosquitto_subscribe(client->mosq_, nullptr, filter.constData(), kQos) != MOSQ_ERR_SUCCESS) {
-    Log("cannot subscribe to " + filter.toStdString());
-  }
+  client->Subscribe(props);
   client->connected_ = true;
   ++client->connections_;
   client->listener_->Connected();
+}
+
+void MqttClient::Subscribe(const mosquitto_property* connack) {
+  // Again even when the broker kept the session: it may have been made before the first
+  // subscription went out; and each connection's subscription has an identifier of its own.
+  const QByteArray filter = settings_.subscription.toUtf8();
+  if (filter.isEmpty()) return;
+  uint8_t available = 1;
+  mosquitto_property_read_byte(connack, MQTT_PROP_SUBSCRIPTION_ID_AVAILABLE, &available, false);
+  // Random, so that a bridge started again does not take up the identifier of the one before.
+  static std::mt19937 random{std::random_device{}()};
+  const uint32_t id =
+      available != 0 ? std::uniform_int_distribution<uint32_t>(1, kMaxSubscriptionId)(random) : 0;
+  subscriptionId_ = id;
+  mosquitto_property* properties = nullptr;
+  if (id != 0) mosquitto_property_add_varint(&properties, MQTT_PROP_SUBSCRIPTION_IDENTIFIER, id);
+  if (mosquitto_subscribe_v5(mosq_, nullptr, filter.constData(), kSetQos, kSubscriptionOptions,
+                             properties) != MOSQ_ERR_SUCCESS) {
+    Log("cannot subscribe to " + filter.toStdString());
+  }
+  mosquitto_property_free_all(&properties);
 }
 
 void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
@@ -157,11 +195,26 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   client->wake_.notify_all();
 }
 
-void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                           const mosquitto_property* props) {
   auto* client = static_cast<MqttClient*>(self);
-  client->listener_->Message(
-      QString::fromUtf8(message->topic),
-      QByteArray(static_cast<const char*>(message->payload), message->payloadlen), message->retain);
+  InboundMessage m;
+  m.topic = QString::fromUtf8(message->topic);
+  m.payload = QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
+  m.retained = message->retain;
+  uint32_t expiry = 0;
+  if (mosquitto_property_read_int32(props, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false)) {
+    m.expiresIn = std::chrono::seconds(expiry);
+  }
+  // Without an identifier it matched a subscription made before identifiers were asked for.
+  uint32_t subscription = 0;
+  const uint32_t current = client->subscriptionId_;
+  if (current != 0) {
+    m.queuedWhileAway = mosquitto_property_read_varint(props, MQTT_PROP_SUBSCRIPTION_IDENTIFIER,
+                                                       &subscription, false) == nullptr ||
+                        subscription != current;
+  }
+  client->listener_->Message(m);
 }
 
 bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool retain) {

@@ -1,7 +1,8 @@
-// A thin MQTT client over libmosquitto for the bridge: a persistent session under a fixed client
-// id (so the broker keeps the set messages that arrive while the bridge is away), a last will,
-// QoS 1 publishing, and a network thread of its own that reconnects with a bounded back-off for
-// as long as the bridge runs.
+// A thin MQTT 5 client over libmosquitto for the bridge: a persistent session under a fixed client
+// id (so the broker keeps the set messages that arrive while the bridge is away, and the bridge
+// can answer them), a last will, QoS 1 publishing, and a network thread of its own that
+// reconnects with a bounded back-off for as long as the bridge runs. Each message says what the
+// bridge needs to judge its age and whether it was retained.
 #ifndef RK27MQTT_MQTT_CLIENT_H
 #define RK27MQTT_MQTT_CLIENT_H
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +22,8 @@
 
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 
 namespace rk27mqtt {
 
@@ -38,6 +42,20 @@ struct ClientSettings {
   QByteArray willPayload;  // retained, QoS 1
 };
 
+// A message on the subscription, as the broker delivered it.
+struct InboundMessage {
+  QString topic;
+  QByteArray payload;
+  // Published with the retain flag (the subscription asks the broker to keep it as published),
+  // or sent from the broker's retained store.
+  bool retained = false;
+  // What is left of the sender's message expiry, when it gave one.
+  std::optional<std::chrono::seconds> expiresIn;
+  // Matched to the subscription of an earlier connection: it waited in the broker's session
+  // while the bridge was away.
+  bool queuedWhileAway = false;
+};
+
 class MqttClient : public MessageSink {
  public:
   // Called on the client's network thread; keep the work short.
@@ -48,7 +66,7 @@ class MqttClient : public MessageSink {
     // published on it.
     virtual void Connected() = 0;
     virtual void Disconnected() = 0;
-    virtual void Message(const QString& topic, const QByteArray& payload, bool retained) = 0;
+    virtual void Message(const InboundMessage& message) = 0;
   };
 
   MqttClient(ClientSettings settings, Listener* listener);
@@ -75,12 +93,15 @@ class MqttClient : public MessageSink {
   int Connections() const { return connections_; }  // accepted connections so far
 
  private:
-  static void OnConnect(mosquitto*, void* self, int rc, int flags);
+  static void OnConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property* props);
   static void OnDisconnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
-  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
+                        const mosquitto_property* props);
 
   void Run();
+  int Connect();
+  void Subscribe(const mosquitto_property* connack);
   // Sleeps the back-off unless stopped; false when stopped.
   bool WaitBeforeRetry(std::chrono::seconds wait);
 
@@ -93,6 +114,9 @@ class MqttClient : public MessageSink {
   std::atomic<bool> connected_{false};
   std::atomic<int> connections_{0};
   std::chrono::seconds backoff_;
+  // The identifier of this connection's subscription; messages matched to another one were
+  // queued for an earlier connection. 0: the broker takes no identifiers.
+  std::atomic<uint32_t> subscriptionId_{0};
 
   std::mutex mutex_;  // guards the farewell's state, finished_ and the waits on wake_
   std::condition_variable wake_;

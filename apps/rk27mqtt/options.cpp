@@ -80,9 +80,9 @@ std::vector<Option> Table() {
        }},
   };
   const auto session = [](MqttOptions* o) { return &o->session; };
-  for (const auto& rows :
-       {rk27host::LineOptionRows(), rk27host::DriverOptionRows({"rk27mqtt"}),
-        std::vector<rk27host::OptionRow<rk27host::SessionSettings>>{rk27host::PeriodOptionRow()}}) {
+  for (const auto& rows : {rk27host::LineOptionRows(), rk27host::DriverOptionRows({"rk27mqtt"}),
+                           std::vector<rk27host::OptionRow<rk27host::SessionSettings>>{
+                               rk27host::PeriodOptionRow(), rk27host::WriteDeadlineOptionRow()}}) {
     const std::vector<Option> shared = rk27host::RowsFor<MqttOptions>(rows, session);
     table.insert(table.end(), shared.begin(), shared.end());
   }

@@ -49,19 +49,25 @@ const char* OutcomeName(SetOutcome outcome) {
   switch (outcome) {
     case SetOutcome::kDone:
       return "done";
+    case SetOutcome::kSent:
+      return "sent";
+    case SetOutcome::kSuperseded:
+      return "superseded";
     case SetOutcome::kGivenUp:
       return "given up";
+    case SetOutcome::kUnconfirmed:
+      return "unconfirmed";
     case SetOutcome::kRefused:
       break;
   }
   return "refused";
 }
 
-bool HasValue(Quality quality) {
-  return quality == Quality::kGood || quality == Quality::kStale;
-}
-
 }  // namespace
+
+bool HasValue(Quality quality) {
+  return quality == Quality::kGood || quality == Quality::kStale || quality == Quality::kUncertain;
+}
 
 const char* PublishedQualityName(Quality quality) {
   // Reads that failed before the tag was ever read leave it with no value, as before them.
@@ -79,6 +85,7 @@ QByteArray TagStatePayload(const PortTag& tag, const PortReading& reading) {
   if (reading.quality != Quality::kGood && !reading.problem.empty()) {
     object.insert("error", QString::fromStdString(reading.problem));
   }
+  if (reading.pending) object.insert("pending", Number(*reading.pending));
   return Compact(object);
 }
 
@@ -117,6 +124,7 @@ bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* wh
   QJsonValue value = outer.first();
   if (value.isObject()) {
     const QJsonObject object = value.toObject();
+    request->id = object.value("id");
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (it.key() != "value" && it.key() != "id") {
         *why = QString("unknown field '%1': only \"value\" and \"id\" are taken").arg(it.key());
@@ -127,7 +135,6 @@ bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* wh
       *why = "the object has no \"value\"";
       return false;
     }
-    request->id = object.value("id");
     value = object.value("value");
   }
   if (!ValueOf(value, &request->value)) {
@@ -142,11 +149,17 @@ QByteArray SetResultPayload(const SetResult& result, int64_t nowMs) {
   if (!result.id.isNull() && !result.id.isUndefined()) object.insert("id", result.id);
   switch (result.outcome) {
     case SetOutcome::kDone:
+    case SetOutcome::kSent:
       object.insert("value", Number(result.value));
       break;
     case SetOutcome::kGivenUp:
       object.insert("value", Number(result.value));
       object.insert("code", result.code);
+      object.insert("meaning", result.detail);
+      break;
+    case SetOutcome::kSuperseded:
+    case SetOutcome::kUnconfirmed:
+      object.insert("value", Number(result.value));
       object.insert("meaning", result.detail);
       break;
     case SetOutcome::kRefused:

@@ -77,6 +77,7 @@ std::vector<Option> Table() {
             "repeated",
             &Pending::writes),
       OnSession({rk27host::PeriodOptionRow()}).front(),
+      OnSession({rk27host::WriteDeadlineOptionRow()}).front(),
       {"cycles", 0, "N", "stop after N passes (default: until interrupted)",
        [](const std::string& a, Parsing* p, std::string* e) {
          return rk27host::ParseWhole(a, kCyclesRange, &p->options->cycles, e);
@@ -197,7 +198,7 @@ bool ResolveWrite(const std::string& text, const PollOptions& options, WriteItem
     const bool ok =
         tag != nullptr
             ? rk27host::ParseValue(value, ref.areaType, rk27host::ValueType::kF32, &parsed, &why) &&
-                  rk27host::ToRaw(tag->Raw(parsed), ref.areaType, ref.type, &raw, &why)
+                  tag->ToRaw(parsed, &raw, &why)
             : rk27host::ParseValue(value, ref.areaType, ref.type, &raw, &why);
     if (!ok) {
       *error = "'" + text + "': " + why;

@@ -29,7 +29,8 @@ class TagFile {
 
 TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
   const TagFile good(R"({"tags": [{"name": "Level", "address": "D100@s16", "scale": 0.5},
-                                   {"name": "Valve", "address": "Y1", "writable": true}]})");
+                                   {"name": "Valve", "address": "Y1", "writable": true},
+                                   {"name": "U16", "address": "D10", "writable": true}]})");
   const TagFile noAddress(R"({"tags": [{"name": "Level"}]})");
   const TagFile typo(R"({"tags": [{"name": "Level", "address": "D0", "scle": 2}]})");
   const TagFile badAddress(R"({"tags": [{"name": "Level", "address": "D0@f64"}]})");
@@ -84,6 +85,10 @@ TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
       {{"--tags", twice.Path(), "sim", "D0"}, 2, "used by an earlier tag"},
       {{"--tags", good.Path(), "sim", "--write", "Level=1"}, 2, "tag 'Level' is not writable"},
       {{"--tags", good.Path(), "sim", "--write", "Valve=2"}, 2, "'Valve=2': '2' is out of range"},
+      {{"--tags", good.Path(), "sim", "--write", "U16=1.5"},
+       2,
+       "'U16=1.5': '1.5' cannot be held exactly by u16; the nearest are 1 and 2"},
+      {{"--tags", good.Path(), "sim", "--write", "Valve=0.5"}, 2, "the nearest are 0 and 1"},
       {{"--tags", good.Path(), "sim", "Lvl"}, 2, "'Lvl': unknown area 'LVL'"},
       {{"sim", "--block-size", "1", "CV200"}, 3, "'CV200': 32-bit counters are read with a block"},
       {{"--driver", "/nonexistent/libZerin_RK27_Series.so", "sim", "D0"},

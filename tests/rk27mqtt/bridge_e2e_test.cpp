@@ -5,14 +5,18 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "e2e/sim_on_pty.h"
 #include "rk27mqtt/bridge_process.h"
 #include "rk27mqtt/broker_process.h"
 #include "rk27mqtt/test_client.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27mqtt {
 namespace {
@@ -36,8 +40,10 @@ constexpr const char* kTags = R"({"tags": [
   {"name": "Flow", "address": "D200@f32", "unit": "l/s", "writable": true},
   {"name": "Pump", "address": "Y0", "writable": true},
   {"name": "Alarm", "address": "X0"},
-  {"name": "Block", "address": "D300:3", "writable": true}
+  {"name": "Block", "address": "D300:3", "writable": true},
+  {"name": "Heat", "address": "D400", "scale": 0.1, "offset": -50, "unit": "degC"}
 ]})";
+const char* const kTagNames[] = {"Level", "Flow", "Pump", "Alarm", "Block", "Heat"};
 
 uint16_t LowHalf(float value) {
   uint32_t bits = 0;
@@ -63,6 +69,7 @@ class BridgeE2eTest : public ::testing::Test {
     sim.SetBit(kStation, kYArea, 0, true);
     sim.SetBit(kStation, kXArea, 0, false);
     for (int i = 0; i < 3; ++i) sim.SetWord(kStation, kDArea, 300 + i, uint16_t(7 + i));
+    sim.SetWord(kStation, kDArea, 400, 624);
     ASSERT_TRUE(plant.Connect(broker.Port(), "plant/#"));
   }
 
@@ -74,26 +81,22 @@ class BridgeE2eTest : public ::testing::Test {
     return path;
   }
 
-  QStringList Arguments(const char* tags = kTags) {
-    return {"--tags",
-            WriteFile("tags.json", tags),
-            "--broker",
-            QString::fromStdString(broker.Url()),
-            "--prefix",
-            kPrefix,
-            "--period",
-            "20",
-            "--timeout",
-            "0.1",
-            "--retries",
-            "0",
-            "--client-id",
-            "rk27mqtt-e2e",
-            QString::fromStdString(sim.Path())};
+  // A short timeout, so that a stalled station shows soon; retries, so that a reply late on a
+  // busy machine does not fail a write.
+  QStringList Arguments(const QString& device) {
+    return {"--tags",      WriteFile("tags.json", kTags),
+            "--broker",    QString::fromStdString(broker.Url()),
+            "--prefix",    kPrefix,
+            "--period",    "20",
+            "--timeout",   "0.1",
+            "--retries",   "2",
+            "--client-id", "rk27mqtt-e2e",
+            device};
   }
 
-  void StartBridge() {
-    ASSERT_TRUE(bridge.Start(Arguments()));
+  void StartBridge(const QString& device = QString()) {
+    ASSERT_TRUE(
+        bridge.Start(Arguments(device.isEmpty() ? QString::fromStdString(sim.Path()) : device)));
     ASSERT_TRUE(plant.WaitForField(kStatus, "state", "online")) << bridge.Log();
   }
 
@@ -126,7 +129,10 @@ TEST_F(BridgeE2eTest, TagValuesArriveWithTheirTypesAndUnits) {
   ASSERT_TRUE(plant.WaitForField(Topic("Pump"), "value", 1));
   ASSERT_TRUE(plant.WaitForField(Topic("Alarm"), "value", 0));
   ASSERT_TRUE(plant.WaitForField(Topic("Block"), "value", QJsonArray{7, 8, 9}));
-  ASSERT_TRUE(plant.WaitForField(kStatus, "tags", 5));
+  ASSERT_TRUE(plant.WaitForField(kStatus, "tags", 6));
+  // 624 x 0.1 - 50 is published as the tag holds it, not as binary arithmetic leaves it.
+  ASSERT_TRUE(plant.WaitForField(Topic("Heat"), "quality", "good", &r));
+  EXPECT_TRUE(r.payload.contains(R"("value":12.4})")) << r.payload.toStdString();
   TestClient later("later");  // gets the broker's retained copy
   ASSERT_TRUE(later.Connect(broker.Port(), Topic("Flow").toStdString()));
   ASSERT_TRUE(later.WaitForField(Topic("Flow"), "value", 3.5, &r));
@@ -157,23 +163,27 @@ TEST_F(BridgeE2eTest, ASetReachesThePlcAndItsResultIsPublished) {
   EXPECT_FALSE(sim.Bit(kStation, kYArea, 0));
 }
 
-TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedAndNeverWritten) {
+TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedToTheirCallerAndNeverWritten) {
   StartBridge();
   const struct {
     const char* tag;
     const char* payload;
+    bool retained;
     const char* reason;  // a part of it
   } cases[] = {
-      {"Nowhere", "1", "unknown tag"},
-      {"Alarm", "1", "not writable"},
-      {"Level", "5000", "32767"},  // raw 50000 is outside s16
-      {"Pump", "2", "0 to 1"},
-      {"Level", "high", "not JSON"},
-      {"Level", R"({"value": "high"})", "not a number"},
-      {"Block", "1", "holds 3 values"},
+      {"Nowhere", R"({"value": 1, "id": "c1"})", false, "unknown tag"},
+      {"Alarm", R"({"value": 1, "id": "c2"})", false, "not writable"},
+      {"Level", R"({"value": 5000, "id": "c3"})", false,
+       "-3276.8 to 3276.7"},  // raw 50000: outside s16
+      {"Pump", R"({"value": 2, "id": "c4"})", false, "0 to 1"},
+      {"Level", "high", false, "not JSON"},
+      {"Level", R"({"value": "7", "id": "c5"})", false, "not a number"},
+      {"Block", R"({"value": 1, "id": "c6"})", false, "holds 3 values"},
+      // Delivered live to the bridge, which is subscribed: known as retained all the same.
+      {"Level", R"({"value": 1, "id": "c7"})", true, "retained"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(plant.Publish(Topic(c.tag) + "/set", c.payload));
+    ASSERT_TRUE(plant.Publish(Topic(c.tag) + "/set", c.payload, c.retained));
     Received r;
     ASSERT_TRUE(plant.WaitFor(
         [&](const Received& m) {
@@ -184,7 +194,10 @@ TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedAndNeverWritten) {
         << c.payload << "\n"
         << bridge.Log();
     EXPECT_EQ(r.Json()["outcome"], "refused");
+    const QJsonValue id = QJsonDocument::fromJson(c.payload).object().value("id");
+    EXPECT_EQ(r.Json().value("id"), id) << c.payload;
   }
+  ASSERT_TRUE(plant.Publish(Topic("Level") + "/set", "", true));  // the retained set cleared
   EXPECT_EQ(sim.Word(kStation, kDArea, 100), static_cast<uint16_t>(-25));
   EXPECT_TRUE(sim.Bit(kStation, kYArea, 0));
 }
@@ -202,6 +215,74 @@ TEST_F(BridgeE2eTest, AStalledStationTurnsItsTagsStaleAndBackToGood) {
   ASSERT_TRUE(plant.WaitForField(Topic("Level"), "quality", "good")) << bridge.Log();
 }
 
+// The simulated PLC behind a serial device server on a loopback port, which a test can take away.
+class DeviceServer {
+ public:
+  DeviceServer() {
+    settings_.network = rk27sim::Network::kRtuOverTcp;
+    settings_.live = false;
+    Start();
+  }
+  void Start() {
+    plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings_);
+    std::string error;
+    ASSERT_TRUE(plc_->Start(&error)) << error;
+    settings_.listenPort = plc_->ListeningPort();  // the same port when it is back
+  }
+  void Stop() { plc_.reset(); }
+  QString Device() const { return QString("tcp://127.0.0.1:%1").arg(settings_.listenPort); }
+
+ private:
+  rk27sim::SimSettings settings_;
+  std::unique_ptr<rk27sim::SimulatedPlc> plc_;
+};
+
+// The line lost (the device server gone): every tag with a value is republished stale with the
+// line's error within a few seconds, and good again once the line is back.
+TEST_F(BridgeE2eTest, ALostLineTurnsEveryTagStaleAtOnce) {
+  DeviceServer server;
+  StartBridge(server.Device());
+  for (const char* tag : kTagNames) ASSERT_TRUE(plant.WaitForField(Topic(tag), "quality", "good"));
+  plant.Clear();
+  server.Stop();
+  constexpr std::chrono::milliseconds kFewSeconds{10000};
+  for (const char* tag : kTagNames) {
+    Received r;
+    ASSERT_TRUE(plant.WaitFor(
+        [&](const Received& m) { return m.topic == Topic(tag) && m.Json()["quality"] == "stale"; },
+        &r, kFewSeconds))
+        << tag << "\n"
+        << bridge.Log();
+    EXPECT_FALSE(r.Json()["error"].toString().isEmpty());
+  }
+  ASSERT_TRUE(plant.WaitFor(
+      [](const Received& m) {
+        return m.topic == kStatus && m.Json()["line"].toObject().contains("error");
+      },
+      nullptr, kFewSeconds))
+      << bridge.Log();
+  plant.Clear();
+  server.Start();
+  ASSERT_TRUE(plant.WaitForField(Topic("Level"), "quality", "good", nullptr, kFewSeconds))
+      << bridge.Log();
+}
+
+// A set that waited on the broker while no bridge was there is answered, not written late.
+TEST_F(BridgeE2eTest, ASetKeptWhileTheBridgeWasAwayIsRefusedWithItsId) {
+  StartBridge();
+  EXPECT_EQ(bridge.Signal(SIGTERM), 0) << bridge.Log();
+  ASSERT_TRUE(plant.Publish(Topic("Level") + "/set", R"({"value": 7, "id": "away"})"));
+  BridgeProcess again;
+  ASSERT_TRUE(again.Start(Arguments(QString::fromStdString(sim.Path()))));
+  const QJsonObject result = ResultOf("Level", "away");
+  EXPECT_EQ(result["outcome"], "refused") << again.Log();
+  EXPECT_TRUE(result["reason"].toString().contains("waited on the broker")) << again.Log();
+  // A set sent now is written: the refusal was of the old one only.
+  ASSERT_TRUE(plant.Publish(Topic("Level") + "/set", R"({"value": 1.5, "id": "now"})"));
+  EXPECT_EQ(ResultOf("Level", "now")["outcome"], "done") << again.Log();
+  EXPECT_EQ(sim.Word(kStation, kDArea, 100), 15);
+}
+
 TEST_F(BridgeE2eTest, KillingTheBridgeSaysOfflineThroughTheLastWill) {
   StartBridge();
   bridge.Signal(SIGKILL);
@@ -214,11 +295,26 @@ TEST_F(BridgeE2eTest, KillingTheBridgeSaysOfflineThroughTheLastWill) {
   EXPECT_TRUE(r.retained);
 }
 
-TEST_F(BridgeE2eTest, SigtermSaysOfflineBeforeTheBridgeExits) {
+TEST_F(BridgeE2eTest, SigtermTurnsEveryTagStaleThenSaysOfflineBeforeTheBridgeExits) {
   StartBridge();
+  for (const char* tag : kTagNames) ASSERT_TRUE(plant.WaitForField(Topic(tag), "quality", "good"));
   EXPECT_EQ(bridge.Signal(SIGTERM), 0) << bridge.Log();
   ASSERT_TRUE(plant.WaitForField(kStatus, "reason", "stopped"));
   EXPECT_NE(bridge.Log().find("the broker has the offline status"), std::string::npos);
+  const std::vector<Received> all = plant.All();
+  const auto offline = std::find_if(all.begin(), all.end(), [](const Received& m) {
+    return m.topic == kStatus && m.Json()["state"] == "offline";
+  });
+  for (const char* tag : kTagNames) {
+    const auto stale = std::find_if(all.begin(), offline, [&](const Received& m) {
+      return m.topic == Topic(tag) && m.Json()["quality"] == "stale";
+    });
+    EXPECT_NE(stale, offline) << tag;
+  }
+  // The broker keeps them so: a subscriber that comes later sees no value as live.
+  TestClient later("later");
+  ASSERT_TRUE(later.Connect(broker.Port(), Topic("Level").toStdString()));
+  ASSERT_TRUE(later.WaitForField(Topic("Level"), "quality", "stale"));
 }
 
 TEST_F(BridgeE2eTest, ABrokerRestartLosesNoTagAndNoAcknowledgedSet) {
@@ -241,7 +337,7 @@ TEST_F(BridgeE2eTest, ABrokerRestartLosesNoTagAndNoAcknowledgedSet) {
   ASSERT_TRUE(after.Connect(port, "plant/#"));
   ASSERT_TRUE(after.WaitForField(Topic("Level") + "/set/result", "id", "away")) << bridge.Log();
   EXPECT_EQ(sim.Word(kStation, kDArea, 100), 70);
-  for (const char* tag : {"Level", "Flow", "Pump", "Alarm", "Block"}) {
+  for (const char* tag : kTagNames) {
     ASSERT_TRUE(after.WaitForField(Topic(tag), "quality", "good")) << tag;
   }
   ASSERT_TRUE(after.WaitForField(kStatus, "state", "online"));
@@ -320,7 +416,7 @@ TEST(BridgeCredentialsTest, FromTheEnvironmentAndNeverInTheLog) {
     } else {
       std::string log;
       for (int i = 0; i < 100 && log.find("refused") == std::string::npos; ++i) log = bridge.Log();
-      EXPECT_NE(log.find("not authorised"), std::string::npos) << log;
+      EXPECT_NE(log.find("Not authorized"), std::string::npos) << log;
     }
     EXPECT_EQ(bridge.Signal(SIGTERM), 0);
     EXPECT_EQ(bridge.Log().find("s3cret"), std::string::npos) << bridge.Log();

@@ -168,6 +168,24 @@ TEST_F(BrokerBridgeTest, ASetAcknowledgedWhileTheBridgeWasAwayIsWrittenAfterARes
   EXPECT_GE(client().Connections(), 2);
 }
 
+// The sender's message expiry reaches the bridge: a set still waiting behind another write when
+// it runs out is refused, not written after its sender stopped counting on it.
+TEST_F(BrokerBridgeTest, ASetWhoseMessageExpiryRunsOutWhileItWaitsIsRefused) {
+  StartAll();
+  TestClient plant("plant", true);
+  ASSERT_TRUE(plant.Connect(broker.Port(), "plant/#"));
+  ASSERT_TRUE(plant.WaitForField(kStatus, "state", "online"));
+  ASSERT_TRUE(plant.Publish(kLevel + "/set", "1"));  // in flight for as long as the test lasts
+  ASSERT_TRUE(WrittenSoon(line, {0, 1}));
+  ASSERT_TRUE(plant.Publish(kLevel + "/set", R"({"value": 2, "id": "brief"})", false,
+                            std::chrono::seconds(1)));
+  Received result;
+  ASSERT_TRUE(plant.WaitForField(kLevel + "/set/result", "id", "brief", &result));
+  EXPECT_EQ(result.Json()["outcome"], "refused");
+  EXPECT_TRUE(result.Json()["reason"].toString().contains("message expiry"));
+  EXPECT_EQ(line.Writes().size(), 1u);
+}
+
 // TLS to the broker with user name and password; the plant reads on a plain listener.
 TEST_F(BrokerBridgeTest, OverTlsWithCredentialsTheCaFileDecides) {
   const QString dir = broker.Dir();

@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QTextStream>
 #include <chrono>
-#include <thread>
 
 namespace rk27mqtt {
 namespace {
 
 constexpr int kStartWaitMs = 5000;
+// Free ports picked for a broker that found its port taken after all (another test's broker
+// picked the same one a moment earlier).
+constexpr int kPortAttempts = 5;
+// What the broker prints once its listeners are open.
+constexpr const char* kRunning = " running";
 constexpr int kStopWaitMs = 5000;
 constexpr std::chrono::milliseconds kProbeInterval{10};
 
@@ -55,7 +59,16 @@ BrokerProcess::~BrokerProcess() {
 }
 
 bool BrokerProcess::Start(int port) {
-  port_ = port != 0 ? port : FreePort();
+  if (port != 0) return StartOn(port);
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    if (StartOn(FreePort())) return true;
+  }
+  return false;
+}
+
+bool BrokerProcess::StartOn(int port) {
+  port_ = port;
+  log_.clear();
   const QString config = dir_.filePath("mosquitto.conf");
   {
     QFile file(config);
@@ -68,15 +81,18 @@ bool BrokerProcess::Start(int port) {
         << "allow_anonymous " << (anonymous ? "true" : "false") << "\n"
         << "persistence true\n"
         << "persistence_location " << dir_.path() << "/\n"
-        << "log_dest stdout\n"
+        << "log_dest stderr\n"  // unbuffered: its word that it runs comes at once
         << extraConfig;
   }
   process_.start(MOSQUITTO_BROKER_PATH, {"-c", config});
   if (!process_.waitForStarted()) return false;
+  // Its own word that it listens, not only a connection to the port, which another broker may
+  // hold.
   for (int waited = 0; waited < kStartWaitMs; waited += int(kProbeInterval.count())) {
-    if (Accepts(port_)) return true;
+    process_.waitForReadyRead(int(kProbeInterval.count()));
+    log_ += process_.readAll();
+    if (log_.contains(kRunning) && Accepts(port_)) return true;
     if (process_.state() == QProcess::NotRunning) return false;
-    std::this_thread::sleep_for(kProbeInterval);
   }
   return false;
 }
@@ -89,7 +105,8 @@ void BrokerProcess::Stop() {
 }
 
 QString BrokerProcess::Log() {
-  return QString::fromLocal8Bit(process_.readAll());
+  log_ += process_.readAll();
+  return QString::fromLocal8Bit(log_);
 }
 
 }  // namespace rk27mqtt

@@ -31,7 +31,10 @@ class BrokerProcess {
   QString extraConfig;    // more lines for the config file: listeners, password files
 
  private:
+  bool StartOn(int port);
+
   QTemporaryDir dir_;
+  QByteArray log_;
   ChildProcess process_;
   int port_ = 0;
 };

@@ -29,7 +29,8 @@ class FakeLine : public LinePort {
       return false;
     }
     writes_.emplace_back(tag, value);
-    outcomes_[tag] = {WriteState::kPending, 0, ""};
+    outcomes_[tag] = WriteOutcome();
+    outcomes_[tag].state = WriteState::kPending;
     return true;
   }
   WriteOutcome LastWrite(int tag) const override {
@@ -45,18 +46,32 @@ class FakeLine : public LinePort {
     changed_ = std::move(changed);
   }
 
-  void SetReading(int tag, Quality quality, double value, double raw) {
+  // A good reading is a fresh read: its time is later than any before it.
+  void SetReading(int tag, Quality quality, double value, double raw, std::string problem = "") {
     std::function<void()> changed;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      readings_[tag] = {quality, {value}, {raw}, quality == Quality::kGood ? 1 : 0, ""};
+      PortReading& r = readings_[tag];
+      r = {quality,
+           {value},
+           {raw},
+           quality == Quality::kGood ? ++reads_ : r.lastGoodMs,
+           std::move(problem),
+           r.pending};
       changed = changed_;
     }
     if (changed) changed();
   }
+  // A write of the tag under way, as the line shows it beside the PLC's value; none: settled.
+  void SetPending(int tag, std::optional<double> value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readings_[tag].pending = value;
+  }
   void Finish(int tag, WriteState state, int code = 0, std::string meaning = "") {
     std::lock_guard<std::mutex> lock(mutex_);
-    outcomes_[tag] = {state, code, std::move(meaning)};
+    outcomes_[tag].state = state;
+    outcomes_[tag].code = code;
+    outcomes_[tag].reason = std::move(meaning);
   }
   void SetLineError(std::string error) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -75,6 +90,7 @@ class FakeLine : public LinePort {
   std::vector<PortReading> readings_;
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
+  int64_t reads_ = 0;
   std::function<void()> changed_;
   LineHealth health_;
 };

@@ -79,6 +79,7 @@ void ExpectSame(const Taken& poll, const Taken& mqtt) {
   EXPECT_EQ(p.driver.relayMode, m.driver.relayMode);
   EXPECT_EQ(p.autoBlockSize, m.autoBlockSize);
   EXPECT_EQ(p.period, m.period);
+  EXPECT_EQ(p.writeDeadline, m.writeDeadline);
   EXPECT_EQ(p.wordOrder, m.wordOrder);
   EXPECT_EQ(poll.sim.stations, mqtt.sim.stations);
   EXPECT_EQ(poll.sim.relay, mqtt.sim.relay);
@@ -188,6 +189,12 @@ TEST(MqttOptions, TakesTheLineOptionsAsRk27pollDoes) {
       {{"-l", "0"}, [](const Taken& t) { return t.session.period == 0ms; }, ""},
       {{"--period", "3600000"}, [](const Taken& t) { return t.session.period == 1h; }, ""},
       {{"-l", "-1"}, nullptr, "--period (-l): '-1' is not a number from 0 to 3600000"},
+      {{"--write-deadline", "2.5"},
+       [](const Taken& t) { return t.session.writeDeadline == 2500ms; },
+       ""},
+      {{"--write-deadline", "0"},
+       nullptr,
+       "--write-deadline: '0' is not a number from 0.1 to 3600"},
       {{"--word-order", "high-first"},
        [](const Taken& t) { return t.session.wordOrder == rk27host::WordOrder::kHighFirst; },
        ""},

@@ -1,6 +1,7 @@
 #include "rk27mqtt/test_client.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <QJsonDocument>
 #include <algorithm>
@@ -18,9 +19,10 @@ QJsonObject Received::Json() const {
   return QJsonDocument::fromJson(payload).object();
 }
 
-TestClient::TestClient(const std::string& id) {
+TestClient::TestClient(const std::string& id, bool mqtt5) {
   mosquitto_lib_init();
   mosq_ = mosquitto_new(id.c_str(), true, this);
+  if (mqtt5) mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_message_callback_set(mosq_, &TestClient::OnMessage);
   mosquitto_publish_callback_set(mosq_, &TestClient::OnPublish);
   mosquitto_subscribe_callback_set(mosq_, &TestClient::OnSubscribe);
@@ -45,14 +47,20 @@ bool TestClient::Connect(int port, const std::string& filter) {
   return changed_.wait_for(lock, kAckWait, [this] { return subscribed_; });
 }
 
-bool TestClient::Publish(const QString& topic, const QByteArray& payload, bool retain) {
+bool TestClient::Publish(const QString& topic, const QByteArray& payload, bool retain,
+                         std::optional<std::chrono::seconds> expiry) {
   int mid = 0;
   const QByteArray t = topic.toUtf8();
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (mosquitto_publish(mosq_, &mid, t.constData(), payload.size(), payload.constData(), kQos,
-                        retain) != MOSQ_ERR_SUCCESS) {
-    return false;
+  mosquitto_property* properties = nullptr;
+  if (expiry) {
+    mosquitto_property_add_int32(&properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
+                                 static_cast<uint32_t>(expiry->count()));
   }
+  std::unique_lock<std::mutex> lock(mutex_);
+  const int rc = mosquitto_publish_v5(mosq_, &mid, t.constData(), payload.size(),
+                                      payload.constData(), kQos, retain, properties);
+  mosquitto_property_free_all(&properties);
+  if (rc != MOSQ_ERR_SUCCESS) return false;
   return changed_.wait_for(lock, kAckWait, [&] {
     return std::find(acknowledged_.begin(), acknowledged_.end(), mid) != acknowledged_.end();
   });
@@ -77,9 +85,9 @@ bool TestClient::WaitForTopic(const QString& topic, Received* found) {
 }
 
 bool TestClient::WaitForField(const QString& topic, const QString& key, const QJsonValue& value,
-                              Received* found) {
+                              Received* found, std::chrono::milliseconds timeout) {
   return WaitFor([&](const Received& r) { return r.topic == topic && r.Json()[key] == value; },
-                 found);
+                 found, timeout);
 }
 
 std::vector<Received> TestClient::All() {

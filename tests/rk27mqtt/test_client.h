@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,22 @@ struct Received {
 
 class TestClient {
  public:
-  explicit TestClient(const std::string& id);
+  // MQTT 5 when `mqtt5`, for properties such as a message expiry.
+  explicit TestClient(const std::string& id, bool mqtt5 = false);
   ~TestClient();
   void SetCredentials(const std::string& username, const std::string& password);
   bool Connect(int port, const std::string& filter);
-  // QoS 1; true once the broker acknowledged it.
-  bool Publish(const QString& topic, const QByteArray& payload, bool retain = false);
+  // QoS 1; true once the broker acknowledged it. A message expiry needs MQTT 5.
+  bool Publish(const QString& topic, const QByteArray& payload, bool retain = false,
+               std::optional<std::chrono::seconds> expiry = std::nullopt);
   // Waits up to `timeout` for a message that `match` accepts among those kept, and returns it.
   bool WaitFor(const std::function<bool(const Received&)>& match, Received* found,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   // The first message on `topic`, or the first whose JSON has `key` equal to `value`.
   bool WaitForTopic(const QString& topic, Received* found);
   bool WaitForField(const QString& topic, const QString& key, const QJsonValue& value,
-                    Received* found = nullptr);
+                    Received* found = nullptr,
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   std::vector<Received> All();
   void Clear();
 

@@ -1,21 +1,22 @@
-// The bridge's line over the host layer's session: tags, readings, writes and health as the
-// bridge wants them, and a nudge whenever the exchange thread has moved on.
-#ifndef RK27MQTT_SESSION_PORT_H
-#define RK27MQTT_SESSION_PORT_H
+// The bridge's line (a LinePort) over the host layer's session: tags, readings, writes and health
+// as the bridge wants them, and a nudge whenever the exchange thread has moved on.
+#ifndef RK27MQTT_SESSION_LINE_H
+#define RK27MQTT_SESSION_LINE_H
 
 #include <mutex>
 
 #include "host/session.h"
 #include "rk27mqtt/line_port.h"
+#include "rk27mqtt/resolution.h"
 
 namespace rk27mqtt {
 
-class SessionPort : public LinePort, private rk27host::ExchangeObserver {
+class SessionLine : public LinePort, private rk27host::ExchangeObserver {
  public:
   // Becomes the session's observer, so it is made before the session starts.
-  explicit SessionPort(rk27host::Session& session);
+  explicit SessionLine(rk27host::Session& session);
   // Stops the session first: its exchange thread calls the observer until then.
-  ~SessionPort() override { session_.Stop(); }
+  ~SessionLine() override { session_.Stop(); }
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override;
@@ -35,7 +36,8 @@ class SessionPort : public LinePort, private rk27host::ExchangeObserver {
 
   rk27host::Session& session_;
   std::vector<PortTag> tags_;
-  std::mutex mutex_;  // guards changed_
+  std::vector<Resolution> resolutions_;  // one per tag
+  std::mutex mutex_;                     // guards changed_
   std::function<void()> changed_;
 };
 

@@ -1,4 +1,4 @@
-#include "rk27mqtt/session_port.h"
+#include "rk27mqtt/session_line.h"
 
 #include "host/result_meaning.h"
 #include "rk27mqtt/log.h"
@@ -11,16 +11,9 @@ int64_t MillisecondsSinceEpoch(rk27host::WallClock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-std::string Problem(int code, const std::string& exception) {
-  if (code == 0 || rk27host::IsAccepted(code)) return std::string();
-  std::string text = rk27host::ResultMeaning(code);
-  if (!exception.empty()) text += " (" + exception + ")";
-  return text;
-}
-
 }  // namespace
 
-SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
+SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
   for (const rk27host::Tag& tag : session.Tags()) {
     PortTag t;
     t.name = QString::fromStdString(tag.name);
@@ -28,22 +21,25 @@ SessionPort::SessionPort(rk27host::Session& session) : session_(session) {
     t.type = rk27host::TypeName(tag.address.type);
     t.writable = tag.writable;
     tags_.push_back(t);
+    resolutions_.emplace_back(tag);
   }
   session.SetObserver(this);
 }
 
-PortReading SessionPort::Read(int tag) const {
+PortReading SessionLine::Read(int tag) const {
   const rk27host::TagReading r = session_.Read(tag);
   PortReading reading;
   reading.quality = r.quality;
-  reading.values = r.engineering;
-  reading.raw = r.raw;
+  const Resolution& resolution = resolutions_[size_t(tag)];
+  for (const double value : r.engineering) reading.values.push_back(resolution.Engineering(value));
+  for (const double raw : r.raw) reading.raw.push_back(resolution.Raw(raw));
   reading.lastGoodMs = MillisecondsSinceEpoch(r.lastGood);
-  if (reading.quality != Quality::kGood) reading.problem = Problem(r.code, r.exception);
+  reading.problem = r.cause;
+  if (r.writePending) reading.pending = resolution.Engineering(r.writing);
   return reading;
 }
 
-bool SessionPort::Write(int tag, double value, std::string* why) {
+bool SessionLine::Write(int tag, double value, std::string* why) {
   const int values = session_.Tags()[size_t(tag)].address.count;
   if (values != 1) {
     *why = "the tag holds " + std::to_string(values) + " values; a set writes a tag of one";
@@ -52,19 +48,15 @@ bool SessionPort::Write(int tag, double value, std::string* why) {
   return session_.Write(tag, value, why);
 }
 
-WriteOutcome SessionPort::LastWrite(int tag) const {
-  const rk27host::WriteOutcome o = session_.LastWrite(tag);
-  WriteOutcome outcome;
-  outcome.state = o.state;
-  outcome.code = o.code;
-  outcome.meaning = o.reason;
-  if (outcome.state == WriteState::kGivenUp && outcome.meaning.empty()) {
-    outcome.meaning = rk27host::ResultMeaning(o.code);
+WriteOutcome SessionLine::LastWrite(int tag) const {
+  WriteOutcome outcome = session_.LastWrite(tag);
+  if (outcome.reason.empty() && outcome.code != 0) {
+    outcome.reason = rk27host::ResultMeaning(outcome.code);
   }
   return outcome;
 }
 
-LineHealth SessionPort::Health() const {
+LineHealth SessionLine::Health() const {
   const rk27host::SessionStats stats = session_.Stats();
   LineHealth health;
   health.passes = uint64_t(stats.loop.passes);
@@ -77,16 +69,17 @@ LineHealth SessionPort::Health() const {
   return health;
 }
 
-void SessionPort::SetChangeNotifier(std::function<void()> changed) {
+void SessionLine::SetChangeNotifier(std::function<void()> changed) {
   std::lock_guard<std::mutex> lock(mutex_);
   changed_ = std::move(changed);
 }
 
-void SessionPort::LineEvent(const std::string& text) {
+void SessionLine::LineEvent(const std::string& text) {
   Log("line: " + text);
+  Nudge();  // a failure of the line turns every tag bad at once
 }
 
-void SessionPort::Nudge() {
+void SessionLine::Nudge() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (changed_) changed_();
 }
