@@ -248,9 +248,9 @@ bool Session::Impl::Prepare(std::string* error) {
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   DriverSettings driver = settings.driver;
   // The choice plans with the driver's own settings record, so the link attaches after it.
-  const LinePace pace = PaceOf(settings.line, settings.turnaround);
+  const LinePace linePace = PaceOf(settings.line, settings.turnaround);
   if (settings.driverPlan && settings.autoBlockSize && !refs.empty() &&
-      !ChooseBlockSize(library.Api(), refs, pace, &driver, error)) {
+      !ChooseBlockSize(library.Api(), refs, linePace, &driver, error)) {
     return false;
   }
   link = std::make_unique<DriverLink>(library.Api(), driver);
@@ -271,7 +271,7 @@ bool Session::Impl::Prepare(std::string* error) {
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
   loop = std::make_unique<ExchangeLoop>(
-      *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), pace),
+      *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), linePace),
       settings.driver.relayMode);
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
