@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/areas.h"
+#include "host/read_plan.h"
 #include "host/result_meaning.h"
 #include "host/value_codec.h"
 
@@ -99,12 +100,21 @@ void Report::Emit(QJsonObject event) const {
   Line(QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString());
 }
 
+std::string Report::PlanText() const {
+  return rk27host::PlanName(rk27host::PlansLeastTime(options_), options_.driver.blockSize,
+                            options_.autoBlockSize);
+}
+
 void Report::Started(const std::string& line, int readRequests) {
   if (options_.json) {
-    Emit({{"event", "start"}, {"line", Q(line)}, {"read_requests", readRequests}});
+    Emit({{"event", "start"},
+          {"line", Q(line)},
+          {"read_requests", readRequests},
+          {"plan", Q(PlanText())}});
     return;
   }
-  Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned");
+  Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned (" +
+       PlanText() + " plan)");
 }
 
 std::string Report::Label(const ItemValues& values, int i) const {
@@ -242,6 +252,7 @@ void Report::Summary(const RunSummary& s) {
       exceptions[Q(name)] = static_cast<double>(count);
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
+                      {"plan", Q(PlanText())},
                       {"reconnects", static_cast<double>(s.reconnects)},
                       {"passes", stats.passes},
                       {"failed_passes", stats.failedPasses},
@@ -285,7 +296,8 @@ void Report::Summary(const RunSummary& s) {
     Emit(event);
     return;
   }
-  Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + " ---");
+  Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
+       PlanText() + " plan ---");
   Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
        " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
        Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +

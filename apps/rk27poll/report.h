@@ -59,6 +59,8 @@ class Report : public rk27host::ExchangeObserver {
   void LineEvent(const std::string& text) override;
 
  private:
+  // PlanName of the plan polled.
+  std::string PlanText() const;
   std::string Label(const ItemValues& values, int i) const;
   std::string FailureText(const rk27host::PassFailure& failure) const;
   void ValueLines(const ItemValues& values);

@@ -501,6 +501,7 @@ TEST(Session, AutoBlockSizeIsTheBestPlansSize) {
   SessionSettings settings = SimSession(R"({"tags": [
       {"name": "Low", "address": "D0:30"}, {"name": "High", "address": "D31:30"}]})");
   settings.line.baud = 9600;
+  settings.driverPlan = true;
   settings.autoBlockSize = true;
   DriverLibrary library;
   std::string error;
@@ -509,7 +510,7 @@ TEST(Session, AutoBlockSizeIsTheBestPlansSize) {
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   ReadPlan best;
   ASSERT_TRUE(
-      BestReadPlan(library.Api(), refs, settings.driver, FramingOf(settings.line), &best, &error))
+      BestReadPlan(library.Api(), refs, settings.driver, {FramingOf(settings.line)}, &best, &error))
       << error;
   ASSERT_NE(best.blockSize, settings.driver.blockSize);
 
