@@ -5,7 +5,8 @@
 namespace rk27host {
 namespace {
 
-// Attempts to connect again after a loss, the first at once, then after waits that double.
+// Connections in a row that fail or bring no reply before the line is given up as failed; the
+// first after a connection that worked is made at once, the others after waits that double.
 constexpr int kReconnectAttempts = 5;
 constexpr std::chrono::milliseconds kFirstBackoff(100);
 // Read in pieces of this size; a reply is at most 260 bytes.
@@ -25,7 +26,12 @@ bool NetworkTransport::Open(std::string* error) {
     return false;
   }
   opened_ = true;
+  answered_ = false;
   return true;
+}
+
+std::chrono::milliseconds NetworkTransport::Backoff() const {
+  return failures_ == 0 ? std::chrono::milliseconds(0) : kFirstBackoff * (1 << (failures_ - 1));
 }
 
 bool NetworkTransport::EnsureConnected(std::string* error) {
@@ -34,19 +40,20 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
     *error = device_ + ": not opened";
     return false;
   }
-  std::chrono::milliseconds backoff(0);
-  std::string why;
-  for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
-    if (!Pause(backoff)) break;
+  while (failures_ < kReconnectAttempts) {
+    if (!Pause(Backoff())) return false;
+    std::string why;
     if (connection_.Connect(address_, settings_.responseTimeout, Stop(), &why)) {
+      answered_ = false;
       ++reconnects_;
       Event(device_ + ": connected again (reconnect " + std::to_string(reconnects_) + ")");
       return true;
     }
-    backoff = backoff.count() == 0 ? kFirstBackoff : backoff * 2;
+    ++failures_;
+    lastFailure_ = why;
   }
   *error = device_ + ": the connection was lost and could not be made again (" +
-           std::to_string(kReconnectAttempts) + " attempts): " + why;
+           std::to_string(kReconnectAttempts) + " attempts in a row, " + lastFailure_ + ")";
   return false;
 }
 
@@ -58,12 +65,28 @@ bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
 }
 
 void NetworkTransport::Lose(const std::string& why) {
+  // A peer that takes the connection and drops it before any reply (a device server whose
+  // serial side is down) is connected to again only after the back-off.
+  if (!answered_) {
+    ++failures_;
+    lastFailure_ = why + " before any reply";
+  }
   connection_.Close();
   pending_.clear();
   Event(device_ + ": " + why + "; the exchange fails and the connection is made again");
 }
 
-NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point firstByteBy) {
+TcpConnection::Wait NetworkTransport::Read() {
+  const TcpConnection::Wait got = connection_.ReadAvailable(kReadChunk, &pending_);
+  if (got == TcpConnection::Wait::kReadable) {
+    answered_ = true;
+    failures_ = 0;
+  }
+  return got;
+}
+
+NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point firstByteBy,
+                                                bool stopAtException) {
   const std::chrono::microseconds charTimeout = EffectiveCharTimeout(settings_);
   while (pending_.size() < wanted) {
     const auto wait =
@@ -80,9 +103,8 @@ NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point fi
       case TcpConnection::Wait::kClosed:
         return Fill::kClosed;
       case TcpConnection::Wait::kReadable:
-        if (connection_.ReadAvailable(kReadChunk, &pending_) == TcpConnection::Wait::kClosed) {
-          return Fill::kClosed;
-        }
+        if (Read() == TcpConnection::Wait::kClosed) return Fill::kClosed;
+        if (stopAtException && BeginsWithException(pending_)) return Fill::kFull;
         break;
     }
   }
@@ -92,7 +114,7 @@ NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point fi
 void NetworkTransport::TakeAvailable() {
   TcpConnection::Wait got = TcpConnection::Wait::kReadable;
   while (connection_.IsOpen() && got == TcpConnection::Wait::kReadable) {
-    got = connection_.ReadAvailable(kReadChunk, &pending_);
+    got = Read();
   }
   if (got == TcpConnection::Wait::kClosed) Lose("the peer closed the connection");
 }

@@ -149,6 +149,7 @@ void PollRun::PassDone() {
   for (size_t i = 0; i < options_.variables.size(); ++i) {
     const rk27host::CyclicVariable& v = tracker_.Variables()[i];
     items.push_back(ValuesOf(options_.variables[i], v.station, v.read, v.stale));
+    PerValue(v.ref, v.uncertain, false, &items.back().uncertain);
   }
   report_.Pass(pass, items);
   if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
@@ -169,6 +170,7 @@ ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vecto
   values.raw = rk27host::DecodeValues(item.ref, link_.Values(item.ref), options_.wordOrder);
   PerValue(item.ref, read, true, &values.read);
   PerValue(item.ref, stale, false, &values.stale);
+  values.uncertain.assign(values.stale.size(), false);
   return values;
 }
 

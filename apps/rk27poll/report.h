@@ -16,14 +16,15 @@
 
 namespace rk27poll {
 
-// The values of one polled or once-read item; per value whether it was ever read and whether its
-// last read failed.
+// The values of one polled or once-read item; per value whether it was ever read, whether its
+// last read failed and whether that read may have taken another request's reply.
 struct ItemValues {
   const PollItem* item = nullptr;
   int station = 0;
   std::vector<double> raw;
   std::vector<bool> read;
   std::vector<bool> stale;
+  std::vector<bool> uncertain;
 };
 
 struct RunSummary {

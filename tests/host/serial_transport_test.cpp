@@ -70,7 +70,8 @@ TEST(SerialTransport, CollectsByLengthOrBySilence) {
   pty.Write("abcdef");
   EXPECT_EQ(line.Receive(4, &reply), ReceiveStatus::kComplete);
   EXPECT_EQ(reply, "abcd");
-  EXPECT_EQ(line.Discard(false), "ef");  // the rest does not reach the next reply
+  EXPECT_EQ(line.Discard(std::chrono::microseconds(0)),
+            "ef");  // the rest does not reach the next reply
 
   pty.Write("xyz");
   EXPECT_EQ(line.Receive(rk27::kReplyAnyLength, &reply), ReceiveStatus::kComplete);
