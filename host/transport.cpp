@@ -29,8 +29,9 @@ bool Matches(const std::string& prefix, const std::string& device) {
 }
 
 // A device that sends a reply again (or a gateway that repeats it) starts the copy once the line
-// has been quiet for the silent interval; a paced line adds the turnaround of one more.
-constexpr int kEchoSilentIntervals = 2;
+// has been quiet for the silent interval and its turnaround has passed; the third interval and
+// the characters are the margin for a busy host.
+constexpr int kEchoSilentIntervals = 3;
 constexpr int kEchoCharacters = 2;
 constexpr int kLateTimeouts = 2;
 

@@ -21,7 +21,8 @@ enum class ReceiveStatus { kComplete, kTimeout, kLineLost, kStopped };
 // went out last; the loop listens for them where they would show.
 struct ListenWindows {
   // After a reply: a copy of it, or the reply to the frame just sent when an earlier one was
-  // taken for it, begins within two silent intervals and a character.
+  // taken for it, begins within two silent intervals (the gap, then the device's turnaround);
+  // one more and two characters allow for the scheduling of both ends.
   std::chrono::microseconds echo{0};
   // After a timeout: a reply that missed it is still awaited for two more response timeouts.
   std::chrono::microseconds late{0};
