@@ -1,5 +1,6 @@
 #include "host/network_transport.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace rk27host {
@@ -9,6 +10,8 @@ namespace {
 // first after a connection that worked is made at once, the others after waits that double.
 constexpr int kReconnectAttempts = 5;
 constexpr std::chrono::milliseconds kFirstBackoff(100);
+// A host that opens a failed line again keeps doubling up to here (3.2 s).
+constexpr int kMostDoublings = 5;
 // Read in pieces of this size; a reply is at most 260 bytes.
 constexpr int kReadChunk = 512;
 
@@ -21,7 +24,13 @@ NetworkTransport::NetworkTransport(std::string device, std::string scheme,
 bool NetworkTransport::Open(std::string* error) {
   if (!ParseNetworkAddress(device_, scheme_, &address_, error)) return false;
   connection_.SetStopSignal(Stop());
+  // Opened again after the line failed, it keeps the back-off of the connections before.
+  if (!Pause(Backoff())) {
+    *error = device_ + ": stopped while connecting";
+    return false;
+  }
   if (!connection_.Connect(address_, settings_.responseTimeout, Stop(), error)) {
+    if (opened_) ++failures_;
     *error = device_ + ": " + *error;
     return false;
   }
@@ -31,7 +40,8 @@ bool NetworkTransport::Open(std::string* error) {
 }
 
 std::chrono::milliseconds NetworkTransport::Backoff() const {
-  return failures_ == 0 ? std::chrono::milliseconds(0) : kFirstBackoff * (1 << (failures_ - 1));
+  return failures_ == 0 ? std::chrono::milliseconds(0)
+                        : kFirstBackoff * (1 << std::min(failures_ - 1, kMostDoublings));
 }
 
 bool NetworkTransport::EnsureConnected(std::string* error) {
