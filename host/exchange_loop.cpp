@@ -64,9 +64,19 @@ StepResult ExchangeLoop::Exchange(const FrameInfo& frame, std::string* error) {
   frame_ = frame.bytes.left(length);
   StartPassClock();
   observer_->FrameSent(frame.var, frame_);
+  const Clock::time_point sent = Clock::now();
   if (!transport_.Send(frame_, error)) return StepResult::kLineFailed;
   stats_.bytesOut += length;
-  const ReceiveStatus status = transport_.Receive(frame.replyLength, &reply_);
+  ReceiveStatus status = transport_.Receive(frame.replyLength, &reply_);
+  // A copy of the last reply that was on its way is no answer; the real one may follow.
+  while (status != ReceiveStatus::kStopped && status != ReceiveStatus::kLineLost && TooSoon(sent)) {
+    stats_.bytesIn += reply_.size();
+    if (Stray(reply_) && answered_) Doubt(lastAnswered_);
+    status = transport_.Receive(frame.replyLength, &reply_);
+  }
+  firstReplyPaced_ = pace_ == Pace::kUnknown && status == ReceiveStatus::kComplete &&
+                     !reply_.isEmpty() && windows_.character.count() > 0 &&
+                     Clock::now() - sent >= Shortest();
   if (status == ReceiveStatus::kStopped) return StepResult::kStopped;
   if (status == ReceiveStatus::kLineLost) {
     *error = "lost the line " + transport_.Describe();
@@ -93,7 +103,19 @@ bool ExchangeLoop::WatchLine(int expected) {
   }
   // A copy of the reply, or this frame's own reply when an earlier one was taken for it, would
   // begin at once.
-  return Listen(now + windows_.echo);
+  return Listen(now + EchoWait(false));
+}
+
+Micros ExchangeLoop::EchoWait(bool passEnds) const {
+  return pace_ == Pace::kLine && !passEnds ? Micros(0) : windows_.echo;
+}
+
+std::chrono::nanoseconds ExchangeLoop::Shortest() const {
+  return windows_.character * (frame_.size() + reply_.size()) + windows_.silent;
+}
+
+bool ExchangeLoop::TooSoon(Clock::time_point sent) const {
+  return pace_ == Pace::kLine && !reply_.isEmpty() && Clock::now() - sent < Shortest();
 }
 
 bool ExchangeLoop::AwaitOwed() {
@@ -143,9 +165,18 @@ StepResult ExchangeLoop::TakeVerdict(int expected, bool doubtful) {
     observer_->Finished(result, code, RequestKind::kUnknown);
     return StepResult::kExchanged;
   }
+  // The first reply the driver takes tells whether the line keeps its pace: nothing was on
+  // its way before the first frame.
+  if (pace_ == Pace::kUnknown && IsAccepted(code) && expected != rk27::kReplyNone) {
+    pace_ = firstReplyPaced_ ? Pace::kLine : Pace::kFaster;
+  }
   Settle(result, code, lastException_, doubtful);
   lastException_.clear();
   if (readRequests_ > 0 && cyclicTurns_ >= readRequests_) {
+    // The values of the pass are shown next: a copy of its last reply is waited for first.
+    if (EchoWait(true) > EchoWait(false) && Listen(Clock::now() + EchoWait(true)) && answered_) {
+      Doubt(lastAnswered_);
+    }
     EndPass();
     return StepResult::kPassDone;
   }

@@ -9,6 +9,12 @@
 // the wait ends there. After every reply the loop listens for as long as a copy of it could
 // begin. A frame that comes where no reply was due makes the read answered just before it
 // uncertain (in the tracker) until it is read again cleanly.
+//
+// Listening that long after every reply would cost each exchange two silent intervals. On a line
+// that keeps the pace of its baud rate (told by the first reply) a reply cannot come before its
+// request and itself have crossed the line, so a frame that comes sooner was on its way before
+// the request (a copy of the last reply) and is thrown away while the wait for the real reply
+// goes on; then the loop listens the full window only after the last reply of a pass.
 #ifndef RK27HOST_EXCHANGE_LOOP_H
 #define RK27HOST_EXCHANGE_LOOP_H
 
@@ -119,6 +125,13 @@ class ExchangeLoop {
   // Listens until the owed replies have come or their time is up.
   bool AwaitOwed();
   bool Stray(const QByteArray& bytes);
+  // The least time the frame and the reply in reply_ take on the line, with the device's silent
+  // interval between them.
+  std::chrono::nanoseconds Shortest() const;
+  // The reply came sooner than the line could bring it after the frame went out.
+  bool TooSoon(Clock::time_point sent) const;
+  // How long to listen for a copy after a reply.
+  Micros EchoWait(bool passEnds) const;
   void Doubt(const VarInfo& request);
   void Settle(const VarInfo& request, int code, const std::string& exception, bool doubtful);
   void StartPassClock();
@@ -145,6 +158,10 @@ class ExchangeLoop {
   // The request whose reply the driver accepted last, which a stray frame casts doubt on.
   VarInfo lastAnswered_{};
   bool answered_ = false;
+  // Whether replies keep the line's pace, told by the first reply taken.
+  enum class Pace { kUnknown, kLine, kFaster };
+  Pace pace_ = Pace::kUnknown;
+  bool firstReplyPaced_ = false;  // the reply just taken came no sooner than the line allows
 
   // The pass under way.
   int cyclicTurns_ = 0;

@@ -44,6 +44,8 @@ ListenWindows WindowsFor(const LineSettings& line) {
       kEchoSilentIntervals * rk27wire::SilentInterval(framing) +
       kEchoCharacters * rk27wire::CharacterTime(framing));
   windows.late = kLateTimeouts * line.responseTimeout;
+  windows.character = rk27wire::CharacterTime(framing);
+  windows.silent = rk27wire::SilentInterval(framing);
   return windows;
 }
 

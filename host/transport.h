@@ -26,6 +26,11 @@ struct ListenWindows {
   std::chrono::microseconds echo{0};
   // After a timeout: a reply that missed it is still awaited for two more response timeouts.
   std::chrono::microseconds late{0};
+  // The time of one character and the silent interval on the line, for the shortest time an
+  // exchange can take: the request, the device's silent interval and the reply, each crossing
+  // the line. Zero for a line without such timing.
+  std::chrono::nanoseconds character{0};
+  std::chrono::nanoseconds silent{0};
 };
 
 ListenWindows WindowsFor(const LineSettings& line);
