@@ -9,6 +9,8 @@ namespace rk27host {
 namespace {
 
 constexpr int kReplyReserve = 512;
+// Replies in a row at the line's pace before a faster one is taken for a copy on its way.
+constexpr int kPacedRepliesToTrust = 8;
 
 Micros Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start);
@@ -73,6 +75,8 @@ StepResult ExchangeLoop::Exchange(const FrameInfo& frame, std::string* error) {
     stats_.bytesIn += reply_.size();
     if (Stray(reply_) && answered_) Doubt(lastAnswered_);
     status = transport_.Receive(frame.replyLength, &reply_);
+    // Nothing followed: that was the reply after all, and the line is faster than its pace.
+    if (reply_.isEmpty()) pace_ = Pace::kFaster;
   }
   firstReplyPaced_ = pace_ == Pace::kUnknown && status == ReceiveStatus::kComplete &&
                      !reply_.isEmpty() && windows_.character.count() > 0 &&
@@ -165,10 +169,14 @@ StepResult ExchangeLoop::TakeVerdict(int expected, bool doubtful) {
     observer_->Finished(result, code, RequestKind::kUnknown);
     return StepResult::kExchanged;
   }
-  // The first reply the driver takes tells whether the line keeps its pace: nothing was on
-  // its way before the first frame.
+  // The first replies the driver takes tell whether the line keeps its pace; one that is faster
+  // (a simulator that answers at once) settles it.
   if (pace_ == Pace::kUnknown && IsAccepted(code) && expected != rk27::kReplyNone) {
-    pace_ = firstReplyPaced_ ? Pace::kLine : Pace::kFaster;
+    if (!firstReplyPaced_) {
+      pace_ = Pace::kFaster;
+    } else if (++pacedReplies_ >= kPacedRepliesToTrust) {
+      pace_ = Pace::kLine;
+    }
   }
   Settle(result, code, lastException_, doubtful);
   lastException_.clear();

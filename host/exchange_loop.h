@@ -14,7 +14,9 @@
 // that keeps the pace of its baud rate (told by the first reply) a reply cannot come before its
 // request and itself have crossed the line, so a frame that comes sooner was on its way before
 // the request (a copy of the last reply) and is thrown away while the wait for the real reply
-// goes on; then the loop listens the full window only after the last reply of a pass.
+// goes on; then the loop listens the full window only after the last reply of a pass. The first
+// replies tell: a line counts as paced once eight in a row were, and a single faster one (a
+// simulator that answers at once) makes it a faster line for good.
 #ifndef RK27HOST_EXCHANGE_LOOP_H
 #define RK27HOST_EXCHANGE_LOOP_H
 
@@ -158,10 +160,11 @@ class ExchangeLoop {
   // The request whose reply the driver accepted last, which a stray frame casts doubt on.
   VarInfo lastAnswered_{};
   bool answered_ = false;
-  // Whether replies keep the line's pace, told by the first reply taken.
+  // Whether replies keep the line's pace, told by the first replies taken.
   enum class Pace { kUnknown, kLine, kFaster };
   Pace pace_ = Pace::kUnknown;
   bool firstReplyPaced_ = false;  // the reply just taken came no sooner than the line allows
+  int pacedReplies_ = 0;
 
   // The pass under way.
   int cyclicTurns_ = 0;
