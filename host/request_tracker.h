@@ -78,6 +78,10 @@ class RequestTracker {
   RequestKind Finish(const VarInfo& request, int code, const std::string& exception,
                      std::vector<int>* served);
 
+  // A frame came where no reply was due after `request` was answered: its reply may have been
+  // another request's, so the units it read are uncertain until they are read again cleanly.
+  void MarkUncertain(const VarInfo& request);
+
   void Notified(int itemId, int status);
 
   bool AllSettled() const;
@@ -98,6 +102,10 @@ class RequestTracker {
                    const std::string& exception);
   void MarkCyclic(const VarInfo& request, int code, const std::string& exception,
                   std::vector<int>* served);
+  // Calls `mark(variable, unit)` for every unit of a cyclic variable that a read `request`
+  // covers, and `done(index)` once per variable it touches.
+  template <typename Mark, typename Done>
+  void ForEachCovered(const VarInfo& request, Mark mark, Done done);
   void Purge(int station, int code);
 
   bool perVarStation_;

@@ -91,7 +91,8 @@ std::string Report::FailureText(const rk27host::PassFailure& f) const {
   std::string text = (names.empty() ? f.request : names + " (request " + f.request + ")") +
                      " at station " + std::to_string(f.station) + ": " +
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
-  if (!f.exception.empty()) text += ", " + f.exception;
+  // An exception reply is the station's answer, whatever the driver made of its length.
+  if (!f.exception.empty()) text = text.substr(0, text.rfind(": ") + 2) + f.exception;
   return text;
 }
 
@@ -184,6 +185,7 @@ QJsonObject Report::ItemJson(const ItemValues& values) const {
 void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items) {
   if (options_.json) {
     QJsonArray variables, failures;
+    const double unexpected = pass.unexpectedFrames;
     for (const ItemValues& v : items) variables.append(ItemJson(v));
     for (const rk27host::PassFailure& f : pass.failures) failures.append(Q(FailureText(f)));
     QJsonObject event{{"event", "pass"},
@@ -191,6 +193,7 @@ void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>
                       {"ok", pass.ok},
                       {"ms", Ms(pass.busy)},
                       {"late_wait_ms", Ms(pass.lateWait)},
+                      {"unexpected_frames", unexpected},
                       {"variables", variables}};
     if (!pass.ok) event["failures"] = failures;
     Emit(event);
@@ -200,6 +203,8 @@ void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>
                      ", " + Fixed(Ms(pass.busy)) + " ms";
   if (pass.lateWait.count() > 0)
     head += " (+" + Fixed(Ms(pass.lateWait)) + " ms waiting for late replies)";
+  if (pass.unexpectedFrames > 0)
+    head += ", " + std::to_string(pass.unexpectedFrames) + " frames where no reply was due";
   Line(head);
   for (const rk27host::PassFailure& f : pass.failures) Line("  failed: " + FailureText(f));
   for (const ItemValues& v : items) ValueLines(v);
@@ -250,6 +255,8 @@ void Report::Summary(const RunSummary& s) {
     }
     for (const auto& [name, count] : stats.exceptions)
       exceptions[Q(name)] = static_cast<double>(count);
+    for (const auto& [name, count] : stats.givenUpByException)
+      byCode[Q(name)] = static_cast<double>(count);
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
                       {"plan", Q(PlanText())},
@@ -263,6 +270,8 @@ void Report::Summary(const RunSummary& s) {
                       {"failures", static_cast<double>(stats.givenUp)},
                       {"given_up", byCode},
                       {"exceptions", exceptions},
+                      {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},
+                      {"uncertain_replies", static_cast<double>(stats.uncertainReplies)},
                       {"last_pass_ms", Ms(stats.lastPass)},
                       {"mean_pass_ms", Ms(stats.MeanPass())},
                       {"worst_pass_ms", Ms(stats.worstPass)},
@@ -313,8 +322,17 @@ void Report::Summary(const RunSummary& s) {
     Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
          rk27host::ResultMeaning(code));
   }
+  for (const auto& [name, count] : stats.givenUpByException) {
+    Line("given up: " + std::to_string(count) + " x " + name);
+  }
   for (const auto& [name, count] : stats.exceptions) {
     Line("exception replies: " + std::to_string(count) + " x " + name);
+  }
+  if (stats.unexpectedFrames > 0) {
+    Line(std::to_string(stats.unexpectedFrames) +
+         " frames came where no reply was due (late or repeated replies), " +
+         std::to_string(stats.uncertainReplies) +
+         " reads marked uncertain; raise the timeout (-o) above the station's slowest reply");
   }
   if (s.failedPassNumber > 0) {
     for (const rk27host::PassFailure& f : s.failures) {

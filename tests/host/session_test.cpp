@@ -118,6 +118,7 @@ class TestLine {
       }
       serial_ = std::make_unique<SerialTransport>(line_.path_, settings_);
       serial_->SetStopSignal(Stop());
+      serial_->ExpectModbusReplies(ModbusReplies());
       return serial_->Open(error);
     }
     bool Send(const QByteArray& frame, std::string* error) override {
@@ -148,9 +149,14 @@ class TestLine {
       }
       return serial_->Receive(expected, reply);
     }
-    QByteArray Discard(bool awaitLate) override {
-      return serial_ && line_.StateNow() != State::kCut ? serial_->Discard(awaitLate)
+    QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
+      return serial_ && line_.StateNow() != State::kCut ? serial_->Discard(firstByteWithin)
                                                         : QByteArray();
+    }
+    ListenWindows Windows() const override { return WindowsFor(settings_); }
+    void ExpectModbusReplies(bool modbus) override {
+      Transport::ExpectModbusReplies(modbus);
+      if (serial_) serial_->ExpectModbusReplies(modbus);
     }
     std::string Describe() const override { return kDevice; }
 
