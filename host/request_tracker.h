@@ -15,6 +15,10 @@ namespace rk27host {
 // Requests carry itemId -1 when the driver planned them (cyclic reads), and the index of their
 // write or one-shot read otherwise; the kind tells writes from reads.
 inline constexpr int kCyclicItemId = -1;
+// The driver's callback names a finished write or one-shot read by its item id alone, so the
+// two take their ids from ranges that never meet.
+inline constexpr int kFirstWriteId = 0;
+inline constexpr int kFirstOnceId = 1 << 30;
 
 // In rising order of severity; a piece still pending when polling ends was never confirmed.
 enum class Outcome { kDone, kSuperseded, kDropped, kPurged, kPending, kGivenUp };
@@ -113,8 +117,8 @@ class RequestTracker {
   std::vector<CyclicVariable> variables_;
   std::vector<TrackedRequest> writes_;
   std::vector<TrackedRequest> once_;
-  int writeBase_ = 0;
-  int onceBase_ = 0;
+  int writeBase_ = kFirstWriteId;
+  int onceBase_ = kFirstOnceId;
 };
 
 }  // namespace rk27host
