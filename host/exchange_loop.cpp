@@ -166,7 +166,7 @@ StepResult ExchangeLoop::TakeVerdict(int expected, bool doubtful) {
   if (!requestEnded_) {
     ++stats_.retries;
     if (doubtful && answered_) Doubt(lastAnswered_);
-    observer_->Finished(result, code, RequestKind::kUnknown);
+    observer_->Finished(result, code, WorkKind::kUnknown);
     return StepResult::kExchanged;
   }
   // The first replies the driver takes tell whether the line keeps its pace; one that is faster
@@ -194,7 +194,7 @@ StepResult ExchangeLoop::TakeVerdict(int expected, bool doubtful) {
 void ExchangeLoop::Settle(const VarInfo& request, int code, const std::string& exception,
                           bool doubtful) {
   std::vector<int> served;
-  const RequestKind kind = tracker_.Finish(request, code, exception, &served);
+  const WorkKind kind = tracker_.Finish(request, code, exception, &served);
   if (IsAccepted(code)) {
     lastAnswered_ = request;
     answered_ = true;
@@ -208,7 +208,7 @@ void ExchangeLoop::Settle(const VarInfo& request, int code, const std::string& e
       ++stats_.givenUpByException[exception];
     }
   }
-  if (kind == RequestKind::kCyclic) {
+  if (kind == WorkKind::kCyclic) {
     ++cyclicTurns_;
     if (IsGivenUp(code)) {
       pass_.ok = false;

@@ -86,7 +86,7 @@ class ExchangeObserver {
   virtual void ReplyReceived(const VarInfo& /*request*/, const QByteArray& /*reply*/,
                              int /*expected*/, const std::string& /*exception*/) {}
   // Every DataCom verdict: 0 retries, the others end the request.
-  virtual void Finished(const VarInfo& /*request*/, int /*code*/, RequestKind /*kind*/) {}
+  virtual void Finished(const VarInfo& /*request*/, int /*code*/, WorkKind /*kind*/) {}
   virtual void PassDone(const PassStats& /*pass*/) {}
   virtual void LineEvent(const std::string& /*text*/) {}
 };

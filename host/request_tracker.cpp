@@ -97,19 +97,19 @@ TrackedRequest* RequestTracker::Owner(std::vector<TrackedRequest>& list, int bas
   return &list[static_cast<size_t>(index)];
 }
 
-RequestKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
+WorkKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
                                    std::vector<int>* served) {
   served->clear();
-  RequestKind kind = RequestKind::kUnknown;
+  WorkKind kind = WorkKind::kUnknown;
   if (request.kind == rk27::kKindRead && request.itemId == kCyclicItemId) {
     MarkCyclic(request, code, exception, served);
-    kind = RequestKind::kCyclic;
+    kind = WorkKind::kCyclic;
   } else if (request.kind == rk27::kKindWrite) {
     if (FinishPiece(Owner(writes_, writeBase_, request.itemId), request, code, exception)) {
-      kind = RequestKind::kWrite;
+      kind = WorkKind::kWrite;
     }
   } else if (FinishPiece(Owner(once_, onceBase_, request.itemId), request, code, exception)) {
-    kind = RequestKind::kOnce;
+    kind = WorkKind::kOnce;
   }
   if (IsGivenUp(code)) Purge(request.station, code);
   return kind;

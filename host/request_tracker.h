@@ -59,7 +59,8 @@ struct CyclicVariable {
   std::string exception;
 };
 
-enum class RequestKind { kCyclic, kOnce, kWrite, kUnknown };
+// What a finished request carried (the driver's own RequestKind says only read or write).
+enum class WorkKind { kCyclic, kOnce, kWrite, kUnknown };
 
 class RequestTracker {
  public:
@@ -79,7 +80,7 @@ class RequestTracker {
   // reply named, if any. A give-up makes the driver drop the queued writes and one-shot reads of
   // that station (of every station unless perVarStation), so those are marked purged. *served
   // receives the cyclic variables the request covered.
-  RequestKind Finish(const VarInfo& request, int code, const std::string& exception,
+  WorkKind Finish(const VarInfo& request, int code, const std::string& exception,
                      std::vector<int>* served);
 
   // A frame came where no reply was due after `request` was answered: its reply may have been

@@ -108,7 +108,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
                      const std::string& exception) override {
     if (observer != nullptr) observer->ReplyReceived(request, reply, expected, exception);
   }
-  void Finished(const VarInfo& request, int code, RequestKind kind) override {
+  void Finished(const VarInfo& request, int code, WorkKind kind) override {
     if (observer != nullptr) observer->Finished(request, code, kind);
   }
   void PassDone(const PassStats& pass) override {

@@ -381,7 +381,7 @@ void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected
             (exception.empty() ? "" : "; " + exception) + "]");
 }
 
-void Report::Finished(const VarInfo&, int code, rk27host::RequestKind) {
+void Report::Finished(const VarInfo&, int code, rk27host::WorkKind) {
   if (options_.trace)
     TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code));
 }

@@ -213,7 +213,7 @@ class FailureWatch : public ExchangeObserver {
   explicit FailureWatch(int tag) : tag_(tag) {}
   // Before the session starts; the watch outlives it.
   void Watch(const Session* session) { session_ = session; }
-  void Finished(const VarInfo& request, int code, RequestKind) override {
+  void Finished(const VarInfo& request, int code, WorkKind) override {
     const VariableRef& ref = session_->Tags()[size_t(tag_)].address;
     const bool serves = request.areaType == ref.areaType && request.address <= ref.index &&
                         ref.index < request.address + request.count;
