@@ -11,6 +11,7 @@
 
 #include "host/driver_library.h"
 #include "host/value_codec.h"
+#include "ref_text.h"
 #include "wire/modbus_crc.h"
 
 namespace rk27host {
@@ -105,13 +106,6 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 class ExchangeLoopTest : public ::testing::TestWithParam<Case> {};
-
-VariableRef Ref(const char* text) {
-  VariableRef ref;
-  std::string error;
-  EXPECT_TRUE(ParseVariableRef(text, false, &ref, &error)) << error;
-  return ref;
-}
 
 TEST_P(ExchangeLoopTest, NoReplyIsTakenForAnotherRequests) {
   const Case& c = GetParam();

@@ -9,16 +9,10 @@
 #include <set>
 
 #include "host/areas.h"
+#include "ref_text.h"
 
 namespace rk27host {
 namespace {
-
-VariableRef Ref(const std::string& text) {
-  VariableRef ref;
-  std::string error;
-  EXPECT_TRUE(ParseVariableRef(text, false, &ref, &error)) << error;
-  return ref;
-}
 
 // The units one request reads, from its key as the driver takes it.
 int UnitsOf(const RequestKey& key) {

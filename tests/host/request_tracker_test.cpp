@@ -3,15 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ref_text.h"
+
 namespace rk27host {
 namespace {
-
-VariableRef Ref(const std::string& text) {
-  VariableRef ref;
-  std::string error;
-  EXPECT_TRUE(ParseVariableRef(text, false, &ref, &error)) << error;
-  return ref;
-}
 
 // The driver's callback names work by item id only; a purge notice for a write must not be
 // taken for a one-shot read that happens to sit at the same place in its own list.
