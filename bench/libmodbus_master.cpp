@@ -1,18 +1,22 @@
 // What an integrator without the driver writes: a libmodbus RTU master that reads each screen
 // variable with a request of its own (modbus_read_bits for the bit areas, modbus_read_registers
-// for the word areas), pass after pass, and reports what went over the line.
+// for the word areas), pass after pass, and reports what went over the line. With --merge it polls
+// the way SCADA drivers do: the ranges of one area in rising order, merged across gaps of up to
+// 10 registers or 80 bits while a request stays within 125 registers or 2000 bits.
 //
 //   libmodbus_master DEVICE [--baud N] [--parity N|E|O] [--stop N] [--station N] [--passes N]
-//                    VARIABLE...
+//                    [--merge] VARIABLE...
 //
 // VARIABLE as rk27poll takes it (D100:4, M0:16, X17, CV10). Prints one JSON object.
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/register_areas.h"
@@ -28,11 +32,13 @@ struct Options {
   int stopBits = 1;
   int station = 1;
   int passes = 3;
+  bool merge = false;
   std::vector<rk27host::VariableRef> variables;
 };
 
 // One variable's request: Modbus start address, quantity, and the bytes each way on the line.
 struct Request {
+  int areaType;
   bool bits;
   int address;
   int quantity;
@@ -47,7 +53,38 @@ Request RequestFor(const rk27host::VariableRef& var) {
   const int payload = bits ? (quantity + 7) / 8 : 2 * quantity;
   // Request: station, function, address, quantity, CRC. Reply: station, function, byte count,
   // payload, CRC.
-  return {bits, rk27::ModbusStartAddress(var.areaType, var.index), quantity, 8, 5 + payload};
+  return {var.areaType, bits, rk27::ModbusStartAddress(var.areaType, var.index),
+          quantity,     8,    5 + payload};
+}
+
+constexpr int kMergeGapRegisters = 10;
+constexpr int kMergeGapBits = 80;
+constexpr int kMostRegisters = 125;
+constexpr int kMostBits = 2000;
+
+// The SCADA way: each area's ranges in rising order, a request extended over the next range while
+// the gap and the whole stay within the limits.
+std::vector<Request> Merged(std::vector<Request> requests) {
+  std::sort(requests.begin(), requests.end(), [](const Request& a, const Request& b) {
+    return std::tie(a.areaType, a.address) < std::tie(b.areaType, b.address);
+  });
+  std::vector<Request> out;
+  for (const Request& r : requests) {
+    if (!out.empty() && out.back().areaType == r.areaType) {
+      Request& open = out.back();
+      const int end = open.address + open.quantity;
+      const int gap = r.address - end;
+      const int span = std::max(end, r.address + r.quantity) - open.address;
+      if (gap <= (r.bits ? kMergeGapBits : kMergeGapRegisters) &&
+          span <= (r.bits ? kMostBits : kMostRegisters)) {
+        open.quantity = span;
+        open.bytesIn = 5 + (r.bits ? (span + 7) / 8 : 2 * span);
+        continue;
+      }
+    }
+    out.push_back(r);
+  }
+  return out;
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -62,6 +99,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->stopBits = std::atoi(argv[++i]);
     } else if (arg == "--station" && hasValue) {
       options->station = std::atoi(argv[++i]);
+    } else if (arg == "--merge") {
+      options->merge = true;
     } else if (arg == "--passes" && hasValue) {
       options->passes = std::atoi(argv[++i]);
     } else if (options->device.empty()) {
@@ -99,7 +138,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: libmodbus_master DEVICE [--baud N] [--parity N|E|O] [--stop N] "
-                 "[--station N] [--passes N] VARIABLE...\n");
+                 "[--station N] [--passes N] [--merge] VARIABLE...\n");
     return 2;
   }
   modbus_t* context =
@@ -114,10 +153,11 @@ int main(int argc, char** argv) {
   std::vector<Request> requests;
   long bytesOut = 0;
   long bytesIn = 0;
-  for (const rk27host::VariableRef& var : options.variables) {
-    requests.push_back(RequestFor(var));
-    bytesOut += requests.back().bytesOut;
-    bytesIn += requests.back().bytesIn;
+  for (const rk27host::VariableRef& var : options.variables) requests.push_back(RequestFor(var));
+  if (options.merge) requests = Merged(std::move(requests));
+  for (const Request& request : requests) {
+    bytesOut += request.bytesOut;
+    bytesIn += request.bytesIn;
   }
 
   std::vector<uint8_t> bits;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/areas.h"
+#include "host/request_tracker.h"
 
 namespace rk27host {
 namespace {
@@ -151,8 +152,12 @@ void DriverLink::Attach(OneShotListener* listener) {
   api_.flashLocalRegister(0, 0, 0);
 }
 
+int StationFor(const DriverSettings& settings, const VariableRef& ref) {
+  return ref.station >= 0 && settings.perVarStation ? ref.station : settings.defaultStation;
+}
+
 int DriverLink::StationOf(const VariableRef& ref) const {
-  return ref.station >= 0 && settings_.perVarStation ? ref.station : settings_.defaultStation;
+  return StationFor(settings_, ref);
 }
 
 bool DriverLink::CheckAddress(const VariableRef& ref, std::string* error) const {
@@ -184,6 +189,28 @@ int DriverLink::PlanReads(const std::vector<VariableRef>& refs) {
     list.append(&defs[i]);
   }
   return api_.reCreatReadVarList(&list);
+}
+
+int DriverLink::PlanReadyReads(const std::vector<RequestKey>& requests) {
+  QList<ReadVarDef*> none;
+  api_.reCreatReadVarList(&none);  // empties the list
+  int planned = 0;
+  for (const RequestKey& key : requests) {
+    VarInfo var;
+    var.ownerId = kOwnerId;
+    var.itemId = kCyclicItemId;
+    var.kind = rk27::kKindRead;
+    var.relayFlag = info_.relayMode;
+    var.linkId = kLinkId;
+    var.areaName = AreaName(key.areaType);
+    var.addrText = AddressQText(key.areaType, key.address);
+    var.areaType = key.areaType;
+    var.address = key.address;
+    var.station = key.station;
+    var.count = key.count;
+    planned = api_.addListReadVar(&var);
+  }
+  return planned;
 }
 
 bool DriverLink::QueueWrite(const VariableRef& ref, const QByteArray& data, int itemId,

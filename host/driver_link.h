@@ -37,6 +37,9 @@ struct RequestKey {
 };
 RequestKey KeyOf(const VarInfo& request);
 
+// The station a request for `ref` goes to under `settings`.
+int StationFor(const DriverSettings& settings, const VariableRef& ref);
+
 // Receives the driver's callback for a requester whose one-shot reads are all processed.
 class OneShotListener {
  public:
@@ -65,6 +68,9 @@ class DriverLink {
 
   // Replaces the cyclic read plan; returns the number of requests planned.
   int PlanReads(const std::vector<VariableRef>& refs);
+  // Replaces the cyclic read plan with ready requests, as LeastTimePlan makes them; returns the
+  // number of requests planned.
+  int PlanReadyReads(const std::vector<RequestKey>& requests);
 
   // Queues a device write of `data` (as EncodeValues makes it) from the start of `ref`; *pieces
   // receives the requests the driver cuts it into. False when the driver refuses it.

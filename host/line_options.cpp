@@ -127,12 +127,27 @@ Row Station(const SessionSettings& d, const LineOptionsFor& program) {
 
 Row BlockSize(const SessionSettings& d) {
   return {"block-size", 0, std::string("N|") + kAutoBlockSize,
-          "largest request in units, " + RangeText(kBlockSizeRange) + Default(d.driver.blockSize) +
-              "; " + kAutoBlockSize +
-              ": the size whose plan takes the least wire time per pass at -b, -P, -s",
+          "units a request, " + RangeText(kBlockSizeRange) + Default(d.driver.blockSize) +
+              ", for writes and one-shot reads and, given, the driver's merged read plan; " +
+              kAutoBlockSize +
+              ": the size whose merged plan takes the least time per pass (without it: the "
+              "least-time plan)",
           [](const std::string& a, SessionSettings* s, std::string* e) {
+            s->driverPlan = true;
             s->autoBlockSize = a == kAutoBlockSize;
             return s->autoBlockSize || ParseWhole(a, kBlockSizeRange, &s->driver.blockSize, e);
+          }};
+}
+
+Row Turnaround(const SessionSettings& d) {
+  return {"turnaround", 0, "MS",
+          "time in ms the PLC takes to start an answer, which the read plan weighs, " +
+              RangeText(kTurnaroundMsRange) + Default(d.turnaround.count()),
+          [](const std::string& a, SessionSettings* s, std::string* e) {
+            int ms = 0;
+            if (!ParseWhole(a, kTurnaroundMsRange, &ms, e)) return false;
+            s->turnaround = std::chrono::milliseconds(ms);
+            return true;
           }};
 }
 
@@ -247,6 +262,7 @@ std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& p
           Driver(program),
           Station(d, program),
           BlockSize(d),
+          Turnaround(d),
           Retries(d),
           Relay(),
           WordOrderRow(d)};

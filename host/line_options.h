@@ -11,6 +11,7 @@
 
 #include "host/session.h"
 #include "wire/modbus_limits.h"
+#include "wire/wire_time.h"
 
 namespace rk27host {
 
@@ -32,9 +33,11 @@ inline constexpr Range kRetriesRange{0, 100};
 inline constexpr Range kPeriodMsRange{0, 3600000};
 inline constexpr Range kResponseTimeoutMsRange{1, 60000};
 inline constexpr Range kCharTimeoutMsRange{1, 10000};
+inline constexpr Range kTurnaroundMsRange{0, rk27wire::kMaxTurnaroundMs};
 inline constexpr Range kWriteDeadlineMsRange{100, 3600000};
 
-// Given in place of a block size: the size whose read plan takes the least wire time.
+// Given in place of a block size: the driver's merged plan at the size whose plan takes the least
+// time per pass.
 inline constexpr const char* kAutoBlockSize = "auto";
 
 // One command-line option; a row without a long name is a heading of the help text.
@@ -84,7 +87,8 @@ struct LineOptionsFor {
 
 // "Line:": --baud (-b), --parity (-P), --stop (-s), --timeout (-o), --char-timeout.
 std::vector<OptionRow<SessionSettings>> LineOptionRows();
-// "Driver:": --driver, --station (-a), --block-size, --retries, --relay, --word-order.
+// "Driver:": --driver, --station (-a), --block-size, --turnaround, --retries, --relay,
+// --word-order.
 std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& program);
 // --period (-l).
 OptionRow<SessionSettings> PeriodOptionRow();

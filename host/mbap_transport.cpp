@@ -88,7 +88,7 @@ ReceiveStatus MbapTransport::Receive(int expected, QByteArray* reply) {
 
 // Late and repeated replies carry an older transaction id and are dropped as they come, so only
 // the whole frames already here are taken away; a frame half in stays for its rest.
-QByteArray MbapTransport::Discard(bool) {
+QByteArray MbapTransport::Discard(std::chrono::microseconds) {
   if (!Connected()) return {};
   TakeAvailable();
   const MbapReplyScan scan = ScanMbapReplies(Pending(), static_cast<uint16_t>(transaction_ + 1));

@@ -31,8 +31,9 @@ class MbapTransport : public NetworkTransport {
 
   bool Send(const QByteArray& frame, std::string* error) override;
   ReceiveStatus Receive(int expected, QByteArray* reply) override;
-  QByteArray Discard(bool awaitLate) override;
+  QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
   bool SupportsRelay() const override { return false; }
+  bool TellsRepliesApart() const override { return true; }
 
  private:
   void DropStale(int frames);

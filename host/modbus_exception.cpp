@@ -1,13 +1,17 @@
 #include "host/modbus_exception.h"
 
+#include <cstdint>
+
+#include "wire/modbus_crc.h"
+
 namespace rk27host {
 namespace {
 
 constexpr int kFunctionByte = 1;
 constexpr int kCodeByte = 2;
 constexpr unsigned char kExceptionBit = 0x80;
-// Station, function, code and the two CRC bytes.
-constexpr int kExceptionLength = 5;
+constexpr int kCrcByte = 3;
+constexpr int kBitsPerByte = 8;
 
 constexpr const char* kNames[] = {
     "unknown exception",  "illegal function",         "illegal data address",
@@ -18,9 +22,12 @@ constexpr const char* kNames[] = {
 }  // namespace
 
 int ExceptionCode(const QByteArray& reply) {
-  if (reply.size() < kExceptionLength) return 0;
-  if ((static_cast<unsigned char>(reply[kFunctionByte]) & kExceptionBit) == 0) return 0;
-  return static_cast<unsigned char>(reply[kCodeByte]);
+  if (reply.size() < kExceptionReplyLength) return 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
+  if ((bytes[kFunctionByte] & kExceptionBit) == 0) return 0;
+  const uint16_t crc = rk27wire::Crc16(bytes, kCrcByte);
+  if (bytes[kCrcByte] != (crc & 0xFF) || bytes[kCrcByte + 1] != (crc >> kBitsPerByte)) return 0;
+  return bytes[kCodeByte];
 }
 
 const char* ExceptionName(int code) {

@@ -7,8 +7,11 @@
 
 namespace rk27host {
 
-// The exception code of an RTU reply (station, function | 0x80, code, CRC); 0 when the reply
-// is no exception.
+// Station, function | 0x80, code and the two CRC bytes.
+inline constexpr int kExceptionReplyLength = 5;
+
+// The exception code of an RTU reply that begins with a whole exception frame whose CRC holds;
+// 0 otherwise, so that a damaged frame is never named as an exception.
 int ExceptionCode(const QByteArray& reply);
 
 // "illegal data address" for 2; "unknown exception" beyond the standard ones.

@@ -1,13 +1,17 @@
 #include "host/network_transport.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace rk27host {
 namespace {
 
-// Attempts to connect again after a loss, the first at once, then after waits that double.
+// Connections in a row that fail or bring no reply before the line is given up as failed; the
+// first after a connection that worked is made at once, the others after waits that double.
 constexpr int kReconnectAttempts = 5;
 constexpr std::chrono::milliseconds kFirstBackoff(100);
+// A host that opens a failed line again keeps doubling up to here (3.2 s).
+constexpr int kMostDoublings = 5;
 // Read in pieces of this size; a reply is at most 260 bytes.
 constexpr int kReadChunk = 512;
 
@@ -20,12 +24,24 @@ NetworkTransport::NetworkTransport(std::string device, std::string scheme,
 bool NetworkTransport::Open(std::string* error) {
   if (!ParseNetworkAddress(device_, scheme_, &address_, error)) return false;
   connection_.SetStopSignal(Stop());
+  // Opened again after the line failed, it keeps the back-off of the connections before.
+  if (!Pause(Backoff())) {
+    *error = device_ + ": stopped while connecting";
+    return false;
+  }
   if (!connection_.Connect(address_, settings_.responseTimeout, Stop(), error)) {
+    if (opened_) ++failures_;
     *error = device_ + ": " + *error;
     return false;
   }
   opened_ = true;
+  answered_ = false;
   return true;
+}
+
+std::chrono::milliseconds NetworkTransport::Backoff() const {
+  return failures_ == 0 ? std::chrono::milliseconds(0)
+                        : kFirstBackoff * (1 << std::min(failures_ - 1, kMostDoublings));
 }
 
 bool NetworkTransport::EnsureConnected(std::string* error) {
@@ -34,19 +50,20 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
     *error = device_ + ": not opened";
     return false;
   }
-  std::chrono::milliseconds backoff(0);
-  std::string why;
-  for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
-    if (!Pause(backoff)) break;
+  while (failures_ < kReconnectAttempts) {
+    if (!Pause(Backoff())) return false;
+    std::string why;
     if (connection_.Connect(address_, settings_.responseTimeout, Stop(), &why)) {
+      answered_ = false;
       ++reconnects_;
       Event(device_ + ": connected again (reconnect " + std::to_string(reconnects_) + ")");
       return true;
     }
-    backoff = backoff.count() == 0 ? kFirstBackoff : backoff * 2;
+    ++failures_;
+    lastFailure_ = why;
   }
   *error = device_ + ": the connection was lost and could not be made again (" +
-           std::to_string(kReconnectAttempts) + " attempts): " + why;
+           std::to_string(kReconnectAttempts) + " attempts in a row, " + lastFailure_ + ")";
   return false;
 }
 
@@ -58,12 +75,28 @@ bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
 }
 
 void NetworkTransport::Lose(const std::string& why) {
+  // A peer that takes the connection and drops it before any reply (a device server whose
+  // serial side is down) is connected to again only after the back-off.
+  if (!answered_) {
+    ++failures_;
+    lastFailure_ = why + " before any reply";
+  }
   connection_.Close();
   pending_.clear();
   Event(device_ + ": " + why + "; the exchange fails and the connection is made again");
 }
 
-NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point firstByteBy) {
+TcpConnection::Wait NetworkTransport::Read() {
+  const TcpConnection::Wait got = connection_.ReadAvailable(kReadChunk, &pending_);
+  if (got == TcpConnection::Wait::kReadable) {
+    answered_ = true;
+    failures_ = 0;
+  }
+  return got;
+}
+
+NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point firstByteBy,
+                                                bool stopAtException) {
   const std::chrono::microseconds charTimeout = EffectiveCharTimeout(settings_);
   while (pending_.size() < wanted) {
     const auto wait =
@@ -80,9 +113,8 @@ NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point fi
       case TcpConnection::Wait::kClosed:
         return Fill::kClosed;
       case TcpConnection::Wait::kReadable:
-        if (connection_.ReadAvailable(kReadChunk, &pending_) == TcpConnection::Wait::kClosed) {
-          return Fill::kClosed;
-        }
+        if (Read() == TcpConnection::Wait::kClosed) return Fill::kClosed;
+        if (stopAtException && BeginsWithException(pending_)) return Fill::kFull;
         break;
     }
   }
@@ -92,7 +124,7 @@ NetworkTransport::Fill NetworkTransport::FillTo(int wanted, Clock::time_point fi
 void NetworkTransport::TakeAvailable() {
   TcpConnection::Wait got = TcpConnection::Wait::kReadable;
   while (connection_.IsOpen() && got == TcpConnection::Wait::kReadable) {
-    got = connection_.ReadAvailable(kReadChunk, &pending_);
+    got = Read();
   }
   if (got == TcpConnection::Wait::kClosed) Lose("the peer closed the connection");
 }

@@ -1,5 +1,6 @@
 // What the two network transports share: the connection to a device server or gateway, opened
-// once, and made again with a bounded back-off after it is lost; reads of a reply that end at
+// once, and made again after it is lost, with a back-off that also holds for a peer that takes
+// each connection and drops it before any reply; reads of a reply that end at
 // the response and inter-character timeouts. The exchange in flight when a connection is lost
 // fails, and whatever of its reply had come is dropped; the driver retries it.
 #ifndef RK27HOST_NETWORK_TRANSPORT_H
@@ -40,15 +41,17 @@ class NetworkTransport : public Transport {
                                                  : ReceiveStatus::kTimeout;
   }
 
-  // Reads until `pending` holds `wanted` bytes: the first byte by `firstByteBy`, each later one
-  // within the inter-character timeout.
-  Fill FillTo(int wanted, Clock::time_point firstByteBy);
+  // Reads until `pending` holds `wanted` bytes (or begins with a whole exception reply, with
+  // `stopAtException`): the first byte by `firstByteBy`, each later one within the
+  // inter-character timeout.
+  Fill FillTo(int wanted, Clock::time_point firstByteBy, bool stopAtException = false);
   // Whatever has arrived, without waiting.
   void TakeAvailable();
   // Sleeps unless stopped first; false when stopped.
   bool Pause(std::chrono::microseconds duration) const;
 
   const LineSettings& Settings() const { return settings_; }
+  ListenWindows Windows() const override { return WindowsFor(settings_); }
   QByteArray& Pending() { return pending_; }
 
  private:
@@ -57,9 +60,16 @@ class NetworkTransport : public Transport {
   LineSettings settings_;
   NetworkAddress address_;
   TcpConnection connection_;
+  // Reads what has come; a byte from the peer shows the connection works.
+  TcpConnection::Wait Read();
+  std::chrono::milliseconds Backoff() const;
+
   QByteArray pending_;  // received, not yet taken as a reply
   quint64 reconnects_ = 0;
   bool opened_ = false;
+  bool answered_ = false;  // the connection has brought a byte
+  int failures_ = 0;       // connections in a row that failed or brought nothing
+  std::string lastFailure_;
 };
 
 }  // namespace rk27host

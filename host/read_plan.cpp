@@ -2,16 +2,17 @@
 
 #include <zerin_rk27/records.h>
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
+
 #include "host/areas.h"
 #include "wire/modbus_crc.h"
 
 namespace rk27host {
 namespace {
 
-// Modbus RTU: a frame holds at most 256 bytes; a read takes at most 125 registers or 2000 coils.
-constexpr int kFrameLimit = 256;
-constexpr int kRegisterReadLimit = 125;
-constexpr int kCoilReadLimit = 2000;
 constexpr int kQuantityAt = 4;
 constexpr int kReadCoils = 1;
 constexpr int kReadRegisters = 3;
@@ -36,48 +37,83 @@ QByteArray MadeUpReply(const FrameInfo& frame) {
 }
 
 bool FitsOneFrame(const PlannedRequest& planned, bool relay) {
-  if (planned.replyBytes > kFrameLimit || planned.frame.size() > kFrameLimit) return false;
+  if (planned.replyBytes > rk27wire::kMaxRtuFrame || planned.frame.size() > rk27wire::kMaxRtuFrame)
+    return false;
   if (relay) return true;
-  const int limit = IsBitArea(planned.request.areaType) ? kCoilReadLimit : kRegisterReadLimit;
+  const int limit =
+      IsBitArea(planned.request.areaType) ? rk27wire::kMaxReadBits : rk27wire::kMaxReadRegisters;
   const int quantity = static_cast<uint8_t>(planned.frame[kQuantityAt]) << 8 |
                        static_cast<uint8_t>(planned.frame[kQuantityAt + 1]);
   return quantity <= limit;
 }
 
-// Which variables the request serves, and how many of its units none of them asked for.
-void Attribute(const std::vector<VariableRef>& variables, const DriverLink& link,
-               PlannedRequest& planned) {
-  const VarInfo& request = planned.request;
-  std::vector<bool> asked(static_cast<size_t>(planned.units), false);
-  for (size_t i = 0; i < variables.size(); ++i) {
-    const VariableRef& ref = variables[i];
-    const int from = std::max(ref.index, request.address);
-    const int to = std::min(ref.index + ref.Units(), request.address + planned.units);
-    if (link.StationOf(ref) != request.station || ref.areaType != request.areaType || from >= to) {
-      continue;
+// The variables by station, area and first unit, so that a request finds those it serves
+// without a walk over all of them: plans of many thousand variables stay quick.
+class VariableIndex {
+ public:
+  VariableIndex(const std::vector<VariableRef>& variables, const DriverSettings& settings)
+      : variables_(variables) {
+    for (size_t i = 0; i < variables.size(); ++i) {
+      const VariableRef& ref = variables[i];
+      const Group group{StationFor(settings, ref), ref.areaType};
+      entries_.push_back({group, ref.index, static_cast<int>(i)});
+      int& widest = widest_[group];
+      widest = std::max(widest, ref.Units());
     }
-    planned.served.push_back(static_cast<int>(i));
-    for (int unit = from; unit < to; ++unit)
-      asked[static_cast<size_t>(unit - request.address)] = true;
+    std::sort(entries_.begin(), entries_.end());
   }
-  for (bool unit : asked) planned.unitsAlong += unit ? 0 : 1;
-}
 
-}  // namespace
+  // Which variables the request serves, and how many of its units none of them asked for.
+  void Attribute(PlannedRequest& planned) const {
+    const VarInfo& request = planned.request;
+    const Group group{request.station, request.areaType};
+    const auto widest = widest_.find(group);
+    if (widest == widest_.end()) {
+      planned.unitsAlong = planned.units;
+      return;
+    }
+    std::vector<bool> asked(static_cast<size_t>(planned.units), false);
+    const int end = request.address + planned.units;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(),
+                               Entry{group, request.address - widest->second + 1, -1});
+    for (; it != entries_.end() && it->group == group && it->index < end; ++it) {
+      const VariableRef& ref = variables_[static_cast<size_t>(it->variable)];
+      const int from = std::max(ref.index, request.address);
+      const int to = std::min(ref.index + ref.Units(), end);
+      if (from >= to) continue;
+      planned.served.push_back(it->variable);
+      for (int unit = from; unit < to; ++unit)
+        asked[static_cast<size_t>(unit - request.address)] = true;
+    }
+    std::sort(planned.served.begin(), planned.served.end());
+    for (bool unit : asked) planned.unitsAlong += unit ? 0 : 1;
+  }
 
-bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variables,
-               const DriverSettings& settings, const rk27wire::LineFraming& framing, ReadPlan* plan,
-               std::string* error) {
-  *plan = ReadPlan{};
-  plan->blockSize = settings.blockSize;
-  NoListener listener;
-  DriverLink link(driver, settings);
-  link.Attach(&listener);
-  const int entries = link.PlanReads(variables);
+ private:
+  using Group = std::pair<int, int>;  // station, area
+  struct Entry {
+    Group group;
+    int index;
+    int variable;
+    bool operator<(const Entry& other) const {
+      return std::tie(group, index, variable) < std::tie(other.group, other.index, other.variable);
+    }
+  };
+  const std::vector<VariableRef>& variables_;
+  std::vector<Entry> entries_;
+  std::map<Group, int> widest_;
+};
+
+// One turn of the plan the link holds, with made-up replies: the frames, what each request
+// serves and the pass's bytes and time.
+bool TakeTurn(DriverLink& link, int entries, const std::vector<VariableRef>& variables,
+              const LinePace& pace, ReadPlan* plan, std::string* error) {
   if (entries <= 0) {
     *error = "the driver plans no request for these variables";
     return false;
   }
+  const DriverSettings& settings = link.Settings();
+  const VariableIndex index(variables, settings);
   for (int turn = 0; turn < entries; ++turn) {
     const FrameInfo* frame = link.NextFrame();
     if (frame == nullptr || frame->replyLength <= 0) {
@@ -96,26 +132,52 @@ bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variable
       return false;
     }
     plan->fitsFrames = plan->fitsFrames && FitsOneFrame(planned, settings.relayMode);
-    Attribute(variables, link, planned);
+    index.Attribute(planned);
     plan->bytesOut += planned.frame.size();
     plan->bytesIn += planned.replyBytes;
     plan->requests.push_back(std::move(planned));
   }
-  // Every request and every reply is a frame on the line.
-  const auto frames = static_cast<long long>(2 * plan->requests.size());
-  plan->wireTime = rk27wire::TrafficTime(framing, plan->bytesOut + plan->bytesIn, frames);
+  plan->wireTime =
+      rk27wire::PollTime(pace.framing, plan->bytesOut + plan->bytesIn,
+                         static_cast<long long>(plan->requests.size()), pace.turnaround);
   return true;
 }
 
+}  // namespace
+
+bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variables,
+               const DriverSettings& settings, const LinePace& pace, ReadPlan* plan,
+               std::string* error) {
+  *plan = ReadPlan{};
+  plan->blockSize = settings.blockSize;
+  NoListener listener;
+  DriverLink link(driver, settings);
+  link.Attach(&listener);
+  return TakeTurn(link, link.PlanReads(variables), variables, pace, plan, error);
+}
+
+bool PlanLeastTime(const DriverApi& driver, const std::vector<VariableRef>& variables,
+                   const DriverSettings& settings, const LinePace& pace, ReadPlan* plan,
+                   std::string* error) {
+  *plan = ReadPlan{};
+  plan->leastTime = true;
+  plan->blockSize = settings.blockSize;
+  NoListener listener;
+  DriverLink link(driver, settings);
+  link.Attach(&listener);
+  const int entries = link.PlanReadyReads(LeastTimePlan(variables, settings, pace));
+  return TakeTurn(link, entries, variables, pace, plan, error);
+}
+
 bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& variables,
-                  const DriverSettings& settings, const rk27wire::LineFraming& framing,
-                  ReadPlan* best, std::string* error) {
+                  const DriverSettings& settings, const LinePace& pace, ReadPlan* best,
+                  std::string* error) {
   bool found = false;
   for (int size = 1; size <= rk27wire::kMaxBlockSize; ++size) {
     DriverSettings trial = settings;
     trial.blockSize = size;
     ReadPlan plan;
-    if (!PlanReads(driver, variables, trial, framing, &plan, error)) return false;
+    if (!PlanReads(driver, variables, trial, pace, &plan, error)) return false;
     if (!plan.fitsFrames) continue;
     const bool tie = found && plan.wireTime == best->wireTime;
     if (!found || plan.wireTime < best->wireTime || (tie && size == settings.blockSize)) {
@@ -128,11 +190,26 @@ bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& varia
 }
 
 bool ChooseBlockSize(const DriverApi& driver, const std::vector<VariableRef>& variables,
-                     const LineSettings& line, DriverSettings* settings, std::string* error) {
+                     const LinePace& pace, DriverSettings* settings, std::string* error) {
   ReadPlan best;
-  if (!BestReadPlan(driver, variables, *settings, FramingOf(line), &best, error)) return false;
+  if (!BestReadPlan(driver, variables, *settings, pace, &best, error)) return false;
   settings->blockSize = best.blockSize;
   return true;
+}
+
+int PlanCyclicReads(DriverLink& link, const std::vector<VariableRef>& variables, bool leastTime,
+                    const LinePace& pace) {
+  if (!leastTime || !LeastTimeApplies(link.Settings())) return link.PlanReads(variables);
+  return link.PlanReadyReads(LeastTimePlan(variables, link.Settings(), pace));
+}
+
+std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize) {
+  if (leastTime) return "least-time";
+  return "driver, block size " + std::to_string(blockSize) + (autoBlockSize ? " (auto)" : "");
+}
+
+LinePace PaceOf(const LineSettings& line, std::chrono::microseconds turnaround) {
+  return {FramingOf(line), turnaround};
 }
 
 }  // namespace rk27host

@@ -97,19 +97,19 @@ TrackedRequest* RequestTracker::Owner(std::vector<TrackedRequest>& list, int bas
   return &list[static_cast<size_t>(index)];
 }
 
-RequestKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
+WorkKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
                                    std::vector<int>* served) {
   served->clear();
-  RequestKind kind = RequestKind::kUnknown;
+  WorkKind kind = WorkKind::kUnknown;
   if (request.kind == rk27::kKindRead && request.itemId == kCyclicItemId) {
     MarkCyclic(request, code, exception, served);
-    kind = RequestKind::kCyclic;
+    kind = WorkKind::kCyclic;
   } else if (request.kind == rk27::kKindWrite) {
     if (FinishPiece(Owner(writes_, writeBase_, request.itemId), request, code, exception)) {
-      kind = RequestKind::kWrite;
+      kind = WorkKind::kWrite;
     }
   } else if (FinishPiece(Owner(once_, onceBase_, request.itemId), request, code, exception)) {
-    kind = RequestKind::kOnce;
+    kind = WorkKind::kOnce;
   }
   if (IsGivenUp(code)) Purge(request.station, code);
   return kind;
@@ -130,9 +130,8 @@ bool RequestTracker::FinishPiece(TrackedRequest* owner, const VarInfo& request, 
   return false;
 }
 
-void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::string& exception,
-                                std::vector<int>* served) {
-  const bool failed = !IsAccepted(code);
+template <typename Mark, typename Done>
+void RequestTracker::ForEachCovered(const VarInfo& request, Mark mark, Done done) {
   const long first = request.address;
   const long end = first + UnitsCovered(request, relay_);
   for (size_t i = 0; i < variables_.size(); ++i) {
@@ -141,19 +140,36 @@ void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::str
     const long from = std::max<long>(first, v.ref.index);
     const long to = std::min<long>(end, v.ref.index + v.ref.Units());
     if (from >= to) continue;
-    for (long unit = from; unit < to; ++unit) {
-      const size_t u = static_cast<size_t>(unit - v.ref.index);
-      v.stale[u] = failed;
-      if (!failed) {
-        v.read[u] = true;
-        v.uncertain[u] = false;
-      }
-    }
-    if (!failed) ++v.cleanReads;
-    v.lastCode = code;
-    v.exception = failed ? exception : std::string();
-    served->push_back(static_cast<int>(i));
+    for (long unit = from; unit < to; ++unit) mark(v, static_cast<size_t>(unit - v.ref.index));
+    done(v, i);
   }
+}
+
+void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::string& exception,
+                                std::vector<int>* served) {
+  const bool failed = !IsAccepted(code);
+  ForEachCovered(
+      request,
+      [failed](CyclicVariable& v, size_t u) {
+        v.stale[u] = failed;
+        if (!failed) {
+          v.read[u] = true;
+          v.uncertain[u] = false;
+        }
+      },
+      [&](CyclicVariable& v, size_t i) {
+        if (!failed) ++v.cleanReads;
+        v.lastCode = code;
+        v.exception = failed ? exception : std::string();
+        served->push_back(static_cast<int>(i));
+      });
+}
+
+void RequestTracker::MarkUncertain(const VarInfo& request) {
+  if (request.kind != rk27::kKindRead || request.itemId != kCyclicItemId) return;
+  ForEachCovered(
+      request, [](CyclicVariable& v, size_t u) { v.uncertain[u] = v.read[u]; },
+      [](CyclicVariable&, size_t) {});
 }
 
 void RequestTracker::Purge(int station, int code) {

@@ -15,6 +15,10 @@ namespace rk27host {
 // Requests carry itemId -1 when the driver planned them (cyclic reads), and the index of their
 // write or one-shot read otherwise; the kind tells writes from reads.
 inline constexpr int kCyclicItemId = -1;
+// The driver's callback names a finished write or one-shot read by its item id alone, so the
+// two take their ids from ranges that never meet.
+inline constexpr int kFirstWriteId = 0;
+inline constexpr int kFirstOnceId = 1 << 30;
 
 // In rising order of severity; a piece still pending when polling ends was never confirmed.
 enum class Outcome { kDone, kSuperseded, kDropped, kPurged, kPending, kGivenUp };
@@ -55,7 +59,8 @@ struct CyclicVariable {
   std::string exception;
 };
 
-enum class RequestKind { kCyclic, kOnce, kWrite, kUnknown };
+// What a finished request carried (the driver's own RequestKind says only read or write).
+enum class WorkKind { kCyclic, kOnce, kWrite, kUnknown };
 
 class RequestTracker {
  public:
@@ -75,8 +80,12 @@ class RequestTracker {
   // reply named, if any. A give-up makes the driver drop the queued writes and one-shot reads of
   // that station (of every station unless perVarStation), so those are marked purged. *served
   // receives the cyclic variables the request covered.
-  RequestKind Finish(const VarInfo& request, int code, const std::string& exception,
+  WorkKind Finish(const VarInfo& request, int code, const std::string& exception,
                      std::vector<int>* served);
+
+  // A frame came where no reply was due after `request` was answered: its reply may have been
+  // another request's, so the units it read are uncertain until they are read again cleanly.
+  void MarkUncertain(const VarInfo& request);
 
   void Notified(int itemId, int status);
 
@@ -98,6 +107,10 @@ class RequestTracker {
                    const std::string& exception);
   void MarkCyclic(const VarInfo& request, int code, const std::string& exception,
                   std::vector<int>* served);
+  // Calls `mark(variable, unit)` for every unit of a cyclic variable that a read `request`
+  // covers, and `done(index)` once per variable it touches.
+  template <typename Mark, typename Done>
+  void ForEachCovered(const VarInfo& request, Mark mark, Done done);
   void Purge(int station, int code);
 
   bool perVarStation_;
@@ -105,8 +118,8 @@ class RequestTracker {
   std::vector<CyclicVariable> variables_;
   std::vector<TrackedRequest> writes_;
   std::vector<TrackedRequest> once_;
-  int writeBase_ = 0;
-  int onceBase_ = 0;
+  int writeBase_ = kFirstWriteId;
+  int onceBase_ = kFirstOnceId;
 };
 
 }  // namespace rk27host

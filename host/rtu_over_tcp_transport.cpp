@@ -2,6 +2,8 @@
 
 #include <zerin_rk27/records.h>
 
+#include "host/modbus_exception.h"
+
 namespace rk27host {
 namespace {
 
@@ -32,7 +34,7 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
   if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
   if (!Connected()) return Unconnected();  // lost while sending
   const int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
-  const Fill fill = FillTo(wanted, Clock::now() + Settings().responseTimeout);
+  const Fill fill = FillTo(wanted, Clock::now() + Settings().responseTimeout, true);
   QByteArray& pending = Pending();
   if (fill == Fill::kClosed) {
     Lose(pending.isEmpty() ? std::string("the peer closed the connection")
@@ -41,7 +43,7 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
     return ReceiveStatus::kTimeout;
   }
   if (!pending.isEmpty()) lastActivity_ = Clock::now();
-  *reply = pending.left(wanted);
+  *reply = pending.left(BeginsWithException(pending) ? kExceptionReplyLength : wanted);
   pending.remove(0, reply->size());
   if (fill == Fill::kStopped) return ReceiveStatus::kStopped;
   if (fill == Fill::kFull) return ReceiveStatus::kComplete;
@@ -50,10 +52,14 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
                                                                 : ReceiveStatus::kTimeout;
 }
 
-QByteArray RtuOverTcpTransport::Discard(bool awaitLate) {
+QByteArray RtuOverTcpTransport::Discard(std::chrono::microseconds firstByteWithin) {
   if (!Connected()) return {};
-  if (awaitLate && Pending().isEmpty()) FillTo(1, Clock::now() + Settings().responseTimeout);
-  // Whatever still arrives within the silent interval belongs to the old frame as well.
+  if (firstByteWithin.count() > 0 && Pending().isEmpty()) {
+    const Fill first = FillTo(1, Clock::now() + firstByteWithin);
+    if (first == Fill::kClosed) Lose("the peer closed the connection");
+    if (first != Fill::kFull) return {};
+  }
+  // Whatever still arrives within the silent interval belongs to the same frame.
   QByteArray dropped;
   const Clock::time_point limit = Clock::now() + kMaxDrain;
   Fill fill = Fill::kFull;

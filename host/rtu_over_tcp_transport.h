@@ -16,7 +16,7 @@ class RtuOverTcpTransport : public NetworkTransport {
 
   bool Send(const QByteArray& frame, std::string* error) override;
   ReceiveStatus Receive(int expected, QByteArray* reply) override;
-  QByteArray Discard(bool awaitLate) override;
+  QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
 
  private:
   std::chrono::microseconds silentInterval_;

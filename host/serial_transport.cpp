@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include "host/modbus_exception.h"
+
 namespace rk27host {
 namespace {
 
@@ -154,29 +156,25 @@ bool SerialTransport::ApplySettings(std::string* error) {
 }
 
 SerialTransport::Wait SerialTransport::WaitReadable(std::chrono::microseconds timeout) const {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  const int stopFd = Stop() != nullptr ? Stop()->WaitFd() : -1;
-  while (true) {
-    if (Stop() != nullptr && Stop()->Raised()) return Wait::kStopped;
-    const auto left =
-        std::max(std::chrono::microseconds(0),
-                 std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
-    const timespec wait{static_cast<time_t>(left.count() / 1000000),
-                        static_cast<long>(left.count() % 1000000 * 1000)};
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    const int ready = ppoll(fds, stopFd >= 0 ? 2 : 1, &wait, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Wait::kLost;
-    if (fds[1].revents != 0) return Wait::kStopped;
-    if (fds[0].revents & POLLIN) return Wait::kReadable;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::kLost;
-    if (ready == 0) return Wait::kTimeout;
+  short events = 0;
+  switch (WaitForFd(fd_, POLLIN, Clock::now() + timeout, Stop(), &events)) {
+    case FdWait::kStopped:
+      return Wait::kStopped;
+    case FdWait::kTimeout:
+      return Wait::kTimeout;
+    case FdWait::kFailed:
+      return Wait::kLost;
+    case FdWait::kReady:
+      break;
   }
+  return events & POLLIN ? Wait::kReadable : Wait::kLost;
 }
 
-QByteArray SerialTransport::Discard(bool awaitLate) {
+QByteArray SerialTransport::Discard(std::chrono::microseconds firstByteWithin) {
   QByteArray dropped;
-  if (awaitLate) WaitReadable(settings_.responseTimeout);
+  if (firstByteWithin.count() > 0 && WaitReadable(firstByteWithin) != Wait::kReadable) {
+    return dropped;
+  }
   char chunk[256];
   const Clock::time_point limit = Clock::now() + kMaxDrain;
   while (true) {
@@ -185,7 +183,7 @@ QByteArray SerialTransport::Discard(bool awaitLate) {
       dropped.append(chunk, static_cast<int>(n));
       lastActivity_ = Clock::now();
     }
-    // Whatever still arrives within the silent interval belongs to the old frame as well.
+    // Whatever still arrives within the silent interval belongs to the same frame.
     const Clock::time_point quiet = lastActivity_ + silentInterval_;
     const Clock::time_point now = Clock::now();
     if (now >= quiet || now >= limit ||
@@ -201,6 +199,7 @@ QByteArray SerialTransport::Discard(bool awaitLate) {
 bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
   // The silent interval since the line was last busy: a few milliseconds at most.
   std::this_thread::sleep_until(lastActivity_ + silentInterval_);
+  const Clock::time_point deadline = Clock::now() + settings_.responseTimeout;
   int sent = 0;
   while (sent < frame.size()) {
     const ssize_t n =
@@ -213,8 +212,12 @@ bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
       *error = SystemError("cannot write to " + device_);
       return false;
     }
-    pollfd p{fd_, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(settings_.responseTimeout.count()));
+    const FdWait wait = WaitForFd(fd_, POLLOUT, deadline, Stop());
+    if (wait == FdWait::kStopped) return true;  // the receive that follows ends at once
+    if (wait != FdWait::kReady) {
+      *error = device_ + " takes no more bytes (send timeout)";
+      return false;
+    }
   }
   Drain();
   return true;
@@ -256,10 +259,19 @@ ReceiveStatus SerialTransport::Receive(int expected, QByteArray* reply) {
     }
     received += static_cast<int>(n);
     lastActivity_ = Clock::now();
+    // An exception reply is whole at its own length, short of the one expected.
+    if (received >= kExceptionReplyLength && BeginsWithException(reply->left(received))) {
+      status = ReceiveStatus::kComplete;
+      break;
+    }
   }
   if (received == wanted) status = ReceiveStatus::kComplete;
   reply->resize(received);
   return status;
+}
+
+ListenWindows SerialTransport::Windows() const {
+  return WindowsFor(settings_);
 }
 
 std::string SerialTransport::Describe() const {

@@ -21,8 +21,9 @@ class SerialTransport : public Transport {
   bool Open(std::string* error) override;
   bool Send(const QByteArray& frame, std::string* error) override;
   ReceiveStatus Receive(int expected, QByteArray* reply) override;
-  QByteArray Discard(bool awaitLate) override;
+  QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
   void Drain() override;
+  ListenWindows Windows() const override;
   std::string Describe() const override;
 
  private:

@@ -60,6 +60,10 @@ bool SameReading(const TagReading& a, const TagReading& b) {
 
 }  // namespace
 
+bool PlansLeastTime(const SessionSettings& settings) {
+  return !settings.driverPlan && LeastTimeApplies(settings.driver);
+}
+
 const char* QualityName(Quality quality) {
   switch (quality) {
     case Quality::kNoValue:
@@ -104,7 +108,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
                      const std::string& exception) override {
     if (observer != nullptr) observer->ReplyReceived(request, reply, expected, exception);
   }
-  void Finished(const VarInfo& request, int code, RequestKind kind) override {
+  void Finished(const VarInfo& request, int code, WorkKind kind) override {
     if (observer != nullptr) observer->Finished(request, code, kind);
   }
   void PassDone(const PassStats& pass) override {
@@ -230,6 +234,7 @@ bool Session::Start(std::string* error) {
   }
   d.stats.running = true;
   d.stats.blockSize = d.link->Settings().blockSize;
+  d.stats.plan = PlanName(PlansLeastTime(settings_), d.stats.blockSize, settings_.autoBlockSize);
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }
@@ -243,8 +248,9 @@ bool Session::Impl::Prepare(std::string* error) {
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   DriverSettings driver = settings.driver;
   // The choice plans with the driver's own settings record, so the link attaches after it.
-  if (settings.autoBlockSize && !refs.empty() &&
-      !ChooseBlockSize(library.Api(), refs, settings.line, &driver, error)) {
+  const LinePace linePace = PaceOf(settings.line, settings.turnaround);
+  if (settings.driverPlan && settings.autoBlockSize && !refs.empty() &&
+      !ChooseBlockSize(library.Api(), refs, linePace, &driver, error)) {
     return false;
   }
   link = std::make_unique<DriverLink>(library.Api(), driver);
@@ -264,8 +270,9 @@ bool Session::Impl::Prepare(std::string* error) {
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
-  loop = std::make_unique<ExchangeLoop>(*link, *transport, *tracker, link->PlanReads(refs),
-                                        settings.driver.relayMode);
+  loop = std::make_unique<ExchangeLoop>(
+      *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), linePace),
+      settings.driver.relayMode);
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });

@@ -30,9 +30,16 @@ struct SessionSettings {
   std::string driverPath;  // empty: the library beside the executable
   LineSettings line;
   DriverSettings driver;  // perVarStation is set when a tag names its station
-  // Start replaces driver.blockSize with the size of the driver's plan that takes the least wire
-  // time per pass for the tags at the line's framing (ChooseBlockSize); without tags it keeps it.
+  // The cyclic reads follow the least-time plan (LeastTimePlan) unless driverPlan keeps the
+  // driver's merged plan at driver.blockSize; relay frames always keep the driver's.
+  bool driverPlan = false;
+  // With driverPlan, Start replaces driver.blockSize with the size of the driver's plan that
+  // takes the least time per pass for the tags at the line's pace (ChooseBlockSize); without tags
+  // it keeps it.
   bool autoBlockSize = false;
+  // The time the stations take to start an answer after the silent interval, which every request
+  // costs in the plans.
+  std::chrono::milliseconds turnaround{0};
   std::chrono::milliseconds period = kDefaultPeriod;
   WordOrder wordOrder = WordOrder::kLowFirst;
   std::vector<Tag> tags;
@@ -40,6 +47,9 @@ struct SessionSettings {
   // when its frame went out), and its frame never goes out after that.
   std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
 };
+
+// Whether the settings poll with the least-time plan.
+bool PlansLeastTime(const SessionSettings& settings);
 
 enum class Quality {
   kNoValue,   // never read yet
@@ -72,6 +82,7 @@ struct SessionStats {
   quint64 reconnects = 0;  // the transport's own, and each time a failed line was opened again
   bool running = false;
   int blockSize = 0;      // the one the reads are planned at, once started
+  std::string plan;       // PlanName of the plan polled, once started
   std::string lineError;  // the last failure of the line, empty while it works
   bool lineDown = false;  // the line failed and is not open again yet
 };

@@ -4,10 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 namespace rk27host {
 namespace {
+
+constexpr long long kMicrosPerSecond = 1000000;
+constexpr long kNanosPerMicro = 1000;
 
 std::atomic<StopSignal*> signalled{nullptr};
 
@@ -41,17 +46,29 @@ void StopSignal::Raise() {
 }
 
 bool StopSignal::SleepFor(std::chrono::microseconds duration) const {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (!Raised()) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return true;
-    const timespec wait{static_cast<time_t>(left.count() / 1000000),
-                        static_cast<long>(left.count() % 1000000 * 1000)};
-    pollfd p{pipe_[0], POLLIN, 0};
-    ppoll(&p, 1, &wait, nullptr);
+  return WaitForFd(-1, 0, std::chrono::steady_clock::now() + duration, this) != FdWait::kStopped;
+}
+
+FdWait WaitForFd(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                 const StopSignal* stop, short* revents) {
+  const int stopFd = stop != nullptr ? stop->WaitFd() : -1;
+  while (true) {
+    if (stop != nullptr && stop->Raised()) return FdWait::kStopped;
+    const auto left = std::max(std::chrono::microseconds(0),
+                               std::chrono::duration_cast<std::chrono::microseconds>(
+                                   deadline - std::chrono::steady_clock::now()));
+    const timespec wait{static_cast<time_t>(left.count() / kMicrosPerSecond),
+                        static_cast<long>(left.count() % kMicrosPerSecond * kNanosPerMicro)};
+    // poll() skips an entry with a negative descriptor.
+    pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+    const int ready = ppoll(fds, 2, &wait, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return FdWait::kFailed;
+    if (fds[1].revents != 0) return FdWait::kStopped;
+    if (revents != nullptr) *revents = fds[0].revents;
+    if (fds[0].revents != 0) return FdWait::kReady;
+    if (ready == 0) return FdWait::kTimeout;
   }
-  return false;
 }
 
 void StopOnSignals(StopSignal* stop) {

@@ -28,6 +28,12 @@ class StopSignal {
   std::atomic<bool> raised_{false};
 };
 
+// Waits until `fd` shows one of `events`, `deadline` passes or `stop` (may be null) is raised; the
+// one wait that every line and sleep of the host layer goes through. A negative `fd` only sleeps.
+enum class FdWait { kReady, kTimeout, kStopped, kFailed };
+FdWait WaitForFd(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                 const StopSignal* stop, short* revents = nullptr);
+
 // Routes SIGINT and SIGTERM to `stop` (one per process; nullptr restores the defaults).
 void StopOnSignals(StopSignal* stop);
 

@@ -23,22 +23,20 @@ std::chrono::microseconds Left(Clock::time_point deadline) {
                   std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
 }
 
-// Waits for `events` on `fd` until `deadline` or the stop; the revents, 0 on timeout, -1 when
-// stopped.
+// The revents of `fd`, 0 on timeout, -1 when stopped.
 int WaitFor(int fd, short events, Clock::time_point deadline, const StopSignal* stop) {
-  const int stopFd = stop != nullptr ? stop->WaitFd() : -1;
-  while (true) {
-    if (stop != nullptr && stop->Raised()) return -1;
-    const std::chrono::microseconds left = Left(deadline);
-    const timespec wait{static_cast<time_t>(left.count() / 1000000),
-                        static_cast<long>(left.count() % 1000000 * 1000)};
-    pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
-    const int ready = ppoll(fds, stopFd >= 0 ? 2 : 1, &wait, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return POLLERR;
-    if (fds[1].revents != 0) return -1;
-    return fds[0].revents;
+  short revents = 0;
+  switch (WaitForFd(fd, events, deadline, stop, &revents)) {
+    case FdWait::kStopped:
+      return -1;
+    case FdWait::kTimeout:
+      return 0;
+    case FdWait::kFailed:
+      return POLLERR;
+    case FdWait::kReady:
+      break;
   }
+  return revents;
 }
 
 std::string Milliseconds(std::chrono::milliseconds time) {

@@ -3,8 +3,10 @@
 #include <mutex>
 #include <vector>
 
+#include "host/modbus_exception.h"
 #include "host/network_backends.h"
 #include "host/serial_transport.h"
+#include "wire/wire_time.h"
 
 namespace rk27host {
 namespace {
@@ -26,7 +28,30 @@ bool Matches(const std::string& prefix, const std::string& device) {
   return scheme ? device.compare(0, prefix.size(), prefix) == 0 : device == prefix;
 }
 
+// A device that sends a reply again (or a gateway that repeats it) starts the copy once the line
+// has been quiet for the silent interval and its turnaround has passed; the third interval and
+// the characters are the margin for a busy host.
+constexpr int kEchoSilentIntervals = 3;
+constexpr int kEchoCharacters = 2;
+constexpr int kLateTimeouts = 2;
+
 }  // namespace
+
+ListenWindows WindowsFor(const LineSettings& line) {
+  const rk27wire::LineFraming framing{line.baud, line.parity, line.stopBits};
+  ListenWindows windows;
+  windows.echo = std::chrono::duration_cast<std::chrono::microseconds>(
+      kEchoSilentIntervals * rk27wire::SilentInterval(framing) +
+      kEchoCharacters * rk27wire::CharacterTime(framing));
+  windows.late = kLateTimeouts * line.responseTimeout;
+  windows.character = rk27wire::CharacterTime(framing);
+  windows.silent = rk27wire::SilentInterval(framing);
+  return windows;
+}
+
+bool Transport::BeginsWithException(const QByteArray& bytes) const {
+  return modbusReplies_ && ExceptionCode(bytes) != 0;
+}
 
 void RegisterBackend(TransportBackend backend) {
   BackendTable& table = Table();

@@ -4,6 +4,7 @@
 #define RK27HOST_TRANSPORT_H
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,25 @@
 namespace rk27host {
 
 enum class ReceiveStatus { kComplete, kTimeout, kLineLost, kStopped };
+
+// How long the exchange loop listens for frames that no request is waiting for. RTU replies carry
+// no transaction id, so a reply that comes late or twice looks like the answer to whatever frame
+// went out last; the loop listens for them where they would show.
+struct ListenWindows {
+  // After a reply: a copy of it, or the reply to the frame just sent when an earlier one was
+  // taken for it, begins within two silent intervals (the gap, then the device's turnaround);
+  // one more and two characters allow for the scheduling of both ends.
+  std::chrono::microseconds echo{0};
+  // After a timeout: a reply that missed it is still awaited for two more response timeouts.
+  std::chrono::microseconds late{0};
+  // The time of one character and the silent interval on the line, for the shortest time an
+  // exchange can take: the request, the device's silent interval and the reply, each crossing
+  // the line. Zero for a line without such timing.
+  std::chrono::nanoseconds character{0};
+  std::chrono::nanoseconds silent{0};
+};
+
+ListenWindows WindowsFor(const LineSettings& line);
 
 class Transport {
  public:
@@ -29,10 +49,14 @@ class Transport {
   // length for rk27::kReplyAnyLength, ending at the inter-character silence) or the silence.
   // The reply is what DataCom takes: the RTU or relay bytes.
   virtual ReceiveStatus Receive(int expected, QByteArray* reply) = 0;
-  // Empties the input before the next frame so a late or repeated reply is not taken for its
-  // answer; with `awaitLate` first gives a reply that missed its timeout one more timeout to come.
-  // Returns the bytes thrown away.
-  virtual QByteArray Discard(bool awaitLate) = 0;
+  // Takes away what has come, waiting up to `firstByteWithin` for a first byte, and then what
+  // follows within the silent interval: the whole of a frame that no request awaits. Returns
+  // the bytes thrown away, empty when the line stayed quiet.
+  virtual QByteArray Discard(std::chrono::microseconds firstByteWithin) = 0;
+  virtual ListenWindows Windows() const = 0;
+  // Replies carry the id of their request (Modbus TCP), so a late or repeated one is dropped by
+  // the transport and never taken for another's.
+  virtual bool TellsRepliesApart() const { return false; }
   // Waits until every byte sent has left (a broadcast before the host exits).
   virtual void Drain() {}
   virtual bool SupportsRelay() const { return true; }
@@ -44,16 +68,23 @@ class Transport {
   void SetEventSink(EventSink sink) { events_ = std::move(sink); }
   // Every wait ends at once when `stop` is raised.
   void SetStopSignal(const StopSignal* stop) { stop_ = stop; }
+  // Modbus RTU replies (not relay frames): a receive ends at a whole exception reply.
+  virtual void ExpectModbusReplies(bool modbus) { modbusReplies_ = modbus; }
 
  protected:
   void Event(const std::string& text) const {
     if (events_) events_(text);
   }
   const StopSignal* Stop() const { return stop_; }
+  bool ModbusReplies() const { return modbusReplies_; }
+  // `bytes` begin with a whole Modbus exception reply, which ends a receive short of the length
+  // expected.
+  bool BeginsWithException(const QByteArray& bytes) const;
 
  private:
   EventSink events_;
   const StopSignal* stop_ = nullptr;
+  bool modbusReplies_ = false;
 };
 
 using TransportFactory =

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Side by side on one simulated PLC over a pseudo-terminal: rk27poll (the driver, merged plan,
-blockSize 32) against a libmodbus master that reads every variable with a request of its own.
+"""Side by side on one simulated PLC over a pseudo-terminal: rk27poll with the least-time plan,
+rk27poll with the driver's merged plan at blockSize 32 and at auto, a libmodbus master that reads
+every variable with a request of its own, and libmodbus the way SCADA drivers poll (ranges merged
+across gaps of up to 10 registers or 80 bits).
 
-Starts rk27sim --pty paced at 9600 and at 115200 baud (8E1), so that a pass takes what it would
-on a real line of that rate, polls screen sets of several sizes with both masters in turn and
-puts each measured pass time next to the wire-time model of the same frames and bytes. Asks
+Starts rk27sim --pty paced at 9600 and at 115200 baud (8E1) with a turnaround of 0 and 5 ms, so
+that a pass takes what it would on a real line of that rate with a PLC that takes that long to
+answer, polls screen sets of several sizes with every master in turn and puts each measured pass
+time next to the wire-time model of the same frames and bytes and to the least-time plan's
+model, which is the optimum (bench/read_plan_model checks it against an exhaustive search). Asks
 rk27poll --plan for the wire time per pass at blockSize 32 and at the auto choice, measures the
 CPU of one exchange of each master (exchange_cpu, natively and under callgrind when valgrind is
 there), writes everything to a JSON file and prints the tables. Usage:
@@ -23,6 +27,10 @@ import sys
 BITS_PER_CHAR = 11  # start, 8 data, even parity, stop: the framing of both lines here
 BAUDS = (9600, 115200)  # the simulator paces its replies as a line of this rate would
 PLAN_SIZES = (30, 300, 1000)  # screen sets whose plans are weighed at blockSize 32 and auto
+TURNAROUNDS_MS = (0, 5)  # the simulated PLC starts each reply this much later
+# rk27poll's plan options for each of its masters.
+DRIVER_PLANS = {"least_time": [], "driver": ["--block-size", "32"],
+                "auto": ["--block-size", "auto"]}
 
 
 def screen_variables(count, seed=1):
@@ -52,8 +60,10 @@ def gap_seconds(baud):
     return 1.75e-3 if baud > 19200 else 3.5 * BITS_PER_CHAR / baud
 
 
-def wire_ms(frames, total_bytes, baud):
-    return 1e3 * (total_bytes * BITS_PER_CHAR / baud + frames * gap_seconds(baud))
+def wire_ms(frames, total_bytes, baud, turnaround_ms=0):
+    """Every frame with its silent interval, and the turnaround once per request."""
+    return (1e3 * (total_bytes * BITS_PER_CHAR / baud + frames * gap_seconds(baud)) +
+            frames / 2 * turnaround_ms)
 
 
 def run_json(command):
@@ -64,10 +74,11 @@ def run_json(command):
     return [json.loads(line) for line in lines]
 
 
-def poll_driver(build, device, baud, variables, passes):
-    events = run_json([f"{build}/rk27poll", device, "-b", str(baud), "-P", "even",
-                       "--block-size", "32", "--period", "0", "--cycles", str(passes),
-                       "--json", *variables])
+def poll_driver(build, device, baud, variables, passes, plan=("--block-size", "32"),
+                turnaround_ms=0):
+    events = run_json([f"{build}/rk27poll", device, "-b", str(baud), "-P", "even", *plan,
+                       "--turnaround", str(turnaround_ms), "--period", "0", "--cycles",
+                       str(passes), "--json", *variables])
     summary = events[-1]
     return {
         "requests_per_pass": summary["exchanges"] / summary["passes"],
@@ -78,9 +89,10 @@ def poll_driver(build, device, baud, variables, passes):
     }
 
 
-def poll_libmodbus(build, device, baud, variables, passes):
+def poll_libmodbus(build, device, baud, variables, passes, merge=False):
     result = run_json([f"{build}/bench/libmodbus_master", device, "--baud", str(baud),
-                       "--parity", "E", "--passes", str(passes), *variables])[0]
+                       "--parity", "E", "--passes", str(passes),
+                       *(["--merge"] if merge else []), *variables])[0]
     return {
         "requests_per_pass": result["frames_per_pass"],
         "bytes_out_per_pass": result["bytes_out_per_pass"],
@@ -90,12 +102,12 @@ def poll_libmodbus(build, device, baud, variables, passes):
     }
 
 
-def with_wire_times(master, baud):
+def with_wire_times(master, baud, turnaround_ms=0):
     frames = 2 * master["requests_per_pass"]  # each request and its reply
     total = master["bytes_out_per_pass"] + master["bytes_in_per_pass"]
     for rate in BAUDS:
         master[f"wire_ms_{rate}"] = wire_ms(frames, total, rate)
-    master["model_ms"] = master[f"wire_ms_{baud}"]
+    master["model_ms"] = wire_ms(frames, total, baud, turnaround_ms)
     master["measured_over_model"] = master["mean_pass_ms"] / master["model_ms"]
     return master
 
@@ -142,9 +154,10 @@ def instructions_per_exchange(build, exchanges):
     return counts
 
 
-def start_simulator(build, baud):
+def start_simulator(build, baud, turnaround_ms=0):
     sim = subprocess.Popen([f"{build}/rk27sim", "--pty", "--no-live", "--pace", "--baud",
-                            str(baud), "--parity", "even"], stdout=subprocess.PIPE, text=True)
+                            str(baud), "--parity", "even", "--turnaround", str(turnaround_ms)],
+                           stdout=subprocess.PIPE, text=True)
     device = sim.stdout.readline().split()[-1]  # the first line ends with the line served
     if not device.startswith("/dev/"):
         sim.kill()
@@ -191,6 +204,18 @@ def print_table(results):
                   f" {auto['wire_ms']:8.1f} ms ({auto['requests']} requests),"
                   f" {100 * (1 - auto['wire_ms'] / fixed['wire_ms']):4.1f} % less")
 
+    print("\nEvery master against the optimum (the least-time plan's model), measured pass / "
+          "optimum:")
+    names = ("least_time", "driver", "auto", "libmodbus", "scada")
+    print(f"  {'baud':>6} {'T ms':>4} {'vars':>5} {'optimum ms':>10}" +
+          "".join(f"{n:>11}" for n in names) + f"{'least-time measured/model':>27}")
+    for row in results["turnaround_sweep"]:
+        optimum = row["optimum_ms"]
+        ratios = "".join(f"{row[n]['mean_pass_ms'] / optimum:>11.3f}" for n in names)
+        least = row["least_time"]
+        print(f"  {row['baud']:>6} {row['turnaround_ms']:>4} {row['variables']:>5} "
+              f"{optimum:>10.1f}{ratios}{least['measured_over_model']:>27.4f}")
+
     cpu = results["cpu"]
     print(f"\nOne exchange, 32 registers of D, peer answering at once on a pseudo-terminal:\n")
     print(f"{'':36}{'driver':>12}{'libmodbus':>12}{'ratio':>9}")
@@ -216,7 +241,31 @@ def main():
     args = parser.parse_args()
     sizes = sorted({int(s) for s in args.sizes.split(",")} | {args.table})
 
-    sweep, plans = {}, {}
+    sweep, plans, turnaround_sweep = {}, {}, []
+    for baud in BAUDS:
+        for turnaround in TURNAROUNDS_MS:
+            sim, device = start_simulator(args.build, baud, turnaround)
+            try:
+                for size in sizes:
+                    variables = screen_variables(size)
+                    optimum = run_json([f"{args.build}/rk27poll", "--plan", "--json", "-b",
+                                        str(baud), "-P", "even", "--turnaround", str(turnaround),
+                                        *variables])[-1]["wire_ms_per_pass"]
+                    row = {"baud": baud, "turnaround_ms": turnaround, "variables": size,
+                           "optimum_ms": optimum}
+                    passes = max(args.passes, math.ceil(args.span_ms / optimum))
+                    for name, plan in DRIVER_PLANS.items():
+                        row[name] = with_wire_times(poll_driver(
+                            args.build, device, baud, variables, passes, plan, turnaround),
+                            baud, turnaround)
+                    for name, merge in (("libmodbus", False), ("scada", True)):
+                        row[name] = with_wire_times(poll_libmodbus(
+                            args.build, device, baud, variables, args.passes, merge),
+                            baud, turnaround)
+                    turnaround_sweep.append(row)
+            finally:
+                sim.terminate()
+                sim.wait(timeout=10)
     for baud in BAUDS:
         sim, device = start_simulator(args.build, baud)
         try:
@@ -244,6 +293,7 @@ def main():
         "bauds": list(BAUDS),
         "sweep": sweep,
         "plans": plans,
+        "turnaround_sweep": turnaround_sweep,
         "cpu": run_json([f"{args.build}/bench/exchange_cpu", str(args.exchanges)])[0],
         "instructions": instructions_per_exchange(args.build, 20000),
     }

@@ -2,7 +2,9 @@
 # The driver side by side with libmodbus in one run on this machine: installs what it needs
 # (libmodbus, Google Benchmark, valgrind, matplotlib), builds (Release) the driver, rk27poll,
 # rk27sim and the comparison programs, runs scripts/side_by_side.py against one simulated PLC on a
-# pseudo-terminal, paced at 9600 and 115200 baud, prints the tables and draws docs/pass_time.png.
+# pseudo-terminal, paced at 9600 and 115200 baud with a turnaround of 0 and 5 ms (rk27poll with
+# the least-time plan and the driver's plan, libmodbus per variable and SCADA-style), prints the
+# tables, each master as a ratio to the optimum, and draws docs/pass_time.png.
 # It also prints the paced simulator against the wire-time model over each line (paced_line).
 #
 #   scripts/side_by_side.sh [build-dir]          (default build/perf)

@@ -39,6 +39,7 @@ class SimulatedTransport : public rk27host::Transport {
     // The pseudo-terminal's missing baud rate and parity are no news for a simulated line.
     serial_ = std::make_unique<rk27host::SerialTransport>(path_, line_);
     serial_->SetStopSignal(Stop());
+    serial_->ExpectModbusReplies(ModbusReplies());
     return serial_->Open(error);
   }
 
@@ -48,7 +49,14 @@ class SimulatedTransport : public rk27host::Transport {
   rk27host::ReceiveStatus Receive(int expected, QByteArray* reply) override {
     return serial_->Receive(expected, reply);
   }
-  QByteArray Discard(bool awaitLate) override { return serial_->Discard(awaitLate); }
+  QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
+    return serial_->Discard(firstByteWithin);
+  }
+  rk27host::ListenWindows Windows() const override { return rk27host::WindowsFor(line_); }
+  void ExpectModbusReplies(bool modbus) override {
+    Transport::ExpectModbusReplies(modbus);
+    if (serial_) serial_->ExpectModbusReplies(modbus);
+  }
   void Drain() override {
     if (serial_) serial_->Drain();
   }

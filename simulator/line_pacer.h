@@ -1,7 +1,7 @@
 // The pace of a real line for a simulator on a line without timing of its own (a pseudo-terminal
 // or TCP): a request goes onto the line once the line has been quiet for the silent interval, a
-// reply begins once the request has had its transmission time and the silent interval after it,
-// and each of its characters takes its real bits.
+// reply begins once the request has had its transmission time, the silent interval after it and
+// the station's turnaround, and each of its characters takes its real bits.
 #ifndef RK27SIM_LINE_PACER_H
 #define RK27SIM_LINE_PACER_H
 
@@ -17,13 +17,16 @@ class LinePacer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit LinePacer(const rk27wire::LineFraming& framing) : framing_(framing) {}
+  // `turnaround`: what the station takes to start an answer after the silent interval.
+  LinePacer(const rk27wire::LineFraming& framing, rk27wire::Nanoseconds turnaround)
+      : framing_(framing), turnaround_(turnaround) {}
 
   // When the reply to a request of `requestBytes` whose first byte came at `arrival` begins. A
   // request that comes while the line is still busy (a client of a device server that does not
   // keep the silent interval itself) waits for the line.
   Clock::time_point ReplyStart(Clock::time_point arrival, size_t requestBytes) const {
-    return std::max(arrival, quietFrom_) + Frame(requestBytes) + rk27wire::SilentInterval(framing_);
+    return std::max(arrival, quietFrom_) + Frame(requestBytes) +
+           rk27wire::SilentInterval(framing_) + turnaround_;
   }
 
   // When the first `bytes` characters of a reply begun at `start` have been received whole.
@@ -45,6 +48,7 @@ class LinePacer {
   }
 
   rk27wire::LineFraming framing_;
+  rk27wire::Nanoseconds turnaround_;
   Clock::time_point quietFrom_{};
 };
 

@@ -105,7 +105,7 @@ class StopSignal {
 struct SimulatedPlc::Impl {
   explicit Impl(SimSettings s)
       : settings(std::move(s)),
-        pacer({settings.baud, settings.parity, settings.stopBits}),
+        pacer({settings.baud, settings.parity, settings.stopBits}, settings.turnaround),
         faults(settings.faults),
         live(LiveData::Clock::now()) {
     for (int number : std::set<int>(settings.stations.begin(), settings.stations.end())) {

@@ -2,6 +2,7 @@
 #ifndef RK27SIM_SIMULATED_PLC_H
 #define RK27SIM_SIMULATED_PLC_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ struct SimSettings {
   // Replies take the time they would on a line of this baud rate and framing, for lines without
   // timing of their own (a pseudo-terminal, TCP).
   bool pace = false;
+  std::chrono::milliseconds turnaround{0};  // paced replies begin this much later
   FaultSettings faults;
 };
 

@@ -14,7 +14,6 @@ namespace rk27wire {
 constexpr size_t kMbapHeaderSize = 7;  // transaction, protocol, length, unit id
 // The length field counts the unit id and the PDU, which is at most 253 bytes.
 constexpr size_t kMbapLengthLimit = 254;
-constexpr size_t kMbapFrameLimit = kMbapHeaderSize - 1 + kMbapLengthLimit;
 
 struct MbapFrame {
   uint16_t transactionId = 0;

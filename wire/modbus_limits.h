@@ -17,6 +17,12 @@ inline constexpr int kLastStation = 247;
 // a read 125, so 123 is what a block of either may hold.
 inline constexpr int kMaxBlockSize = 123;
 
+// One Modbus RTU frame holds at most 256 bytes; a read asks for at most 125 registers or 2000
+// coils, so that its reply fits one frame.
+inline constexpr int kMaxRtuFrame = 256;
+inline constexpr int kMaxReadRegisters = 125;
+inline constexpr int kMaxReadBits = 2000;
+
 // Where a Modbus TCP server listens unless told otherwise.
 inline constexpr int kModbusTcpPort = 502;
 

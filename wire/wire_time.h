@@ -18,6 +18,10 @@ struct LineFraming {
   int stopBits = kDefaultStopBits;
 };
 
+// The longest a station may take to start its answer after the silent interval; beyond it a
+// setting is a slip of the keyboard.
+inline constexpr int kMaxTurnaroundMs = 10000;
+
 // Above this rate the silent interval no longer shrinks with the character time.
 inline constexpr int kFixedIntervalAbove = 19200;
 inline constexpr Nanoseconds kFixedSilentInterval = std::chrono::microseconds(1750);
@@ -54,6 +58,13 @@ constexpr Nanoseconds ExchangeTime(const LineFraming& line, long long bytesOut, 
 // whole pass at once, without the rounding of adding its exchanges up one by one.
 constexpr Nanoseconds TrafficTime(const LineFraming& line, long long bytes, long long frames) {
   return FrameTime(line, bytes) + frames * SilentInterval(line);
+}
+
+// A pass of `exchanges` answered requests, `bytes` characters in all both ways, at a station that
+// starts each reply `turnaround` after the silent interval that ends the request.
+constexpr Nanoseconds PollTime(const LineFraming& line, long long bytes, long long exchanges,
+                               Nanoseconds turnaround) {
+  return TrafficTime(line, bytes, 2 * exchanges) + exchanges * turnaround;
 }
 
 inline double Milliseconds(Nanoseconds time) {

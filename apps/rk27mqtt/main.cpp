@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
   Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +
       options.broker.host + ":" + std::to_string(options.broker.port) + " as " + options.clientId +
-      " under " + options.prefix + "/, block size " + std::to_string(session.Stats().blockSize) +
-      (options.session.autoBlockSize ? " (auto)" : ""));
+      " under " + options.prefix + "/, " + session.Stats().plan + " plan");
 
   std::thread publisher([&stack] { stack.bridge.Run(); });
   WaitForStop(stop);

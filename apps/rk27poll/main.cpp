@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
       options.driverPath.empty() ? rk27host::DriverLibrary::DefaultPath() : options.driverPath;
   if (!driver.Load(driverPath, &error)) return Fail(error, kExitSetup);
   if (options.plan) return ShowPlan(driver.Api(), options);
-  if (options.autoBlockSize && !options.variables.empty() &&
+  if (options.driverPlan && options.autoBlockSize && !options.variables.empty() &&
       !ChooseBlockSize(driver.Api(), &options, &error)) {
     return Fail(error, kExitSetup);
   }

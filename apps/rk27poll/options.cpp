@@ -88,8 +88,9 @@ std::vector<Option> Table() {
          return true;
        }},
       Flag("plan", 0,
-           "open no line: show the requests the driver plans for the variables, what each serves "
-           "and reads along, bytes and wire time per pass at -b, -P, -s, beside one request per "
+           "open no line: show the requests polled for the variables, what each serves and "
+           "reads along, and the requests, bytes and time per pass at -b, -P, -s and "
+           "--turnaround of the least-time plan, the driver's merged plan and one request per "
            "variable; DEVICE is not given",
            &PollOptions::plan),
       {"", 0, "", "Output:", nullptr},

@@ -39,10 +39,12 @@ std::string Served(const rk27host::PlannedRequest& planned, const PollOptions& o
   return names;
 }
 
-// The plans a view shows: the one polled, the default size's when auto chose another, and one
-// request per variable.
+// The plans a view shows: the one polled, the least-time plan, the driver's merged plan (at the
+// size given, or chosen by auto), the driver's at its default size, and one request per variable.
 struct Plans {
   ReadPlan chosen;
+  ReadPlan leastTime;
+  ReadPlan driverMerged;
   ReadPlan atDefault;
   ReadPlan perVariable;
 };
@@ -50,21 +52,27 @@ struct Plans {
 bool MakePlans(const rk27host::DriverApi& driver, const PollOptions& options, Plans* plans,
                std::string* error) {
   const std::vector<rk27host::VariableRef> refs = Refs(options);
-  const rk27wire::LineFraming framing = rk27host::FramingOf(options.line);
+  const rk27host::LinePace pace = rk27host::PaceOf(options.line, options.turnaround);
   rk27host::DriverSettings settings = options.driver;
-  const bool planned =
+  const bool merged =
       options.autoBlockSize
-          ? rk27host::BestReadPlan(driver, refs, settings, framing, &plans->chosen, error)
-          : rk27host::PlanReads(driver, refs, settings, framing, &plans->chosen, error);
-  if (!planned) return false;
-  settings.blockSize = rk27host::kDefaultBlockSize;
-  if (!rk27host::PlanReads(driver, refs, settings, framing, &plans->atDefault, error)) {
-    return false;
+          ? rk27host::BestReadPlan(driver, refs, settings, pace, &plans->driverMerged, error)
+          : rk27host::PlanReads(driver, refs, settings, pace, &plans->driverMerged, error);
+  if (!merged) return false;
+  if (rk27host::LeastTimeApplies(settings)) {
+    if (!rk27host::PlanLeastTime(driver, refs, settings, pace, &plans->leastTime, error)) {
+      return false;
+    }
+  } else {
+    plans->leastTime = plans->driverMerged;
   }
+  plans->chosen = rk27host::PlansLeastTime(options) ? plans->leastTime : plans->driverMerged;
+  settings.blockSize = rk27host::kDefaultBlockSize;
+  if (!rk27host::PlanReads(driver, refs, settings, pace, &plans->atDefault, error)) return false;
   // Nothing merged, and each variable in one piece wherever a frame can carry it.
   settings.perVarStation = true;
   settings.blockSize = rk27wire::kMaxBlockSize;
-  return rk27host::PlanReads(driver, refs, settings, framing, &plans->perVariable, error);
+  return rk27host::PlanReads(driver, refs, settings, pace, &plans->perVariable, error);
 }
 
 QJsonObject Totals(const ReadPlan& plan) {
@@ -73,6 +81,11 @@ QJsonObject Totals(const ReadPlan& plan) {
           {"bytes_out", static_cast<double>(plan.bytesOut)},
           {"bytes_in", static_cast<double>(plan.bytesIn)},
           {"wire_ms_per_pass", Ms(plan)}};
+}
+
+std::string Name(const ReadPlan& plan, const PollOptions& options) {
+  return rk27host::PlanName(plan.leastTime, plan.blockSize,
+                            !plan.leastTime && options.autoBlockSize);
 }
 
 void PrintJson(const Plans& plans, const PollOptions& options) {
@@ -93,26 +106,31 @@ void PrintJson(const Plans& plans, const PollOptions& options) {
   }
   QJsonObject out = Totals(plans.chosen);
   out["event"] = "plan";
+  out["plan"] = QString::fromStdString(Name(plans.chosen, options));
   out["line"] = QString::fromStdString(rk27host::FramingText(options.line));
+  out["turnaround_ms"] = static_cast<double>(options.turnaround.count());
   out["auto"] = options.autoBlockSize;
   out["requests"] = requests;
+  out["least_time"] = Totals(plans.leastTime);
+  out["driver"] = Totals(plans.driverMerged);
   out["default"] = Totals(plans.atDefault);
   out["per_variable"] = Totals(plans.perVariable);
   std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
 }
 
-void PrintTotals(const char* label, const ReadPlan& plan, const ReadPlan& chosen) {
-  std::printf("%s: %zu requests, %lld bytes out, %lld in, wire time %.1f ms per pass", label,
+void PrintTotals(const std::string& label, const ReadPlan& plan, const ReadPlan& chosen) {
+  std::printf("%-34s %6zu requests, %7lld bytes out, %8lld in, %9.1f ms per pass", label.c_str(),
               plan.requests.size(), plan.bytesOut, plan.bytesIn, Ms(plan));
-  if (&plan != &chosen && Ms(chosen) > 0) std::printf(" (%.2fx the plan)", Ms(plan) / Ms(chosen));
+  if (&plan != &chosen && Ms(chosen) > 0) std::printf(" (%.3fx)", Ms(plan) / Ms(chosen));
   std::printf("\n");
 }
 
 void PrintTable(const Plans& plans, const PollOptions& options) {
   const bool relay = options.driver.relayMode;
   const ReadPlan& plan = plans.chosen;
-  std::printf("Read plan at blockSize %d%s, %s:\n", plan.blockSize,
-              options.autoBlockSize ? " (auto)" : "", rk27host::FramingText(options.line).c_str());
+  std::printf("Read plan: %s, %s, turnaround %lld ms:\n", Name(plan, options).c_str(),
+              rk27host::FramingText(options.line).c_str(),
+              static_cast<long long>(options.turnaround.count()));
   std::printf("%4s  %-16s %7s %6s %6s  %-8s %-30s %s\n", "#", "request", "station", "units",
               "along", "function", "frame", "serves");
   int number = 0;
@@ -123,21 +141,18 @@ void PrintTable(const Plans& plans, const PollOptions& options) {
                 Hex(planned.frame).c_str(), Served(planned, options).c_str());
   }
   std::printf("(units: bits in X, Y, M, SM, S, T, C; along: read without being asked for)\n");
-  PrintTotals("per pass", plan, plan);
-  PrintTotals("one request per variable", plans.perVariable, plan);
-  if (options.autoBlockSize) {
-    const double gain = Ms(plans.atDefault) > 0 ? 100 * (1 - Ms(plan) / Ms(plans.atDefault)) : 0;
-    std::printf(
-        "auto: blockSize %d takes %.1f ms per pass against %.1f ms at the default %d, "
-        "%.1f %% less\n",
-        plan.blockSize, Ms(plan), Ms(plans.atDefault), rk27host::kDefaultBlockSize, gain);
-  }
+  PrintTotals("per pass:", plan, plan);
+  PrintTotals("least-time plan:", plans.leastTime, plan);
+  PrintTotals(Name(plans.driverMerged, options) + ":", plans.driverMerged, plan);
+  PrintTotals("one request per variable:", plans.perVariable, plan);
 }
 
 }  // namespace
 
 bool ChooseBlockSize(const rk27host::DriverApi& driver, PollOptions* options, std::string* error) {
-  return rk27host::ChooseBlockSize(driver, Refs(*options), options->line, &options->driver, error);
+  return rk27host::ChooseBlockSize(driver, Refs(*options),
+                                   rk27host::PaceOf(options->line, options->turnaround),
+                                   &options->driver, error);
 }
 
 int ShowPlan(const rk27host::DriverApi& driver, const PollOptions& options) {

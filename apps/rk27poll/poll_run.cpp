@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "host/read_plan.h"
 #include "host/run_policy.h"
 #include "host/value_codec.h"
 
@@ -49,7 +50,9 @@ bool PollRun::Setup(std::string* error) {
   }
   refs.resize(options_.variables.size());
   for (const rk27host::VariableRef& ref : refs) tracker_.AddVariable(ref, link_.StationOf(ref));
-  const int planned = link_.PlanReads(refs);
+  const int planned =
+      rk27host::PlanCyclicReads(link_, refs, rk27host::PlansLeastTime(options_),
+                                rk27host::PaceOf(options_.line, options_.turnaround));
   if (!refs.empty() && planned <= 0) {
     *error = "the driver planned no read request for the variables";
     return false;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/areas.h"
+#include "host/read_plan.h"
 #include "host/result_meaning.h"
 #include "host/value_codec.h"
 
@@ -90,7 +91,8 @@ std::string Report::FailureText(const rk27host::PassFailure& f) const {
   std::string text = (names.empty() ? f.request : names + " (request " + f.request + ")") +
                      " at station " + std::to_string(f.station) + ": " +
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
-  if (!f.exception.empty()) text += ", " + f.exception;
+  // An exception reply is the station's answer, whatever the driver made of its length.
+  if (!f.exception.empty()) text = text.substr(0, text.rfind(": ") + 2) + f.exception;
   return text;
 }
 
@@ -99,12 +101,21 @@ void Report::Emit(QJsonObject event) const {
   Line(QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString());
 }
 
+std::string Report::PlanText() const {
+  return rk27host::PlanName(rk27host::PlansLeastTime(options_), options_.driver.blockSize,
+                            options_.autoBlockSize);
+}
+
 void Report::Started(const std::string& line, int readRequests) {
   if (options_.json) {
-    Emit({{"event", "start"}, {"line", Q(line)}, {"read_requests", readRequests}});
+    Emit({{"event", "start"},
+          {"line", Q(line)},
+          {"read_requests", readRequests},
+          {"plan", Q(PlanText())}});
     return;
   }
-  Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned");
+  Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned (" +
+       PlanText() + " plan)");
 }
 
 std::string Report::Label(const ItemValues& values, int i) const {
@@ -174,6 +185,7 @@ QJsonObject Report::ItemJson(const ItemValues& values) const {
 void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items) {
   if (options_.json) {
     QJsonArray variables, failures;
+    const double unexpected = pass.unexpectedFrames;
     for (const ItemValues& v : items) variables.append(ItemJson(v));
     for (const rk27host::PassFailure& f : pass.failures) failures.append(Q(FailureText(f)));
     QJsonObject event{{"event", "pass"},
@@ -181,6 +193,7 @@ void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>
                       {"ok", pass.ok},
                       {"ms", Ms(pass.busy)},
                       {"late_wait_ms", Ms(pass.lateWait)},
+                      {"unexpected_frames", unexpected},
                       {"variables", variables}};
     if (!pass.ok) event["failures"] = failures;
     Emit(event);
@@ -190,6 +203,8 @@ void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>
                      ", " + Fixed(Ms(pass.busy)) + " ms";
   if (pass.lateWait.count() > 0)
     head += " (+" + Fixed(Ms(pass.lateWait)) + " ms waiting for late replies)";
+  if (pass.unexpectedFrames > 0)
+    head += ", " + std::to_string(pass.unexpectedFrames) + " frames where no reply was due";
   Line(head);
   for (const rk27host::PassFailure& f : pass.failures) Line("  failed: " + FailureText(f));
   for (const ItemValues& v : items) ValueLines(v);
@@ -240,8 +255,11 @@ void Report::Summary(const RunSummary& s) {
     }
     for (const auto& [name, count] : stats.exceptions)
       exceptions[Q(name)] = static_cast<double>(count);
+    for (const auto& [name, count] : stats.givenUpByException)
+      byCode[Q(name)] = static_cast<double>(count);
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
+                      {"plan", Q(PlanText())},
                       {"reconnects", static_cast<double>(s.reconnects)},
                       {"passes", stats.passes},
                       {"failed_passes", stats.failedPasses},
@@ -252,6 +270,8 @@ void Report::Summary(const RunSummary& s) {
                       {"failures", static_cast<double>(stats.givenUp)},
                       {"given_up", byCode},
                       {"exceptions", exceptions},
+                      {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},
+                      {"uncertain_replies", static_cast<double>(stats.uncertainReplies)},
                       {"last_pass_ms", Ms(stats.lastPass)},
                       {"mean_pass_ms", Ms(stats.MeanPass())},
                       {"worst_pass_ms", Ms(stats.worstPass)},
@@ -285,7 +305,8 @@ void Report::Summary(const RunSummary& s) {
     Emit(event);
     return;
   }
-  Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + " ---");
+  Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
+       PlanText() + " plan ---");
   Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
        " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
        Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +
@@ -301,8 +322,17 @@ void Report::Summary(const RunSummary& s) {
     Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
          rk27host::ResultMeaning(code));
   }
+  for (const auto& [name, count] : stats.givenUpByException) {
+    Line("given up: " + std::to_string(count) + " x " + name);
+  }
   for (const auto& [name, count] : stats.exceptions) {
     Line("exception replies: " + std::to_string(count) + " x " + name);
+  }
+  if (stats.unexpectedFrames > 0) {
+    Line(std::to_string(stats.unexpectedFrames) +
+         " frames came where no reply was due (late or repeated replies), " +
+         std::to_string(stats.uncertainReplies) +
+         " reads marked uncertain; raise the timeout (-o) above the station's slowest reply");
   }
   if (s.failedPassNumber > 0) {
     for (const rk27host::PassFailure& f : s.failures) {
@@ -351,7 +381,7 @@ void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected
             (exception.empty() ? "" : "; " + exception) + "]");
 }
 
-void Report::Finished(const VarInfo&, int code, rk27host::RequestKind) {
+void Report::Finished(const VarInfo&, int code, rk27host::WorkKind) {
   if (options_.trace)
     TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code));
 }

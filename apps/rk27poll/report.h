@@ -55,10 +55,12 @@ class Report : public rk27host::ExchangeObserver {
   void FrameSent(const VarInfo& request, const QByteArray& frame) override;
   void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
                      const std::string& exception) override;
-  void Finished(const VarInfo& request, int code, rk27host::RequestKind kind) override;
+  void Finished(const VarInfo& request, int code, rk27host::WorkKind kind) override;
   void LineEvent(const std::string& text) override;
 
  private:
+  // PlanName of the plan polled.
+  std::string PlanText() const;
   std::string Label(const ItemValues& values, int i) const;
   std::string FailureText(const rk27host::PassFailure& failure) const;
   void ValueLines(const ItemValues& values);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "wire/modbus_limits.h"
+#include "wire/wire_time.h"
 
 namespace rk27sim {
 namespace {
@@ -149,6 +150,10 @@ const std::map<std::string, ValueOption>& ValueOptions() {
                              [](CommandLine& l, long long v) {
                                l.settings.faults.delayMs = static_cast<int>(v);
                              })},
+      {"--turnaround", Integer(0, rk27wire::kMaxTurnaroundMs,
+                               [](CommandLine& l, long long v) {
+                                 l.settings.turnaround = std::chrono::milliseconds(v);
+                               })},
       {"--seed", Integer(0, kMaxFaultSeed,
                          [](CommandLine& l, long long v) {
                            l.settings.faults.seed = static_cast<unsigned>(v);
@@ -251,6 +256,10 @@ std::string Usage() {
          "                   3.5-character silent interval, and every character takes its bits\n"
          "                   (default for --pty, --tcp and --mbap)\n"
          "  --no-pace        answer at once (default on a serial DEVICE)\n"
+         "  --turnaround MS  with --pace, start each reply MS ms later, as a PLC that takes that\n"
+         "                   long to answer, 0 to "
+      << rk27wire::kMaxTurnaroundMs << " (default " << defaults.turnaround.count()
+      << ")\n"
          "  -b, --baud N     baud rate: "
       << rk27wire::StandardBaudsText()
       << "\n"

@@ -361,6 +361,19 @@ TEST_F(SimTest, DelayedReplyArrivesWholeAfterTheDelay) {
   EXPECT_EQ(plc.Counters().delayed, 1u);
 }
 
+// A PLC that takes its time to answer: the paced reply begins the turnaround after the silent
+// interval, and comes whole.
+TEST_F(SimTest, PacedRepliesBeginTheTurnaroundLater) {
+  SimSettings settings = Still();
+  settings.pace = true;
+  settings.turnaround = 400ms;
+  Start(settings);
+  RawLine line = Raw();
+  ASSERT_TRUE(line.Write(ReadD100(1)));
+  EXPECT_TRUE(line.Collect(200ms).empty());
+  EXPECT_EQ(line.Collect(2s, D100Reply(1).size()), D100Reply(1));
+}
+
 TEST(FaultInjectorTest, SameSeedDrawsTheSameFaults) {
   rk27sim::FaultSettings settings;
   settings.drop = settings.truncate = settings.corrupt = 0.5;
@@ -481,6 +494,7 @@ TEST(SimProgramTest, RefusesBadArgumentsWithExitCode2AndTheRange) {
       {{"--pty", "-s", "3"}, "--stop (-s): '3' is not a number from 1 to 2"},
       {{"--pty", "--drop", "2"}, "'2' is not a probability from 0 to 1"},
       {{"--pty", "--delay-ms", "600001"}, "--delay-ms: '600001' is not a number from 0 to 600000"},
+      {{"--pty", "--turnaround", "10001"}, "--turnaround: '10001' is not a number from 0 to 10000"},
       {{"--pty", "--preset", "D8000=1"}, "--preset: 'D8000=1'"},
       {{"--pty", "--bogus"}, "unknown option --bogus"},
       {{"/dev/null", "--pty"}, "name one of a DEVICE, --pty, --tcp or --mbap"},

@@ -32,12 +32,24 @@ QByteArray Bytes(std::initializer_list<int> bytes) {
   return data;
 }
 
+// Only a frame whose CRC holds is named: a bit flipped on the line never makes an exception up.
 TEST(Meanings, ExceptionRepliesAreNamedFromTheirBytes) {
-  EXPECT_EQ(ExceptionText(Bytes({1, 0x83, 2, 0xC0, 0xF1})), "exception 2, illegal data address");
-  EXPECT_EQ(ExceptionText(Bytes({1, 0x90, 4, 0x4D, 0xC3})), "exception 4, server device failure");
-  EXPECT_EQ(ExceptionText(Bytes({1, 0x81, 0x2A, 0, 0})), "exception 42, unknown exception");
-  EXPECT_EQ(ExceptionText(Bytes({1, 0x03, 2, 0, 0x64, 0xB9, 0xAF})), "");  // data, no exception
-  EXPECT_EQ(ExceptionText(Bytes({1, 0x83, 2})), "");                       // too short to be one
+  const struct {
+    QByteArray reply;
+    const char* text;
+  } cases[] = {
+      {Bytes({1, 0x83, 2, 0xC0, 0xF1}), "exception 2, illegal data address"},
+      {Bytes({1, 0x90, 4, 0x4D, 0xC3}), "exception 4, server device failure"},
+      {Bytes({1, 0x81, 0x2A, 0xC1, 0x8F}), "exception 42, unknown exception"},
+      {Bytes({1, 0x81, 0x2A, 0, 0}), ""},         // CRC fails
+      {Bytes({1, 0x83, 2 ^ 4, 0xC0, 0xF1}), ""},  // the code damaged: "exception 6" it is not
+      {Bytes({1, 0x83, 5, 0x81, 0x33, 0x77}), "exception 5, acknowledge"},  // more bytes behind
+      {Bytes({1, 0x03, 2, 0, 0x64, 0xB9, 0xAF}), ""},                       // data, no exception
+      {Bytes({1, 0x83, 2}), ""},                                            // too short to be one
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExceptionText(c.reply), c.text) << c.reply.toHex().toStdString();
+  }
 }
 
 VarInfo Request(int kind, int areaType, int address, int count) {

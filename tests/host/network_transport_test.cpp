@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zerin_rk27/records.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -291,6 +292,34 @@ TEST(NetworkTransportTest, ReconnectsAfterALossAndFailsTheLineWhenThePeerStaysAw
     EXPECT_EQ(transport.Receive(7, &reply), ReceiveStatus::kTimeout);  // closed after the reply
     EXPECT_FALSE(transport.Send(request, &error));
     EXPECT_NE(error.find("could not be made again"), std::string::npos) << error;
+  }
+}
+
+// A device server whose serial side is down takes each connection and closes it at once: the
+// transport connects again only after a growing wait, and after 5 connections in a row without a
+// reply the line fails with an error that says so, instead of reconnecting without end.
+TEST(NetworkTransportTest, APeerThatClosesAtOnceIsConnectedToWithBackOffAndFailsTheLine) {
+  for (const char* scheme : {"tcp://", "mbap://"}) {
+    SCOPED_TRACE(scheme);
+    Peer peer;
+    std::atomic<int> connections{0};
+    peer.Serve([&](int) { return ++connections < 50; });
+    std::unique_ptr<Opened> line = Open(peer.Device(scheme));
+    Transport& transport = *line->transport;
+    const QByteArray request = Hex("0103439c000151a0");
+    std::string error;
+    QByteArray reply;
+    int exchanges = 0;
+    while (transport.Send(request, &error) && exchanges < 50) {
+      EXPECT_NE(transport.Receive(7, &reply), ReceiveStatus::kComplete);
+      ++exchanges;
+    }
+    EXPECT_NE(error.find("before any reply"), std::string::npos) << error;
+    EXPECT_NE(error.find("5 attempts in a row"), std::string::npos) << error;
+    // The first connection and the 5 made again; each closed before any reply.
+    EXPECT_LE(connections.load(), 6);
+    EXPECT_LE(transport.Reconnects(), 5u);
+    peer.StopListening();
   }
 }
 

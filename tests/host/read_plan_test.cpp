@@ -31,7 +31,7 @@ class ReadPlanTest : public ::testing::Test {
     settings.blockSize = blockSize;
     ReadPlan plan;
     std::string error;
-    EXPECT_TRUE(PlanReads(library_.Api(), Refs(texts), settings, kLine, &plan, &error)) << error;
+    EXPECT_TRUE(PlanReads(library_.Api(), Refs(texts), settings, {kLine}, &plan, &error)) << error;
     return plan;
   }
 
@@ -103,11 +103,47 @@ TEST_F(ReadPlanTest, BestBlockSizeWeighsTheBytesReadAlongAgainstTheFramesSaved) 
       SCOPED_TRACE(c.variables[0] + " at " + std::to_string(baud));
       ReadPlan best;
       std::string error;
-      ASSERT_TRUE(BestReadPlan(library_.Api(), Refs(c.variables), settings, line, &best, &error))
+      ASSERT_TRUE(BestReadPlan(library_.Api(), Refs(c.variables), settings, {line}, &best, &error))
           << error;
       EXPECT_EQ(best.requests.size(), c.requests);
       EXPECT_EQ(best.blockSize, c.blockSize);
       EXPECT_TRUE(best.fitsFrames);
+    }
+  }
+}
+
+// The least-time plan as the driver frames it: one frame each, every variable served, and never
+// more time per pass than the driver's best merged plan, on one station or several.
+TEST_F(ReadPlanTest, TheLeastTimePlanServesEveryVariableInNoMoreTimeThanTheBestMergedPlan) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"D0:2", "D2", "D40:4", "D70", "M3", "M10:4", "CV200:2"},
+      {"X1:20", "Y377", "M7990:10", "D124:2@f32", "D0:124", "TV5"},
+      {"1/D0", "1/D5", "2/D0", "2/D5", "2/M9", "3/CV201:3"},
+  };
+  for (int baud : {9600, 115200}) {
+    for (const std::vector<std::string>& texts : sets) {
+      SCOPED_TRACE(texts[0] + " at " + std::to_string(baud));
+      DriverSettings settings;
+      settings.perVarStation = texts[0].find('/') != std::string::npos;
+      const LinePace pace{{baud, 'E', 1}, std::chrono::milliseconds(2)};
+      const std::vector<VariableRef> refs = Refs(texts);
+      ReadPlan least, best;
+      std::string error;
+      ASSERT_TRUE(PlanLeastTime(library_.Api(), refs, settings, pace, &least, &error)) << error;
+      ASSERT_TRUE(BestReadPlan(library_.Api(), refs, settings, pace, &best, &error)) << error;
+      EXPECT_TRUE(least.leastTime);
+      EXPECT_TRUE(least.fitsFrames);
+      EXPECT_LE(least.wireTime, best.wireTime);
+      std::vector<bool> served(refs.size(), false);
+      for (const PlannedRequest& request : least.requests) {
+        for (int i : request.served) served[static_cast<size_t>(i)] = true;
+      }
+      EXPECT_EQ(served, std::vector<bool>(refs.size(), true));
+      // The turnaround is in the time of every request.
+      const auto exchanges = static_cast<long long>(least.requests.size());
+      EXPECT_EQ(least.wireTime,
+                rk27wire::TrafficTime(pace.framing, least.bytesOut + least.bytesIn, 2 * exchanges) +
+                    exchanges * pace.turnaround);
     }
   }
 }

@@ -70,7 +70,8 @@ TEST(SerialTransport, CollectsByLengthOrBySilence) {
   pty.Write("abcdef");
   EXPECT_EQ(line.Receive(4, &reply), ReceiveStatus::kComplete);
   EXPECT_EQ(reply, "abcd");
-  EXPECT_EQ(line.Discard(false), "ef");  // the rest does not reach the next reply
+  EXPECT_EQ(line.Discard(std::chrono::microseconds(0)),
+            "ef");  // the rest does not reach the next reply
 
   pty.Write("xyz");
   EXPECT_EQ(line.Receive(rk27::kReplyAnyLength, &reply), ReceiveStatus::kComplete);
@@ -82,6 +83,19 @@ TEST(SerialTransport, CollectsByLengthOrBySilence) {
   EXPECT_EQ(line.Receive(3, &reply), ReceiveStatus::kTimeout);  // nothing
   EXPECT_TRUE(reply.isEmpty());
   EXPECT_EQ(line.Receive(rk27::kReplyNone, &reply), ReceiveStatus::kComplete);
+
+  // A Modbus exception reply is whole at its own five bytes, short of the length expected; a
+  // relay line (the default) has no such frame, and one whose CRC fails is none either.
+  const QByteArray exception = QByteArray::fromHex("018302c0f1");
+  const QByteArray damaged = QByteArray::fromHex("018302c0f0");
+  pty.Write(exception);
+  EXPECT_EQ(line.Receive(13, &reply), ReceiveStatus::kTimeout);
+  line.ExpectModbusReplies(true);
+  pty.Write(exception);
+  EXPECT_EQ(line.Receive(13, &reply), ReceiveStatus::kComplete);
+  EXPECT_EQ(reply, exception);
+  pty.Write(damaged);
+  EXPECT_EQ(line.Receive(13, &reply), ReceiveStatus::kTimeout);
 }
 
 TEST(SerialTransport, AStopEndsTheWaitAtOnce) {

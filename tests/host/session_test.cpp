@@ -118,6 +118,7 @@ class TestLine {
       }
       serial_ = std::make_unique<SerialTransport>(line_.path_, settings_);
       serial_->SetStopSignal(Stop());
+      serial_->ExpectModbusReplies(ModbusReplies());
       return serial_->Open(error);
     }
     bool Send(const QByteArray& frame, std::string* error) override {
@@ -148,9 +149,14 @@ class TestLine {
       }
       return serial_->Receive(expected, reply);
     }
-    QByteArray Discard(bool awaitLate) override {
-      return serial_ && line_.StateNow() != State::kCut ? serial_->Discard(awaitLate)
+    QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
+      return serial_ && line_.StateNow() != State::kCut ? serial_->Discard(firstByteWithin)
                                                         : QByteArray();
+    }
+    ListenWindows Windows() const override { return WindowsFor(settings_); }
+    void ExpectModbusReplies(bool modbus) override {
+      Transport::ExpectModbusReplies(modbus);
+      if (serial_) serial_->ExpectModbusReplies(modbus);
     }
     std::string Describe() const override { return kDevice; }
 
@@ -207,7 +213,7 @@ class FailureWatch : public ExchangeObserver {
   explicit FailureWatch(int tag) : tag_(tag) {}
   // Before the session starts; the watch outlives it.
   void Watch(const Session* session) { session_ = session; }
-  void Finished(const VarInfo& request, int code, RequestKind) override {
+  void Finished(const VarInfo& request, int code, WorkKind) override {
     const VariableRef& ref = session_->Tags()[size_t(tag_)].address;
     const bool serves = request.areaType == ref.areaType && request.address <= ref.index &&
                         ref.index < request.address + request.count;
@@ -501,6 +507,7 @@ TEST(Session, AutoBlockSizeIsTheBestPlansSize) {
   SessionSettings settings = SimSession(R"({"tags": [
       {"name": "Low", "address": "D0:30"}, {"name": "High", "address": "D31:30"}]})");
   settings.line.baud = 9600;
+  settings.driverPlan = true;
   settings.autoBlockSize = true;
   DriverLibrary library;
   std::string error;
@@ -509,7 +516,7 @@ TEST(Session, AutoBlockSizeIsTheBestPlansSize) {
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   ReadPlan best;
   ASSERT_TRUE(
-      BestReadPlan(library.Api(), refs, settings.driver, FramingOf(settings.line), &best, &error))
+      BestReadPlan(library.Api(), refs, settings.driver, {FramingOf(settings.line)}, &best, &error))
       << error;
   ASSERT_NE(best.blockSize, settings.driver.blockSize);
 

@@ -4,16 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "host/areas.h"
+#include "ref_text.h"
 
 namespace rk27host {
 namespace {
-
-VariableRef Ref(const char* text) {
-  VariableRef ref;
-  std::string error;
-  EXPECT_TRUE(ParseVariableRef(text, true, &ref, &error)) << error;
-  return ref;
-}
 
 QByteArray Bytes(std::initializer_list<int> bytes) {
   QByteArray data;

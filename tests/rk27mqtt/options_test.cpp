@@ -164,7 +164,10 @@ TEST(MqttOptions, TakesTheLineOptionsAsRk27pollDoes) {
       {{"-a", "248"}, nullptr, ""},
       // rk27poll takes station 0 for broadcast writes, then refuses the read of D0.
       {{"-a", "0"}, nullptr, ""},
-      {{"--block-size", "61"}, [](const Taken& t) { return t.session.driver.blockSize == 61; }, ""},
+      {{}, [](const Taken& t) { return !t.session.driverPlan; }, ""},
+      {{"--block-size", "61"},
+       [](const Taken& t) { return t.session.driverPlan && t.session.driver.blockSize == 61; },
+       ""},
       {{"--block-size", "auto"},
        [&](const Taken& t) {
          return t.session.autoBlockSize && t.session.driver.blockSize == d.driver.blockSize;
@@ -176,6 +179,10 @@ TEST(MqttOptions, TakesTheLineOptionsAsRk27pollDoes) {
       {{"--block-size", "0"}, nullptr, "--block-size: '0' is not a number from 1 to 123"},
       {{"--block-size", "124"}, nullptr, "--block-size: '124' is not a number from 1 to 123"},
       {{"--block-size", "Auto"}, nullptr, "--block-size: 'Auto' is not a number from 1 to 123"},
+      {{"--turnaround", "5"},
+       [](const Taken& t) { return t.session.turnaround == 5ms && !t.session.driverPlan; },
+       ""},
+      {{"--turnaround", "10001"}, nullptr, "--turnaround: '10001' is not a number from 0 to 10000"},
       {{"--retries", "0"}, [](const Taken& t) { return t.session.driver.retryLimit == 0; }, ""},
       {{"--retries", "101"}, nullptr, "--retries: '101' is not a number from 0 to 100"},
       {{"--relay"}, [](const Taken& t) { return t.session.driver.relayMode && t.sim.relay; }, ""},

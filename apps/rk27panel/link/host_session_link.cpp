@@ -41,6 +41,9 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   s->line.responseTimeout = std::chrono::milliseconds(c.responseTimeoutMs);
   s->driver.blockSize = c.blockSize;
   s->autoBlockSize = c.autoBlockSize;
+  // The panel's auto keeps the driver's merged plan at the best size; otherwise the least-time
+  // plan, with the block size for writes and one-shot reads.
+  s->driverPlan = c.autoBlockSize;
   s->driver.defaultStation = c.defaultStation;
   s->driver.retryLimit = c.retries;
   s->period = std::chrono::milliseconds(c.periodMs);

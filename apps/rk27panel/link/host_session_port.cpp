@@ -186,7 +186,7 @@ void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& re
   Queue(std::move(e));
 }
 
-void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::RequestKind) {
+void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::WorkKind) {
   TrafficEvent e;
   e.kind = TrafficKind::kResult;
   e.request = RequestName(request);

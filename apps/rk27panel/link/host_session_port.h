@@ -41,7 +41,7 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
   void FrameSent(const VarInfo& request, const QByteArray& frame) override;
   void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
                      const std::string& exception) override;
-  void Finished(const VarInfo& request, int code, rk27host::RequestKind kind) override;
+  void Finished(const VarInfo& request, int code, rk27host::WorkKind kind) override;
   void LineEvent(const std::string& text) override;
 
   void Queue(TrafficEvent event);
