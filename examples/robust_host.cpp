@@ -384,7 +384,8 @@ class Host {
       const FrameInfo* frame = d_.ComCommunication();
       if (frame == nullptr) return;  // nothing planned and no probe left
       // A station that is down gets no retries: each of its requests costs one timeout.
-      info_.retryLimit = StationOf(frame->var.station)->down ? kDownRetryLimit : kRetryLimit;
+      const Station* station = StationOf(frame->var.station);
+      info_.retryLimit = station != nullptr && station->down ? kDownRetryLimit : kRetryLimit;
       // Bytes waiting now came where no reply was due (during the pause between passes).
       if (line_.Drop(milliseconds(0)) > 0) Stray();
       if (!line_.Send(*frame)) {
