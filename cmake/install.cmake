@@ -1,14 +1,17 @@
 # What an integrator installs, in components that become the Debian packages: runtime (the
-# library with its SONAME link), development (headers, the unversioned link, the CMake package,
-# the pkg-config file), tools (rk27poll, rk27sim, rk27panel where it is built, their man pages)
-# and mqtt (rk27mqtt, its man page, its systemd service and the configuration of a first line).
+# library with its SONAME link), development (headers, the unversioned link, the CMake package
+# with the i386 toolchain file, the pkg-config file), tools (rk27poll, rk27sim, rk27panel where
+# it is built, their man pages) and mqtt (rk27mqtt, its man page, its systemd service and the
+# configuration of a first line).
 include(CMakePackageConfigHelpers)
 
 set(RK27_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/zerin_rk27)
 set(RK27_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zerin_RK27_Series)
 
-# Users include <zerin_rk27/records.h> and need Qt Core for its record types.
+# Users include <zerin_rk27/records.h> and need Qt Core for its record types and C++17 for its
+# inline constants; the pkg-config file asks for both too.
 target_link_libraries(Zerin_RK27_Series INTERFACE Qt5::Core)
+target_compile_features(Zerin_RK27_Series INTERFACE cxx_std_17)
 target_include_directories(Zerin_RK27_Series INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
@@ -25,8 +28,10 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/Zerin_RK27_SeriesConfig.
 # The version file also rejects a package built for another pointer width.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
+# The toolchain file goes beside them, for hosts built for the 32-bit HMI runtime.
 install(FILES ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfig.cmake
-  ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake DESTINATION ${RK27_INSTALL_CMAKEDIR}
+  ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/i386-linux-gnu.cmake DESTINATION ${RK27_INSTALL_CMAKEDIR}
   COMPONENT development)
 
 # The .pc file finds its prefix from its own place, so the tree may be installed anywhere. Qt

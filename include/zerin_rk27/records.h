@@ -2,7 +2,8 @@
 // and the thirteen exported functions. docs/integration.md walks a host through them.
 //
 // The host compiles against this header too: field order and widths are binding. On the host's
-// 32-bit target every QString and QByteArray member is one pointer (4 bytes) wide.
+// 32-bit target every QString and QByteArray member is one pointer (4 bytes) wide. It needs
+// C++17, which the CMake target and the pkg-config file ask for.
 //
 // One driver per loaded library. Loading the library builds its one driver instance (empty lists,
 // a zeroed mirror); unloading destroys it. There is no handle: every export works on that
@@ -43,8 +44,11 @@
 // - ComInfo.cycleDone turns 1 at the end of the request that completes one more than
 //   ReadVarList's length of own-link requests in a row without a failure (writes and one-shot
 //   reads count too), or when ComCommunication finds nothing to send; every failed exchange and
-//   ReCreatReadVarList clear it and restart the count, nothing else does. A host paces its passes
-//   by setting it to 0 itself after each pass.
+//   ReCreatReadVarList clear it and restart the count, nothing else does. While it is 1 nothing
+//   is counted, so a host that sets it to 0 at once sees it turn 1 again at the end of every
+//   (N + 1)th request for N planned reads (4, 8, 12 for 3). It does not say that each planned read
+//   was read since: five writes in a row count as five. A host counts the planned reads that
+//   ended (ownerId 0, itemId -1) to know a pass is over.
 // - The callback reports one-shot reads (not cyclic reads, not answered writes), once per
 //   requester (ownerId, itemId) when its last queued piece is done. The purge after a give-up
 //   reports too: every requester of the own link whose queued one-shot reads or writes it drops
@@ -58,6 +62,11 @@
 #include <QString>
 #include <cstdint>
 
+// The library is built with every other symbol hidden; this marks the exports. It is the
+// library's own: for a host (RK27_BUILDING_DRIVER not defined) the end of this header takes it
+// away again and gives back an RK27_EXPORT the host had defined itself.
+#pragma push_macro("RK27_EXPORT")
+#undef RK27_EXPORT
 #define RK27_EXPORT __attribute__((visibility("default")))
 
 // Numbers of the binary contract. Hosts and the driver use these names instead of bare numbers.
@@ -237,14 +246,15 @@ struct DataItem {
 };
 
 // The host's description of one cyclically read variable, for ReCreatReadVarList; only read.
+// A default-made one is all zeros (the initialisers keep it an aggregate from C++14 on).
 struct ReadVarDef {
-  uint8_t hostByte0;     // not read
-  uint8_t areaType;      // AreaType
-  uint8_t station;       // used only while perVarStation is set
-  uint8_t hostBytes[5];  // not read
-  QString addrText;      // address text in the PLC's numbering
-  QString areaName;      // copied into the planned requests; the frames follow areaType
-  int count;  // bits in areas 0-6, values in 7-10; CV32 as at the top of this file (N + 1 or 2N)
+  uint8_t hostByte0 = 0;      // not read
+  uint8_t areaType = 0;       // AreaType
+  uint8_t station = 0;        // used only while perVarStation is set
+  uint8_t hostBytes[5] = {};  // not read
+  QString addrText;           // address text in the PLC's numbering
+  QString areaName;           // copied into the planned requests; the frames follow areaType
+  int count = 0;  // bits in areas 0-6, values in 7-10; CV32: N + 1 (Modbus) or 2N (relay)
 };
 
 extern "C" {
@@ -257,9 +267,16 @@ typedef void (*CallBackFunc)(int notifyTag, int ownerId, int itemId, int status)
 
 // Hands the driver the host's settings record, which it keeps by pointer and reads and writes in
 // place until the next SetComInfo or the unload: keep it alive that long. Clears resetOnAttach1
-// and resetOnAttach2; lists, counters and mirror carry on unchanged. No lock. Call it first:
-// before it, ComCommunication returns null and DataCom, AddListOnceReadVar, ReCreatReadVarList,
-// GetRegisterData and SetRegisterData return 0 (DataCom: ResultInfo with code 1) and do nothing.
+// and resetOnAttach2; lists, counters and mirror carry on unchanged. Call it first: without a
+// record ComCommunication returns null, DataCom returns ResultInfo with code 1 and changes
+// nothing, and AddListOnceReadVar (direct 0), ReCreatReadVarList, GetRegisterData and
+// SetRegisterData return 0 and do nothing; AddListReadVar, AddListWriteVar and
+// AddListOnceReadVar with direct 1 queue as ever. SetComInfo(nullptr) takes the record back: the
+// driver is then as before the first SetComInfo and never touches the record again (the host may
+// free it), and it keeps its lists, its mirror and a pending frame, which the first
+// ComCommunication after the next SetComInfo returns. No lock: call it while no other thread is
+// inside an export (screen threads read the record too), and never between a ComCommunication
+// that gave a frame and its DataCom, which would report code 1 for a frame that stays pending.
 RK27_EXPORT void SetComInfo(ComInfo* info);
 
 // Stores the one notification function (null: none) and a tag that the driver keeps but never
@@ -367,5 +384,9 @@ RK27_EXPORT int SetRegisterData(QString* areaName, int areaType, QString* addrTe
 // bound is applied. Any thread, no lock, no settings needed.
 RK27_EXPORT int PLCAddressChangeIntef(unsigned int areaType, QString* addrText);
 }
+
+#ifndef RK27_BUILDING_DRIVER
+#pragma pop_macro("RK27_EXPORT")
+#endif
 
 #endif

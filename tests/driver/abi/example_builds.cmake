@@ -3,6 +3,7 @@
 # and a plain g++ line from pkg-config).
 # Needs: GENERATOR CXX_COMPILER CXX_FLAGS TOOLCHAIN PKG_CONFIG_LIBDIR EXAMPLE_SOURCE.
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/script_steps.cmake)
+set(RK27_HOST_HEADER_CHECK ${CMAKE_CURRENT_LIST_DIR}/host_header_check.cpp)
 
 # The example hosts from the CMake package under `prefix`, into `build`; then minimal_host runs.
 function(build_examples_with_cmake prefix build)
@@ -10,6 +11,15 @@ function(build_examples_with_cmake prefix build)
   configure_and_build(${EXAMPLE_SOURCE} ${build} ${prefix})
   run(${build}/minimal_host)
   expect_output_matches("request: 01 03 43 9C 00 01 51 A0" "minimal_host built with CMake")
+  expect_no_driver_link(${build}/robust_host)
+endfunction()
+
+# robust_host loads the driver with dlopen: it must not need the library to start.
+function(expect_no_driver_link program)
+  run(objdump -p ${program})
+  if(output MATCHES "NEEDED +libZerin_RK27_Series")
+    message(FATAL_ERROR "${program} is linked to the driver library:\n${output}")
+  endif()
 endfunction()
 
 # Both examples with nothing but g++ and the pkg-config file in `pcdir`, into `build`; the
@@ -30,6 +40,15 @@ function(build_examples_with_pkg_config pcdir build)
   foreach(host minimal_host serial_host)
     run(sh -c "${CXX_COMPILER} ${CXX_FLAGS} -std=c++17 -Wall -Wextra -Werror -pthread \
 ${EXAMPLE_SOURCE}/${host}.cpp -o ${build}/${host} $(pkg-config --cflags --libs zerin_rk27_series)")
+  endforeach()
+  # The header's flags and Qt Core's libraries, not the driver's.
+  run(sh -c "${CXX_COMPILER} ${CXX_FLAGS} -Wall -Wextra -Werror ${EXAMPLE_SOURCE}/robust_host.cpp \
+-o ${build}/robust_host $(pkg-config --cflags zerin_rk27_series) $(pkg-config --libs Qt5Core) -ldl")
+  expect_no_driver_link(${build}/robust_host)
+  # An older standard asked for first: the pkg-config flags must bring C++17.
+  foreach(variant "" -DHOST_EXPORT_MACRO)
+    run(sh -c "${CXX_COMPILER} ${CXX_FLAGS} -std=c++14 -Wall -Wextra -Werror ${variant} \
+-fsyntax-only ${RK27_HOST_HEADER_CHECK} $(pkg-config --cflags zerin_rk27_series)")
   endforeach()
   run(${build}/minimal_host)
   expect_output_matches("request: 01 03 43 9C 00 01 51 A0" "minimal_host built with g++")

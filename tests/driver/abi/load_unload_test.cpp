@@ -186,5 +186,51 @@ TEST(LoadUnload, UnloadDestroysTheInstanceAndReloadStartsFromInitialValues) {
   EXPECT_FALSE(IsLoaded(RK27_LIBRARY));
 }
 
+// SetComInfo(nullptr) takes the record back: the driver is as before the first SetComInfo and
+// leaves the old record alone, and a new record carries on with the lists, the mirror and the
+// frame that was pending.
+TEST(LoadUnload, SetComInfoNullTakesTheRecordBackAndANewOneCarriesOn) {
+  LoadedDriver driver;
+  ASSERT_TRUE(driver.Load(RK27_LIBRARY));
+  const DriverExports& d = driver.exports;
+  ComInfo first = HostSettings();
+  d.SetComInfo(&first);
+  ReadVarDef d100 = Variable(7, "D", "100", 2);
+  QList<ReadVarDef*> defs{&d100};
+  ASSERT_EQ(d.ReCreatReadVarList(&defs), 1);
+  const FrameInfo* frame = d.ComCommunication();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(Answer(d, Bytes({0x02, 0x03, 0x04, 0x00, 0x2A, 0x00, 0x2B, 0xA8, 0xE4})), 1);
+  frame = d.ComCommunication();
+  ASSERT_NE(frame, nullptr) << "the next read is pending";
+  const QByteArray pending = frame->bytes;
+
+  d.SetComInfo(nullptr);
+  // The host may now reuse or free the record; whatever it holds, the driver reads none of it.
+  std::memset(&first, 0x5A, sizeof first);
+  const ComInfo scribbled = first;
+  EXPECT_EQ(d.ComCommunication(), nullptr);
+  EXPECT_EQ(d.DataCom(nullptr, 0)->result, 1);
+  EXPECT_EQ(d.ReCreatReadVarList(&defs), 0);
+  QString name = QStringLiteral("D");
+  QString text = QStringLiteral("100");
+  QByteArray out;
+  EXPECT_EQ(d.GetRegisterData(&name, 7, &text, 2, &out, 2), 0);
+  EXPECT_TRUE(out.isEmpty());
+  QByteArray value = Bytes({0x01, 0x00});
+  EXPECT_EQ(d.SetRegisterData(&name, 7, &text, 2, &value, 1, 0, 0), 0);
+  VarInfo once = OnceRead();
+  EXPECT_EQ(d.AddListOnceReadVar(&once, 0), 0);
+  EXPECT_EQ(std::memcmp(&first, &scribbled, sizeof first), 0) << "the driver used the old record";
+
+  ComInfo second = HostSettings();
+  d.SetComInfo(&second);
+  frame = d.ComCommunication();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(Hex(frame->bytes), Hex(pending)) << "the pending read goes out first";
+  EXPECT_EQ(ReadD(d, "100", 2), "2A 00 2B 00") << "the mirror kept its values";
+  driver.Unload();
+}
+
 }  // namespace
 }  // namespace rk27::test
