@@ -17,6 +17,10 @@ namespace rk27::e2e {
 
 using Bytes = std::vector<uint8_t>;
 
+// Bounds a wait for bytes that are on their way. Such a wait ends as soon as they are in, so the
+// bound matters only when they never come, and a busy machine never comes near it.
+inline constexpr std::chrono::milliseconds kArrivalLimit{10000};
+
 class RawLine {
  public:
   explicit RawLine(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
