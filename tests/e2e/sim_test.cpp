@@ -8,7 +8,6 @@
 
 #include <bitset>
 #include <memory>
-#include <thread>
 
 #include "e2e/raw_line.h"
 #include "simulator/fault_injector.h"
@@ -191,22 +190,26 @@ TEST_F(SimTest, RequestWithABadCrcIsRejectedAndTheNextOneServed) {
   EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
 }
 
+// A still simulator started just before a live one: by the time the live one has counted and
+// blinked, the still one has run as long and has done neither.
 TEST_F(SimTest, LiveValuesMoveAndStillValuesDoNot) {
-  rk27sim::SimulatedPlc& live = Start();
-  const uint16_t d0 = live.Register(1, kD0);
-  const bool m0 = live.Coil(1, kM0);
-  EXPECT_TRUE(test::Eventually([&] { return live.Register(1, kD0) != d0; })) << "D0 never counted";
-  EXPECT_TRUE(test::Eventually([&] { return live.Coil(1, kM0) != m0; })) << "M0 never blinked";
-  plc_.reset();
-
-  std::string error;
+  std::string stillPath, error;
+  const int stillLine = rk27sim::OpenPseudoTerminal(&stillPath, &error);
+  ASSERT_GE(stillLine, 0) << error;
   SimSettings settings = Still();
-  settings.fd = ptyMaster_;
-  rk27sim::SimulatedPlc frozen(settings);
-  ASSERT_TRUE(frozen.Start(&error)) << error;
-  std::this_thread::sleep_for(600ms);  // more than one blink period
-  EXPECT_EQ(frozen.Register(1, kD0), 0);
-  EXPECT_FALSE(frozen.Coil(1, kM0));
+  settings.fd = stillLine;
+  {
+    rk27sim::SimulatedPlc still(settings);
+    ASSERT_TRUE(still.Start(&error)) << error;
+    rk27sim::SimulatedPlc& live = Start();
+    const uint16_t d0 = live.Register(1, kD0);
+    const bool m0 = live.Coil(1, kM0);
+    EXPECT_TRUE(test::Eventually([&] { return live.Register(1, kD0) != d0; })) << "no count";
+    EXPECT_TRUE(test::Eventually([&] { return live.Coil(1, kM0) != m0; })) << "no blink";
+    EXPECT_EQ(still.Register(1, kD0), 0);
+    EXPECT_FALSE(still.Coil(1, kM0));
+  }
+  close(stillLine);
 }
 
 // Relay frames as the driver sends them: length byte, fields most significant byte first,
@@ -269,23 +272,33 @@ TEST_F(SimTest, RelayFramesAreServedInTheModbusReplyForm) {
   EXPECT_EQ(plc.Counters().rejected, 0u);
 }
 
+// A frame with a bad sum makes the simulator skip what follows until the line falls silent, so
+// the read after it is sent again until one comes after the silence and is answered.
 TEST_F(SimTest, RelayFramesWithABadSumOrForAnotherStationAreIgnored) {
   SimSettings settings = Still();
   settings.relay = true;
   rk27sim::SimulatedPlc& plc = Start(settings);
   RawLine line = Raw();
+  const Bytes readD100 = RelayFrame(0, 1, 7, 100, 1);
+  // Frames are served in turn: the read's reply shows that the one before it was passed over.
+  ASSERT_TRUE(line.Write(RelayFrame(1, 9, 7, 0, 1, {0x34, 0x12})));
+  ASSERT_TRUE(line.Write(readD100));
+  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(plc.Counters().requests, 1u);
+
   Bytes badSum = RelayFrame(1, 1, 7, 0, 1, {0x34, 0x12});
   badSum.back() ^= 1;
   ASSERT_TRUE(line.Write(badSum));
-  EXPECT_TRUE(line.Collect(kNoReplyWindow * 2).empty());  // the skip waits for silence
-  ASSERT_TRUE(line.Write(RelayFrame(1, 9, 7, 0, 1, {0x34, 0x12})));
+  EXPECT_TRUE(test::Eventually([&] { return plc.Counters().rejected == 1; }));
   EXPECT_TRUE(line.Collect(kNoReplyWindow).empty());
   EXPECT_EQ(plc.Register(1, kD0), 0);
-  EXPECT_TRUE(test::Eventually([&] { return plc.Counters().rejected == 1; }));
-  EXPECT_EQ(plc.Counters().requests, 0u);
-
-  ASSERT_TRUE(line.Write(RelayFrame(0, 1, 7, 100, 1)));
-  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(plc.Counters().requests, 1u);
+  // Each read the skip swallows starts its silence again; the tries are further apart than that.
+  EXPECT_TRUE(test::Eventually([&] {
+    EXPECT_TRUE(line.Write(readD100));
+    return line.Collect(kNoReplyWindow * 2, D100Reply(1).size()) == D100Reply(1);
+  }));
+  EXPECT_EQ(plc.Counters().rejected, 1u);
 }
 
 struct FaultCase {
