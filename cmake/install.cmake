@@ -1,6 +1,7 @@
 # What an integrator installs, in components that become the Debian packages: runtime (the
 # library with its SONAME link), development (headers, the unversioned link, the CMake package,
-# the pkg-config file), tools (rk27poll, rk27sim and their man pages) and mqtt (rk27mqtt).
+# the pkg-config file), tools (rk27poll, rk27sim, rk27panel where it is built, their man pages)
+# and mqtt (rk27mqtt, its man page, its systemd service and the configuration of a first line).
 include(CMakePackageConfigHelpers)
 
 set(RK27_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/zerin_rk27)
@@ -29,31 +30,80 @@ install(FILES ${PROJECT_BINARY_DIR}/Zerin_RK27_SeriesConfig.cmake
   COMPONENT development)
 
 # The .pc file finds its prefix from its own place, so the tree may be installed anywhere. Qt
-# refuses code built without -fPIC, and the run-time path lets a program find the library in a
-# prefix that the loader does not search (/opt, or /usr/local before ldconfig has run).
+# refuses code built without -fPIC. In a prefix that the loader does not search (/opt, or
+# /usr/local before ldconfig has run) a run-time path lets a program find the library; under /usr
+# the loader finds it itself and a run-time path there is wrong. Which prefix it is shows only
+# when the install runs (cpack installs into /usr), so both files are made here.
 file(RELATIVE_PATH RK27_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" RK27_PC_TO_PREFIX "${RK27_PC_TO_PREFIX}")
+set(RK27_PC_RUNPATH "-Wl,-rpath,\${libdir} ")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zerin_rk27_series.pc.in
-  ${PROJECT_BINARY_DIR}/zerin_rk27_series.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zerin_rk27_series.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+  ${PROJECT_BINARY_DIR}/pkgconfig/with-runpath/zerin_rk27_series.pc @ONLY)
+set(RK27_PC_RUNPATH "")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zerin_rk27_series.pc.in
+  ${PROJECT_BINARY_DIR}/pkgconfig/system/zerin_rk27_series.pc @ONLY)
+install(CODE "include(${CMAKE_CURRENT_LIST_DIR}/install_places.cmake)
+  if(rk27_system_prefix)
+    set(variant system)
+  else()
+    set(variant with-runpath)
+  endif()
+  file(INSTALL DESTINATION \"\${rk27_prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
+    FILES \"${PROJECT_BINARY_DIR}/pkgconfig/\${variant}/zerin_rk27_series.pc\")"
+  COMPONENT development)
+
+# A file compressed as Debian keeps documentation (gzip -9n: the same bytes on every build, so
+# that the packages of both architectures hold the same file), installed into `destination`.
+# With CONFIGURE the source is first configured with the project version.
+find_program(RK27_GZIP gzip REQUIRED)
+add_custom_target(rk27_compressed_docs ALL)
+function(rk27_install_compressed source name destination component)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "CONFIGURE" "" "")
+  set(plain ${PROJECT_BINARY_DIR}/compressed/${component}/${name})
+  if(arg_CONFIGURE)
+    configure_file(${source} ${plain} @ONLY)
+  else()
+    configure_file(${source} ${plain} COPYONLY)
+  endif()
+  add_custom_command(OUTPUT ${plain}.gz DEPENDS ${plain}
+    COMMAND ${RK27_GZIP} -9nc ${plain} > ${plain}.gz)
+  add_custom_target(rk27_compressed_${component}_${name} DEPENDS ${plain}.gz)
+  add_dependencies(rk27_compressed_docs rk27_compressed_${component}_${name})
+  install(FILES ${plain}.gz DESTINATION ${destination} COMPONENT ${component})
+endfunction()
 
 if(RK27_BUILD_TOOLS)
   # The programs install themselves (component tools; rk27mqtt: mqtt); their man pages go here.
-  # Man pages carry the project version and go compressed, as Debian keeps them.
-  find_program(RK27_GZIP gzip REQUIRED)
-  set(RK27_MAN_PAGES rk27poll.1 rk27sim.1)
-  set(compressed)
-  foreach(page ${RK27_MAN_PAGES})
-    set(versioned ${PROJECT_BINARY_DIR}/man/${page})
-    set(target ${versioned}.gz)
-    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${versioned} @ONLY)
-    add_custom_command(OUTPUT ${target} DEPENDS ${versioned}
-      COMMAND ${RK27_GZIP} -9nc ${versioned} > ${target})
-    list(APPEND compressed ${target})
+  set(RK27_MAN_PAGES_tools rk27poll rk27sim)
+  if(TARGET rk27panel)
+    list(APPEND RK27_MAN_PAGES_tools rk27panel)
+  endif()
+  set(RK27_MAN_PAGES_mqtt)
+  if(TARGET rk27mqtt)
+    list(APPEND RK27_MAN_PAGES_mqtt rk27mqtt)
+  endif()
+  foreach(component tools mqtt)
+    foreach(program ${RK27_MAN_PAGES_${component}})
+      rk27_install_compressed(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${program}.1
+        ${CMAKE_INSTALL_MANDIR}/man1 ${component} CONFIGURE)
+    endforeach()
   endforeach()
-  add_custom_target(rk27_man_pages ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+endif()
+
+if(TARGET rk27mqtt)
+  # The service, one instance a line, and the first line's configuration. Their paths name the
+  # program and the configuration folder of this install, known only when it runs.
+  set(RK27MQTT_PACKAGING ${PROJECT_SOURCE_DIR}/packaging/rk27mqtt)
+  install(CODE "include(${CMAKE_CURRENT_LIST_DIR}/install_places.cmake)
+  set(RK27MQTT_PROGRAM \${rk27_prefix}/${CMAKE_INSTALL_BINDIR}/rk27mqtt)
+  set(RK27MQTT_CONFIG_DIR \${rk27_sysconfdir}/rk27mqtt)
+  set(made ${PROJECT_BINARY_DIR}/rk27mqtt-service)
+  configure_file(${RK27MQTT_PACKAGING}/rk27mqtt@.service.in \${made}/rk27mqtt@.service @ONLY)
+  configure_file(${RK27MQTT_PACKAGING}/line.conf.in \${made}/line1.conf @ONLY)
+  file(INSTALL DESTINATION \"\${rk27_prefix}/lib/systemd/system\" TYPE FILE
+    FILES \"\${made}/rk27mqtt@.service\")
+  file(INSTALL DESTINATION \"\${RK27MQTT_CONFIG_DIR}\" TYPE FILE FILES \"\${made}/line1.conf\")"
+    COMPONENT mqtt)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/debian_packages.cmake)

@@ -51,16 +51,21 @@ inline bool ChangedOutsideArea(const RegisterMirror& before, const RegisterMirro
 // Longest reply the fuzz targets build; a frame that expects more gets the raw payload.
 inline constexpr int kMaxBuiltReply = 0x10000;
 
-// A reply of exactly the length `frame` expects: station, function code and byte count as a
-// Modbus read reply has them, then `payload` (cut or padded with zeros), then a correct CRC.
+// A reply of exactly the length `frame` expects: station and function code, then for a read the
+// byte count and `payload` (cut or padded with zeros), for a write the echo of the frame's address
+// and value or quantity; then a correct CRC.
 inline QByteArray WellFormedReply(const FrameInfo& frame, const QByteArray& payload) {
   const int length = frame.replyLength;
   if (length < 2 || length > kMaxBuiltReply) return payload.left(length < 0 ? 0 : length);
   QByteArray reply;
   reply.append(frame.bytes.isEmpty() ? '\0' : frame.bytes[0]);
   reply.append(frame.bytes.size() > 1 ? frame.bytes[1] : '\0');
-  reply.append(static_cast<char>(frame.dataLen));
-  reply.append(payload);
+  if (frame.var.kind == kKindWrite) {
+    reply.append(frame.bytes.mid(2, 4));
+  } else {
+    reply.append(static_cast<char>(frame.dataLen));
+    reply.append(payload);
+  }
   if (reply.size() < length - 2) reply.append(QByteArray(length - 2 - reply.size(), '\0'));
   reply.truncate(length - 2);
   const uint16_t crc = ModbusCrc16(reinterpret_cast<const uint8_t*>(reply.constData()),

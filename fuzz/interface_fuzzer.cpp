@@ -215,9 +215,11 @@ class Session {
     if (before.write >= kListCap) return;
     const VarInfo var = TakeVar();
     const int force = in_.Small(-1, 2);
-    const int size = AddListWriteVar(d(), (in_.Byte() % 16) ? &var : nullptr, force);
+    const bool given = in_.Byte() % 16;
+    const int size = AddListWriteVar(d(), given ? &var : nullptr, force);
     Require(size == d().WriteVarList.size(), "AddListWriteVar result is not the length");
     Require(size <= before.write + 1, "one write added more than one entry");
+    if (given && var.areaType == kAreaX) Require(size == before.write, "a write to X was queued");
     if (force != 1 && size > before.write)
       Require(before.write < kWriteListBound, "write past the bound");
   }
@@ -358,6 +360,10 @@ class Session {
                         station, (mask & 12) ? &data : nullptr, count, ownerId, itemId);
     Require(result == 0 || result == 1, "SetRegisterData result");
     Require(!ChangedOutsideArea(mirror, d().mirror, areaType), "a write spilled out of its area");
+    if (areaType == kAreaX)
+      Require(result == 0 && d().WriteVarList.size() == before.write &&
+                  !ChangedOutsideArea(mirror, d().mirror, -1),
+              "a write to X was taken");
     Require(d().OnceReadVarList.size() == before.once, "a write changed the one-shot list");
     const int added = d().WriteVarList.size() - before.write;
     Require(added >= 0 && added <= kMaxAreaUnits, "one write queued more than its area holds");

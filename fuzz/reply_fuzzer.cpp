@@ -126,13 +126,15 @@ bool CrcMatches(const QByteArray& reply, int length) {
   return bytes[length - 2] == (crc & 0xFF) && bytes[length - 1] == (crc >> 8);
 }
 
-// A reply to one of the driver's own Modbus frames must echo its station and function code, and a
-// read reply must state the byte count the frame asked for.
+// A reply to one of the driver's own Modbus frames must echo its station and function code; a
+// read reply must state the byte count the frame asked for, and a write reply must echo the
+// frame's address and value or quantity (bytes 2 to 5).
 bool AnswersFrame(const FrameInfo& frame, const QByteArray& reply, int length) {
   if (frame.bytes.size() < 2 || length < 4) return false;
   if (reply[0] != frame.bytes[0] || reply[1] != frame.bytes[1]) return false;
   const int function = static_cast<uint8_t>(frame.bytes[1]);
-  if (function != kReadCoils && function != kReadHoldingRegisters) return true;
+  if (function != kReadCoils && function != kReadHoldingRegisters)
+    return frame.bytes.size() >= 6 && length >= 8 && reply.mid(2, 4) == frame.bytes.mid(2, 4);
   return length >= 5 && static_cast<uint8_t>(reply[2]) == frame.dataLen;
 }
 

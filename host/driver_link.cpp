@@ -52,24 +52,10 @@ int ReadRequestCount(int areaType, int units, bool relay) {
   return relay ? kHalvesPerCounter * units : units + 1;
 }
 
-// Counters of one CV32 read request that stays whole: a longer one is cut at blockSize, and each
-// piece then reads one counter less (Modbus) or half its count (relay), so counters would be lost.
+// Counters of one CV32 read request as the driver cuts a longer range: as many as blockSize
+// request units carry (blockSize - 1 over Modbus, blockSize / 2 over relay), one at least.
 int CountersPerRead(int blockSize, bool relay) {
   return std::max(1, relay ? blockSize / kHalvesPerCounter : blockSize - 1);
-}
-
-// The parts of `ref` that are read as one request each: CV32 in runs the driver reads whole.
-std::vector<VariableRef> ReadChunks(const VariableRef& ref, int blockSize, bool relay) {
-  if (!IsCounter32Area(ref.areaType)) return {ref};
-  std::vector<VariableRef> chunks;
-  const int per = CountersPerRead(blockSize, relay);
-  for (int done = 0; done < ref.count; done += per) {
-    VariableRef chunk = ref;
-    chunk.index = ref.index + done;
-    chunk.count = std::min(per, ref.count - done);
-    chunks.push_back(chunk);
-  }
-  return chunks;
 }
 
 // The count GetRegisterData and SetRegisterData take: CV32 in halves.
@@ -106,13 +92,23 @@ std::vector<RequestKey> WritePieces(const VariableRef& ref, int station, int blo
 }
 
 // The requests a one-shot read is cut into: blocks of blockSize request units from the first,
-// bit reads in whole bytes from a multiple of 8.
+// bit reads in whole bytes from a multiple of 8, CV32 reads in runs of whole counters.
 std::vector<RequestKey> OncePieces(const VariableRef& ref, int station, int blockSize, bool relay) {
+  if (IsCounter32Area(ref.areaType)) {
+    std::vector<RequestKey> pieces;
+    const int per = CountersPerRead(blockSize, relay);
+    for (int done = 0; done < ref.Units(); done += per) {
+      const int counters = std::min(per, ref.Units() - done);
+      pieces.push_back({station, ref.areaType, ref.index + done,
+                        ReadRequestCount(ref.areaType, counters, relay)});
+    }
+    return pieces;
+  }
   const bool bits = IsBitArea(ref.areaType);
   const int start = bits ? ref.index / kBitsPerByte * kBitsPerByte : ref.index;
   const int units = bits
                         ? (ref.index % kBitsPerByte + ref.Units() + kBitsPerByte - 1) / kBitsPerByte
-                        : ReadRequestCount(ref.areaType, ref.Units(), relay);
+                        : ref.Units();
   std::vector<RequestKey> pieces;
   for (int i = 0; i * blockSize < units; ++i) {
     pieces.push_back({station, ref.areaType, start + i * blockSize * (bits ? kBitsPerByte : 1),
@@ -175,22 +171,16 @@ bool DriverLink::CheckRead(const VariableRef& ref, std::string* error) const {
 }
 
 int DriverLink::PlanReads(const std::vector<VariableRef>& refs) {
-  std::vector<VariableRef> chunks;
-  for (const VariableRef& ref : refs) {
-    for (const VariableRef& chunk : ReadChunks(ref, settings_.blockSize, settings_.relayMode)) {
-      chunks.push_back(chunk);
-    }
-  }
-  std::vector<ReadVarDef> defs(chunks.size());
+  std::vector<ReadVarDef> defs(refs.size());
   QList<ReadVarDef*> list;
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    const VariableRef& chunk = chunks[i];
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const VariableRef& ref = refs[i];
     defs[i] = ReadVarDef{};
-    defs[i].areaType = static_cast<uint8_t>(chunk.areaType);
-    defs[i].station = static_cast<uint8_t>(StationOf(chunk));
-    defs[i].addrText = AddressQText(chunk.areaType, chunk.index);
-    defs[i].areaName = AreaName(chunk.areaType);
-    defs[i].count = ReadRequestCount(chunk.areaType, chunk.Units(), settings_.relayMode);
+    defs[i].areaType = static_cast<uint8_t>(ref.areaType);
+    defs[i].station = static_cast<uint8_t>(StationOf(ref));
+    defs[i].addrText = AddressQText(ref.areaType, ref.index);
+    defs[i].areaName = AreaName(ref.areaType);
+    defs[i].count = ReadRequestCount(ref.areaType, ref.Units(), settings_.relayMode);
     list.append(&defs[i]);
   }
   return api_.reCreatReadVarList(&list);
@@ -213,33 +203,27 @@ bool DriverLink::QueueWrite(const VariableRef& ref, const QByteArray& data, int 
 bool DriverLink::QueueOnce(const VariableRef& ref, int itemId, std::vector<RequestKey>* pieces,
                            int* taken) {
   const int station = StationOf(ref);
+  VarInfo var;
+  var.ownerId = kOwnerId;
+  var.itemId = itemId;
+  var.kind = rk27::kKindRead;
+  var.relayFlag = info_.relayMode;
+  var.linkId = kLinkId;
+  var.areaName = AreaName(ref.areaType);
+  var.addrText = AddressQText(ref.areaType, ref.index);
+  var.areaType = ref.areaType;
+  var.address = ref.index;
+  var.station = station;
+  var.count = ReadRequestCount(ref.areaType, ref.Units(), settings_.relayMode);
+  // Without a record the call only tells the list's length.
+  const int before = api_.addListOnceReadVar(nullptr, 1);
+  const int after = api_.addListOnceReadVar(&var, 0);
   pieces->clear();
   *taken = 0;
-  for (const VariableRef& chunk : ReadChunks(ref, settings_.blockSize, settings_.relayMode)) {
-    VarInfo var;
-    var.ownerId = kOwnerId;
-    var.itemId = itemId;
-    var.kind = rk27::kKindRead;
-    var.relayFlag = info_.relayMode;
-    var.linkId = kLinkId;
-    var.areaName = AreaName(chunk.areaType);
-    var.addrText = AddressQText(chunk.areaType, chunk.index);
-    var.areaType = chunk.areaType;
-    var.address = chunk.index;
-    var.station = station;
-    var.count = ReadRequestCount(chunk.areaType, chunk.Units(), settings_.relayMode);
-    // Without a record the call only tells the list's length.
-    const int before = api_.addListOnceReadVar(nullptr, 1);
-    const int after = api_.addListOnceReadVar(&var, 0);
-    if (after <= 0) return false;
-    const std::vector<RequestKey> cut =
-        OncePieces(chunk, station, settings_.blockSize, settings_.relayMode);
-    // Pieces beyond what a full list took are lost, and so is everything after them.
-    if (*taken == static_cast<int>(pieces->size())) {
-      *taken += std::min(static_cast<int>(cut.size()), after - before);
-    }
-    pieces->insert(pieces->end(), cut.begin(), cut.end());
-  }
+  if (after <= 0) return false;
+  *pieces = OncePieces(ref, station, settings_.blockSize, settings_.relayMode);
+  // Pieces beyond what a full list took are lost.
+  *taken = std::min(static_cast<int>(pieces->size()), after - before);
   return true;
 }
 

@@ -13,11 +13,10 @@
 
 namespace rk27host {
 
+// The driver's settings before a host changes them; their ranges are in wire/modbus_limits.h
+// and host/line_options.h.
 inline constexpr int kDefaultBlockSize = 32;
-inline constexpr int kMaxBlockSize = 123;
 inline constexpr int kDefaultStation = 1;
-inline constexpr int kMaxStation = 247;
-inline constexpr int kBroadcastStation = 0;
 inline constexpr int kDefaultRetries = 2;
 
 struct DriverSettings {
@@ -64,8 +63,7 @@ class DriverLink {
   // The reference can be read whole at the block size (CV32 needs two halves a request).
   bool CheckRead(const VariableRef& ref, std::string* error) const;
 
-  // Replaces the cyclic read plan; returns the number of requests planned. CV32 variables are
-  // planned in runs short enough that the driver reads every counter.
+  // Replaces the cyclic read plan; returns the number of requests planned.
   int PlanReads(const std::vector<VariableRef>& refs);
 
   // Queues a device write of `data` (as EncodeValues makes it) from the start of `ref`; *pieces

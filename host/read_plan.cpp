@@ -111,7 +111,7 @@ bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& varia
                   const DriverSettings& settings, const rk27wire::LineFraming& framing,
                   ReadPlan* best, std::string* error) {
   bool found = false;
-  for (int size = 1; size <= kMaxBlockSize; ++size) {
+  for (int size = 1; size <= rk27wire::kMaxBlockSize; ++size) {
     DriverSettings trial = settings;
     trial.blockSize = size;
     ReadPlan plan;
@@ -125,10 +125,6 @@ bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& varia
   }
   if (!found) *error = "no blockSize gives requests that fit a Modbus frame";
   return found;
-}
-
-rk27wire::LineFraming FramingOf(const LineSettings& line) {
-  return {line.baud, line.parity, line.stopBits};
 }
 
 bool ChooseBlockSize(const DriverApi& driver, const std::vector<VariableRef>& variables,

@@ -43,14 +43,11 @@ bool PlanReads(const DriverApi& driver, const std::vector<VariableRef>& variable
                std::string* error);
 
 // The plan that fits the frames with the least wire time per pass, trying every blockSize from
-// 1 to the largest the driver's write frames allow (kMaxBlockSize); on a tie the size given in
-// `settings`, else the smallest.
+// 1 to the largest the driver's write frames allow (rk27wire::kMaxBlockSize); on a tie the size
+// given in `settings`, else the smallest.
 bool BestReadPlan(const DriverApi& driver, const std::vector<VariableRef>& variables,
                   const DriverSettings& settings, const rk27wire::LineFraming& framing,
                   ReadPlan* best, std::string* error);
-
-// The line's framing as the wire times take it.
-rk27wire::LineFraming FramingOf(const LineSettings& line);
 
 // Sets settings->blockSize to the size of BestReadPlan's plan for `variables` at the line's
 // framing; false with the reason, leaving the settings as they were.

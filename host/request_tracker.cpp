@@ -149,6 +149,7 @@ void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::str
         v.uncertain[u] = false;
       }
     }
+    if (!failed) ++v.cleanReads;
     v.lastCode = code;
     v.exception = failed ? exception : std::string();
     served->push_back(static_cast<int>(i));

@@ -50,6 +50,7 @@ struct CyclicVariable {
   // per unit: a frame came where no reply was due after its last read, so that read may have
   // taken another request's reply; cleared by the next clean read
   std::vector<bool> uncertain;
+  unsigned long cleanReads = 0;  // reads that refreshed some of its units
   int lastCode = 0;
   std::string exception;
 };

@@ -64,7 +64,7 @@ std::string NotTaken(const termios& got, const LineSettings& s) {
   if (cfgetospeed(&got) != BaudConstant(s.baud)) add(std::to_string(s.baud) + " baud");
   const tcflag_t parityBits = PARENB | PARODD;
   if ((got.c_cflag & parityBits) != (FramingFlags(s) & parityBits)) {
-    add(std::string("parity ") + ParityName(s.parity));
+    add(std::string("parity ") + rk27wire::ParityName(s.parity));
   }
   if ((got.c_cflag & CSTOPB) != (FramingFlags(s) & CSTOPB)) {
     add(std::to_string(s.stopBits) + " stop bits");

@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -7,10 +8,14 @@
 
 #include "host/areas.h"
 #include "host/driver_library.h"
+#include "host/line_setup.h"
 #include "host/read_plan.h"
 #include "host/request_tracker.h"
 #include "host/result_meaning.h"
+#include "host/run_policy.h"
 #include "host/transport.h"
+#include "host/write_gate.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
@@ -18,35 +23,39 @@ namespace {
 // The driver is one instance per process.
 std::atomic<bool> sessionRunning{false};
 
-// Two idle calls in a row: the driver has nothing to send for the work still open.
-constexpr int kIdleCallsBeforeWait = 2;
-// Whole passes a write or one-shot read may stay open: by then it has had every chance to be
-// sent, and passes must not run back to back for work the driver will never report.
-constexpr int kPassesForOpenWork = 2;
+constexpr const char* kUncertainCause =
+    "a frame came where no reply was due after its last read: the value may be another "
+    "request's";
 
 Quality QualityOf(const CyclicVariable& v) {
   bool allRead = true;
   bool anyStale = false;
+  bool anyUncertain = false;
   for (size_t u = 0; u < v.read.size(); ++u) {
     allRead = allRead && v.read[u];
     anyStale = anyStale || v.stale[u];
+    anyUncertain = anyUncertain || v.uncertain[u];
   }
   if (anyStale) return allRead ? Quality::kStale : Quality::kGivenUp;
-  return allRead ? Quality::kGood : Quality::kNoValue;
+  if (!allRead) return Quality::kNoValue;
+  return anyUncertain ? Quality::kUncertain : Quality::kGood;
 }
 
-WriteOutcome OutcomeOf(const TrackedRequest& write) {
-  const Outcome result = write.Result();
-  WriteOutcome outcome;
-  if (result == Outcome::kDone || result == Outcome::kSuperseded) {
-    outcome.state = WriteState::kDone;
-    return outcome;
-  }
-  outcome.state = WriteState::kGivenUp;
-  outcome.code = write.Code();
-  outcome.reason = std::string(OutcomeName(result)) + ": " + ResultMeaning(write.Code());
-  if (!write.exception.empty()) outcome.reason += " (" + write.exception + ")";
-  return outcome;
+// Why a reading is not good: its uncertainty, the failure of its last read, or else the line's
+// failure since.
+std::string CauseOf(const CyclicVariable& v, Quality quality, const std::string& outage) {
+  if (quality == Quality::kUncertain) return kUncertainCause;
+  if (quality != Quality::kStale && quality != Quality::kGivenUp) return std::string();
+  if (!IsGivenUp(v.lastCode)) return outage;
+  std::string cause = ResultMeaning(v.lastCode);
+  if (!v.exception.empty()) cause += " (" + v.exception + ")";
+  return cause;
+}
+
+bool SameReading(const TagReading& a, const TagReading& b) {
+  return a.quality == b.quality && a.raw == b.raw && a.code == b.code &&
+         a.exception == b.exception && a.cause == b.cause && a.lastGood == b.lastGood &&
+         a.writePending == b.writePending && a.writing == b.writing;
 }
 
 }  // namespace
@@ -61,42 +70,74 @@ const char* QualityName(Quality quality) {
       return "stale";
     case Quality::kGivenUp:
       return "given up";
+    case Quality::kUncertain:
+      return "uncertain";
   }
   return "?";
 }
 
-const char* WriteStateName(WriteState state) {
-  switch (state) {
-    case WriteState::kNone:
-      return "none";
-    case WriteState::kPending:
-      return "pending";
-    case WriteState::kDone:
-      return "done";
-    case WriteState::kGivenUp:
-      return "given up";
-    case WriteState::kRefused:
-      return "refused";
-  }
-  return "?";
-}
-
-struct Session::Impl : OneShotListener {
+struct Session::Impl : OneShotListener, ExchangeObserver {
   using Clock = std::chrono::steady_clock;
+
+  // A write or one-shot read handed over by a public call.
+  struct Work {
+    int tag;
+    bool write;
+    QByteArray data;
+    WriteOutcome request;  // a write's, pending
+    Clock::time_point accepted;
+  };
 
   explicit Impl(const SessionSettings& s) : settings(s) {}
 
   // On the exchange thread, inside DataCom.
   void OneShotDone(int itemId, int status) override { tracker->Notified(itemId, status); }
 
+  // The loop's events, passed on to the host's observer.
+  void Discarded(const QByteArray& bytes) override {
+    if (observer != nullptr) observer->Discarded(bytes);
+  }
+  void FrameSent(const VarInfo& request, const QByteArray& frame) override {
+    if (observer != nullptr) observer->FrameSent(request, frame);
+  }
+  void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
+                     const std::string& exception) override {
+    if (observer != nullptr) observer->ReplyReceived(request, reply, expected, exception);
+  }
+  void Finished(const VarInfo& request, int code, RequestKind kind) override {
+    if (observer != nullptr) observer->Finished(request, code, kind);
+  }
+  void PassDone(const PassStats& pass) override {
+    if (observer != nullptr) observer->PassDone(pass);
+  }
+  void LineEvent(const std::string& text) override {
+    if (observer != nullptr) observer->LineEvent(text);
+  }
+
   bool Prepare(std::string* error);
+
+  // The run, step by step, on the exchange thread.
   void Run();
   void TakeInbox();
-  void Publish();
-  void PublishOutcomes();
+  void QueueWrite(const Work& work);
+  void ExpireWrites(Clock::time_point now);
+  bool AwaitPass(Clock::time_point now);
+  void AwaitLine(Clock::time_point now);
+  void Took(StepResult step, Clock::time_point now);
+  void Idle(Clock::time_point now);
+  void LineFailed(Clock::time_point now);
+  void PassEnded();
   void AbandonOpenWork();
-  // Waits until `until`, new work or the stop; false when stopped.
+  void CloseWrites();
+  // Waits until `until`, a write's deadline, new work or the stop; false when stopped.
   bool WaitUntil(Clock::time_point until);
+
+  // What the public calls see.
+  void PublishStats();
+  void PublishReadings();
+  bool Refresh(size_t tag);
+  void PublishOutcomes();
+  void Report(const WriteOutcome& outcome);
 
   const SessionSettings& settings;
   DriverLibrary library;
@@ -105,24 +146,44 @@ struct Session::Impl : OneShotListener {
   std::unique_ptr<RequestTracker> tracker;
   std::unique_ptr<ExchangeLoop> loop;
   ExchangeObserver* observer = nullptr;
+  std::function<void(const WriteOutcome&)> writeListener;
   StopSignal stop;
   std::thread thread;
 
-  // Owned by the exchange thread: which tag each tracked write and one-shot read serves.
-  std::vector<int> writeTags;
-  std::vector<int> onceTags;
+  // Owned by the exchange thread.
+  PendingWrites writes;
+  std::unique_ptr<WriteGate> gate;
+  std::vector<int> writeIds;  // the item id of each tracked write
+  std::vector<int> onceTags;  // the tag of each tracked one-shot read
+  // Per tag: the reading as last worked out, the tracker's read count it reflects, why the line
+  // left it stale, and whether the public copy needs it.
+  struct TagView {
+    TagReading reading;
+    unsigned long reads = 0;
+    std::string outage;
+    bool dirty = false;
+  };
+  std::vector<TagView> views;
+  struct Pace {
+    Clock::time_point nextPass;
+    Clock::time_point passStart;
+    bool passOpen = false;
+    int idleCalls = 0;
+    int passesWithOpenWork = 0;
+  } pace;
+  bool lineDown = false;
+  Clock::time_point reopenAt;
+  quint64 reopened = 0;
+  std::string lineError;  // the line's last failure, as the loop or an opening gave it
 
   // Guarded by mutex: what the public calls see and hand over.
-  struct Work {
-    int tag;
-    bool write;
-    QByteArray data;
-  };
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::vector<Work> inbox;
   std::vector<TagReading> readings;
-  std::vector<WriteOutcome> writes;
+  std::vector<WriteOutcome> lastWrites;
+  std::vector<std::uint64_t> latestSerial;  // per tag: the serial of its latest write
+  std::uint64_t serials = 0;
   SessionStats stats;
 };
 
@@ -132,7 +193,9 @@ Session::Session(SessionSettings settings)
     if (tag.address.station >= 0) settings_.driver.perVarStation = true;
   }
   impl_->readings.resize(settings_.tags.size());
-  impl_->writes.resize(settings_.tags.size());
+  impl_->lastWrites.resize(settings_.tags.size());
+  impl_->latestSerial.resize(settings_.tags.size());
+  impl_->views.resize(settings_.tags.size());
 }
 
 Session::~Session() {
@@ -141,6 +204,10 @@ Session::~Session() {
 
 void Session::SetObserver(ExchangeObserver* observer) {
   impl_->observer = observer;
+}
+
+void Session::SetWriteListener(std::function<void(const WriteOutcome&)> listener) {
+  impl_->writeListener = std::move(listener);
 }
 
 int Session::TagIndex(const std::string& name) const {
@@ -170,12 +237,8 @@ bool Session::Start(std::string* error) {
 bool Session::Impl::Prepare(std::string* error) {
   const std::string path =
       settings.driverPath.empty() ? DriverLibrary::DefaultPath() : settings.driverPath;
-  transport = CreateTransport(settings.device, settings.line, error);
+  transport = CreateLine(settings.device, settings.line, settings.driver.relayMode, error);
   if (!transport || !library.Load(path, error)) return false;
-  if (settings.driver.relayMode && !transport->SupportsRelay()) {
-    *error = transport->Describe() + " does not carry relay frames";
-    return false;
-  }
   std::vector<VariableRef> refs;
   for (const Tag& tag : settings.tags) refs.push_back(tag.address);
   DriverSettings driver = settings.driver;
@@ -186,20 +249,26 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   link = std::make_unique<DriverLink>(library.Api(), driver);
   link->Attach(this);
-  for (const VariableRef& ref : refs) {
-    if (!link->CheckAddress(ref, error) || !link->CheckRead(ref, error)) return false;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (!link->CheckAddress(refs[i], error) || !link->CheckRead(refs[i], error)) return false;
+    // A broadcast draws no reply, so its "values" would be shown good without ever being read.
+    if (link->StationOf(refs[i]) == rk27wire::kBroadcastStation) {
+      *error = "tag '" + settings.tags[i].name +
+               "': station 0 is the broadcast address and cannot be read";
+      return false;
+    }
   }
-  transport->SetStopSignal(&stop);
-  if (observer != nullptr) {
-    transport->SetEventSink([this](const std::string& text) { observer->LineEvent(text); });
-  }
-  if (!transport->Open(error)) return false;
+  Transport::EventSink events;
+  if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
+  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
   loop = std::make_unique<ExchangeLoop>(*link, *transport, *tracker, link->PlanReads(refs),
                                         settings.driver.relayMode);
-  loop->SetObserver(observer);
+  loop->SetObserver(this);
+  gate = std::make_unique<WriteGate>(*link, *tracker, writes,
+                                     [this](const std::string& text) { LineEvent(text); });
   return true;
 }
 
@@ -226,8 +295,8 @@ TagReading Session::Read(int tag) const {
 
 WriteOutcome Session::LastWrite(int tag) const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (tag < 0 || static_cast<size_t>(tag) >= impl_->writes.size()) return WriteOutcome();
-  return impl_->writes[static_cast<size_t>(tag)];
+  if (tag < 0 || static_cast<size_t>(tag) >= impl_->lastWrites.size()) return WriteOutcome();
+  return impl_->lastWrites[static_cast<size_t>(tag)];
 }
 
 SessionStats Session::Stats() const {
@@ -236,6 +305,10 @@ SessionStats Session::Stats() const {
 }
 
 bool Session::Write(int tag, double engineering, std::string* why) {
+  return Write(tag, engineering, std::string(), why);
+}
+
+bool Session::Write(int tag, double engineering, const std::string& id, std::string* why) {
   if (tag < 0 || static_cast<size_t>(tag) >= settings_.tags.size()) {
     *why = "no such tag";
     return false;
@@ -249,17 +322,26 @@ bool Session::Write(int tag, double engineering, std::string* why) {
     *why = "tag '" + t.name + "': X inputs cannot be written";
   } else if (ref.count != 1) {
     *why = "tag '" + t.name + "' holds " + std::to_string(ref.count) + " values; write one";
-  } else if (ToRaw(t.Raw(engineering), ref.areaType, ref.type, &raw, why)) {
+  } else if (t.ToRaw(engineering, &raw, why)) {
     why->clear();
   } else {
     *why = "tag '" + t.name + "': " + *why;
   }
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (why->empty() && !impl_->stats.running) *why = "the session is not running";
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mutex);
+  if (why->empty() && !d.stats.running) *why = "the session is not running";
+  if (why->empty() && d.stats.lineDown) *why = "the line is down: " + d.stats.lineError;
   if (!why->empty()) return false;
-  impl_->inbox.push_back({tag, true, EncodeValues(ref, {raw}, settings_.wordOrder)});
-  impl_->writes[static_cast<size_t>(tag)] = {WriteState::kPending, 0, std::string()};
-  impl_->wake.notify_all();
+  const WriteOutcome request{WriteState::kPending, 0,          std::string(), id, tag,
+                             engineering,          ++d.serials};
+  d.inbox.push_back(
+      {tag, true, EncodeValues(ref, {raw}, settings_.wordOrder), request, Impl::Clock::now()});
+  d.lastWrites[static_cast<size_t>(tag)] = request;
+  d.latestSerial[static_cast<size_t>(tag)] = request.serial;
+  TagReading& reading = d.readings[static_cast<size_t>(tag)];
+  reading.writePending = true;
+  reading.writing = engineering;
+  d.wake.notify_all();
   return true;
 }
 
@@ -273,15 +355,129 @@ bool Session::ReadOnce(int tag, std::string* why) {
     *why = "the session is not running";
     return false;
   }
-  impl_->inbox.push_back({tag, false, QByteArray()});
+  impl_->inbox.push_back({tag, false, QByteArray(), WriteOutcome(), Impl::Clock::now()});
   impl_->wake.notify_all();
   return true;
 }
 
+void Session::Impl::Run() {
+  pace.nextPass = Clock::now();
+  while (!stop.Raised()) {
+    const Clock::time_point now = Clock::now();
+    TakeInbox();
+    ExpireWrites(now);
+    if (lineDown) {
+      AwaitLine(now);
+      continue;
+    }
+    if (AwaitPass(now)) continue;
+    bool mayStep = true;
+    if (gate->BeforeStep(loop->Stats().bytesOut, &mayStep)) PublishOutcomes();
+    if (!mayStep) {
+      WaitUntil(now + settings.period);
+      continue;
+    }
+    const StepResult step = loop->Step(&lineError);
+    gate->AfterStep(loop->Stats().bytesOut);
+    if (step == StepResult::kStopped) break;
+    Took(step, now);
+  }
+  CloseWrites();
+}
+
 bool Session::Impl::WaitUntil(Clock::time_point until) {
+  until = std::min(until, writes.NextDeadline());
   std::unique_lock<std::mutex> lock(mutex);
   wake.wait_until(lock, until, [this] { return stop.Raised() || !inbox.empty(); });
   return !stop.Raised();
+}
+
+// Nothing due and nothing open: waits for the next pass. True when it waited.
+bool Session::Impl::AwaitPass(Clock::time_point now) {
+  if (!pace.passOpen && now < pace.nextPass && tracker->AllSettled()) {
+    WaitUntil(pace.nextPass);
+    return true;
+  }
+  if (!pace.passOpen) {
+    pace.passOpen = true;
+    pace.passStart = now;
+  }
+  return false;
+}
+
+// A line that failed (an adapter unplugged) is opened afresh once per period.
+void Session::Impl::AwaitLine(Clock::time_point now) {
+  if (now < reopenAt) {
+    WaitUntil(reopenAt);
+    return;
+  }
+  if (!transport->Open(&lineError)) {
+    reopenAt = now + settings.period;
+    std::lock_guard<std::mutex> lock(mutex);
+    stats.lineError = lineError;
+    return;
+  }
+  lineDown = false;
+  ++reopened;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stats.lineDown = false;
+    stats.lineError.clear();
+  }
+  PublishStats();
+  LineEvent("line opened again: " + transport->Describe());
+}
+
+void Session::Impl::Took(StepResult step, Clock::time_point now) {
+  if (step == StepResult::kIdle) {
+    Idle(now);
+    return;
+  }
+  pace.idleCalls = 0;
+  if (step == StepResult::kLineFailed) {
+    LineFailed(now);
+    return;
+  }
+  PublishStats();
+  PublishReadings();
+  if (step == StepResult::kPassDone) PassEnded();
+  PublishOutcomes();
+}
+
+void Session::Impl::Idle(Clock::time_point now) {
+  if (++pace.idleCalls < kIdleCallsBeforeWait) return;
+  pace.idleCalls = 0;
+  pace.passOpen = false;
+  pace.nextPass = now + settings.period;
+  WaitUntil(pace.nextPass);
+}
+
+// Every value turns stale at once, each until its next clean read after the line is back.
+void Session::Impl::LineFailed(Clock::time_point now) {
+  lineDown = true;
+  pace.passOpen = false;
+  reopenAt = now + settings.period;
+  for (size_t i = 0; i < views.size(); ++i) {
+    CyclicVariable& v = tracker->Variables()[i];
+    v.stale.assign(v.stale.size(), true);
+    views[i].outage = "the line failed: " + lineError;
+  }
+  // The readings first: whoever sees the line down sees them bad.
+  PublishReadings();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stats.lineDown = true;
+    stats.lineError = lineError;
+  }
+  PublishStats();
+  LineEvent("line failed: " + lineError);
+}
+
+void Session::Impl::PassEnded() {
+  pace.passOpen = false;
+  pace.nextPass = pace.passStart + settings.period;
+  pace.passesWithOpenWork = tracker->AllSettled() ? 0 : pace.passesWithOpenWork + 1;
+  if (pace.passesWithOpenWork > kPassesForOpenWork) AbandonOpenWork();
 }
 
 void Session::Impl::TakeInbox() {
@@ -291,154 +487,155 @@ void Session::Impl::TakeInbox() {
     work.swap(inbox);
   }
   for (const Work& w : work) {
-    const VariableRef& ref = settings.tags[static_cast<size_t>(w.tag)].address;
-    std::vector<RequestKey> pieces;
-    const int station = link->StationOf(ref);
     if (w.write) {
-      if (link->QueueWrite(ref, w.data, tracker->NextWriteId(), &pieces)) {
-        tracker->AddWrite(ref, station, pieces);
-        writeTags.push_back(w.tag);
-        continue;
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      writes[static_cast<size_t>(w.tag)] = {WriteState::kRefused, 0,
-                                            "the driver does not take the write"};
+      QueueWrite(w);
       continue;
     }
+    const VariableRef& ref = settings.tags[static_cast<size_t>(w.tag)].address;
+    std::vector<RequestKey> pieces;
     int taken = 0;
     if (link->QueueOnce(ref, tracker->NextOnceId(), &pieces, &taken)) {
-      tracker->AddOnce(ref, station, pieces, taken);
+      tracker->AddOnce(ref, link->StationOf(ref), pieces, taken);
       onceTags.push_back(w.tag);
     }
   }
+  if (!work.empty()) PublishReadings();
 }
 
-void Session::Impl::Publish() {
-  const WallClock::time_point now = WallClock::now();
-  std::vector<TagReading> fresh(settings.tags.size());
-  for (size_t i = 0; i < settings.tags.size(); ++i) {
-    const Tag& tag = settings.tags[i];
-    const CyclicVariable& v = tracker->Variables()[i];
-    TagReading& r = fresh[i];
-    r.quality = QualityOf(v);
-    r.code = v.lastCode;
-    r.exception = v.exception;
-    if (r.quality == Quality::kGood) r.lastGood = now;
-    if (r.quality != Quality::kGood && r.quality != Quality::kStale) continue;
-    r.raw = DecodeValues(tag.address, link->Values(tag.address), settings.wordOrder);
-    for (double raw : r.raw) r.engineering.push_back(tag.Engineering(raw));
+void Session::Impl::QueueWrite(const Work& w) {
+  const VariableRef& ref = settings.tags[static_cast<size_t>(w.tag)].address;
+  const int station = link->StationOf(ref);
+  const int itemId = tracker->NextWriteId();
+  std::vector<RequestKey> pieces;
+  views[static_cast<size_t>(w.tag)].dirty = true;
+  if (!link->QueueWrite(ref, w.data, itemId, &pieces)) {
+    WriteOutcome refused = w.request;
+    refused.state = WriteState::kRefused;
+    refused.reason = "the driver does not take the write";
+    Report(refused);
+    return;
   }
+  tracker->AddWrite(ref, station, pieces);
+  writeIds.push_back(itemId);
+  PendingWrite pending;
+  pending.request = w.request;
+  pending.deadline = w.accepted + settings.writeDeadline;
+  pending.broadcast = station == rk27wire::kBroadcastStation;
+  writes.Add(itemId, pending);
+}
+
+void Session::Impl::ExpireWrites(Clock::time_point now) {
+  const std::vector<int> due = writes.DueBy(now);
+  if (due.empty()) return;
+  const std::string line = lineDown ? "; the line is down: " + lineError : std::string();
+  for (int itemId : due) Report(writes.Expire(itemId, settings.writeDeadline, line));
+  PublishReadings();
+}
+
+void Session::Impl::AbandonOpenWork() {
+  const std::vector<TrackedRequest>& tracked = tracker->Writes();
+  for (size_t i = 0; i < tracked.size(); ++i) {
+    if (!tracked[i].Settled() && writes.Holds(writeIds[i])) {
+      Report(writes.Settle(writeIds[i], tracked[i]));
+    }
+  }
+  tracker->Forget();
+  writeIds.clear();
+  onceTags.clear();
+}
+
+void Session::Impl::CloseWrites() {
+  for (int itemId : writes.Items()) {
+    Report(writes.Close(itemId, "the session stopped before it was confirmed"));
+  }
+}
+
+void Session::Impl::PublishStats() {
   std::lock_guard<std::mutex> lock(mutex);
-  for (size_t i = 0; i < fresh.size(); ++i) {
-    if (fresh[i].quality != Quality::kGood) fresh[i].lastGood = readings[i].lastGood;
-    readings[i] = fresh[i];
+  stats.loop = loop->Stats();
+  stats.reconnects = transport->Reconnects() + reopened;
+}
+
+// Reworks each tag's reading from what the tracker knows now and hands out those that changed.
+void Session::Impl::PublishReadings() {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < views.size(); ++i) {
+    if (Refresh(i)) changed.push_back(i);
   }
+  if (changed.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  for (size_t i : changed) readings[i] = views[i].reading;
+}
+
+bool Session::Impl::Refresh(size_t tag) {
+  TagView& view = views[tag];
+  const CyclicVariable& v = tracker->Variables()[tag];
+  TagReading r = view.reading;
+  r.quality = QualityOf(v);
+  r.code = v.lastCode;
+  r.exception = v.exception;
+  // Values come from the mirror only right after a read of them: a write's frame puts its value
+  // there before the PLC has it.
+  if (v.cleanReads != view.reads) {
+    view.reads = v.cleanReads;
+    const Tag& t = settings.tags[tag];
+    r.raw = DecodeValues(t.address, link->Values(t.address), settings.wordOrder);
+    r.engineering.clear();
+    for (double raw : r.raw) r.engineering.push_back(t.Engineering(raw));
+    if (r.quality == Quality::kGood || r.quality == Quality::kUncertain) {
+      r.lastGood = WallClock::now();
+    }
+  }
+  if (r.quality == Quality::kGood || r.quality == Quality::kUncertain) view.outage.clear();
+  r.cause = CauseOf(v, r.quality, view.outage);
+  const PendingWrite* pending = writes.NewestFor(static_cast<int>(tag));
+  r.writePending = pending != nullptr;
+  r.writing = pending != nullptr ? pending->request.value : 0;
+  const bool changed = view.dirty || !SameReading(r, view.reading);
+  view.reading = std::move(r);
+  view.dirty = false;
+  return changed;
 }
 
 void Session::Impl::PublishOutcomes() {
   std::vector<TrackedRequest>& tracked = tracker->Writes();
-  std::lock_guard<std::mutex> lock(mutex);
   for (size_t i = 0; i < tracked.size(); ++i) {
     if (tracked[i].reported || !tracked[i].Settled()) continue;
     tracked[i].reported = true;
-    writes[static_cast<size_t>(writeTags[i])] = OutcomeOf(tracked[i]);
+    if (writes.Holds(writeIds[i])) Report(writes.Settle(writeIds[i], tracked[i]));
   }
   std::vector<TrackedRequest>& onces = tracker->OnceReads();
   for (size_t i = 0; i < onces.size(); ++i) {
     if (onces[i].reported || !onces[i].Settled()) continue;
     onces[i].reported = true;
     if (onces[i].Result() != Outcome::kDone) continue;
-    const Tag& tag = settings.tags[static_cast<size_t>(onceTags[i])];
-    TagReading& r = readings[static_cast<size_t>(onceTags[i])];
-    r.quality = Quality::kGood;
-    r.code = rk27::kResultAccepted;
-    r.exception.clear();
-    r.lastGood = WallClock::now();
-    r.raw = DecodeValues(tag.address, link->Values(tag.address), settings.wordOrder);
-    r.engineering.clear();
-    for (double raw : r.raw) r.engineering.push_back(tag.Engineering(raw));
+    // The read refreshed the tag's units as a cyclic read does.
+    CyclicVariable& v = tracker->Variables()[static_cast<size_t>(onceTags[i])];
+    v.read.assign(v.read.size(), true);
+    v.stale.assign(v.stale.size(), false);
+    v.uncertain.assign(v.uncertain.size(), false);
+    v.lastCode = rk27::kResultAccepted;
+    v.exception.clear();
+    ++v.cleanReads;
   }
+  PublishReadings();
   if (tracker->AllSettled()) {
     tracker->Forget();
-    writeTags.clear();
+    writeIds.clear();
     onceTags.clear();
   }
 }
 
-void Session::Impl::AbandonOpenWork() {
-  std::vector<TrackedRequest>& tracked = tracker->Writes();
+// The write's one result: to the listener, and as the tag's latest unless a newer write of the
+// tag came after it.
+void Session::Impl::Report(const WriteOutcome& outcome) {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    for (size_t i = 0; i < tracked.size(); ++i) {
-      if (tracked[i].Settled()) continue;
-      writes[static_cast<size_t>(writeTags[i])] = {WriteState::kGivenUp, 0,
-                                                   "unconfirmed: the driver reported no outcome"};
-      tracked[i].reported = true;
-    }
+    const size_t tag = static_cast<size_t>(outcome.tag);
+    if (latestSerial[tag] == outcome.serial) lastWrites[tag] = outcome;
   }
-  tracker->Forget();
-  writeTags.clear();
-  onceTags.clear();
-}
-
-void Session::Impl::Run() {
-  const auto period = settings.period;
-  Clock::time_point nextPass = Clock::now();
-  Clock::time_point passStart = nextPass;
-  bool passOpen = false;
-  int idleCalls = 0;
-  int passesWithOpenWork = 0;
-  quint64 reopened = 0;
-  std::string error;
-  while (!stop.Raised()) {
-    TakeInbox();
-    const Clock::time_point now = Clock::now();
-    if (!passOpen && now < nextPass && tracker->AllSettled()) {
-      WaitUntil(nextPass);
-      continue;
-    }
-    if (!passOpen) {
-      passOpen = true;
-      passStart = now;
-    }
-    const StepResult step = loop->Step(&error);
-    if (step == StepResult::kStopped) break;
-    if (step == StepResult::kIdle) {
-      if (++idleCalls >= kIdleCallsBeforeWait) {
-        idleCalls = 0;
-        passOpen = false;
-        nextPass = now + period;
-        WaitUntil(nextPass);
-      }
-      continue;
-    }
-    idleCalls = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stats.loop = loop->Stats();
-      stats.reconnects = transport->Reconnects() + reopened;
-      stats.lineError = step == StepResult::kLineFailed ? error : std::string();
-    }
-    if (step == StepResult::kLineFailed) {
-      // A line that failed (an adapter unplugged) is opened afresh once per period.
-      passOpen = false;
-      nextPass = now + period;
-      if (observer != nullptr) observer->LineEvent("line failed: " + error);
-      if (!WaitUntil(nextPass)) break;
-      if (!transport->Open(&error)) continue;
-      ++reopened;
-      if (observer != nullptr) observer->LineEvent("line opened again: " + transport->Describe());
-      continue;
-    }
-    if (step == StepResult::kPassDone) {
-      Publish();
-      passOpen = false;
-      nextPass = passStart + period;
-      passesWithOpenWork = tracker->AllSettled() ? 0 : passesWithOpenWork + 1;
-      if (passesWithOpenWork > kPassesForOpenWork) AbandonOpenWork();
-    }
-    PublishOutcomes();
-  }
+  views[static_cast<size_t>(outcome.tag)].dirty = true;
+  if (writeListener) writeListener(outcome);
 }
 
 }  // namespace rk27host

@@ -1,11 +1,15 @@
 // A long-running line for panels and bridges: owns the driver, the transport and the exchange
 // thread, polls every tag once per period, and takes writes and one-shot reads of tags. Every
 // public call returns at once (none waits on the line) and is safe from any thread; the driver
-// is one instance per process, so one session runs at a time.
+// is one instance per process, so one session runs at a time. Readings change after every
+// exchange: a tag is good only while its last read succeeded and nothing since casts doubt on it,
+// and turns bad, with the cause, as soon as a request serving it is given up or the line fails.
+// Every write Write takes ends with one result by its deadline.
 #ifndef RK27HOST_SESSION_H
 #define RK27HOST_SESSION_H
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "host/driver_link.h"
 #include "host/exchange_loop.h"
 #include "host/line_settings.h"
+#include "host/pending_writes.h"
 #include "host/tag_file.h"
 #include "host/value_codec.h"
 
@@ -31,13 +36,17 @@ struct SessionSettings {
   std::chrono::milliseconds period = kDefaultPeriod;
   WordOrder wordOrder = WordOrder::kLowFirst;
   std::vector<Tag> tags;
+  // A write without a result this long after Write took it is given up (or left unconfirmed
+  // when its frame went out), and its frame never goes out after that.
+  std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
 };
 
 enum class Quality {
-  kNoValue,  // never read yet
-  kGood,     // the last read succeeded
-  kStale,    // a value was read, but the last read failed
-  kGivenUp   // the reads failed and no value was ever read
+  kNoValue,   // never read yet
+  kGood,      // the last read succeeded
+  kStale,     // a value was read, but the last read failed or the line failed since
+  kGivenUp,   // the reads failed and no value was ever read
+  kUncertain  // read, but a frame came where no reply was due: it may be another request's
 };
 const char* QualityName(Quality quality);
 
@@ -45,20 +54,17 @@ using WallClock = std::chrono::system_clock;
 
 struct TagReading {
   Quality quality = Quality::kNoValue;
-  std::vector<double> raw;          // one per value of the tag's address
+  // One per value of the tag's address, as the PLC last reported them: a write, even a done one,
+  // shows here only once a read brings it back.
+  std::vector<double> raw;
   std::vector<double> engineering;  // raw x scale + offset
   int code = 0;                     // the last result code of its read
   std::string exception;            // the exception the last failed read named
-  WallClock::time_point lastGood;   // epoch when never read
-};
-
-enum class WriteState { kNone, kPending, kDone, kGivenUp, kRefused };
-const char* WriteStateName(WriteState state);
-
-struct WriteOutcome {
-  WriteState state = WriteState::kNone;
-  int code = 0;        // the result code of a write given up
-  std::string reason;  // why it was refused or given up
+  std::string cause;                // why the quality is not good; empty when it is
+  WallClock::time_point lastGood;   // of the tag's own last good read; epoch when never read
+  // A write of the tag is open: `writing` is its value in engineering units, beside the PLC's.
+  bool writePending = false;
+  double writing = 0;
 };
 
 struct SessionStats {
@@ -67,6 +73,7 @@ struct SessionStats {
   bool running = false;
   int blockSize = 0;      // the one the reads are planned at, once started
   std::string lineError;  // the last failure of the line, empty while it works
+  bool lineDown = false;  // the line failed and is not open again yet
 };
 
 class Session {
@@ -87,10 +94,18 @@ class Session {
   int TagIndex(const std::string& name) const;
 
   TagReading Read(int tag) const;
-  // Queues a device write of `engineering` (raw = (engineering - offset) / scale, checked
-  // against the type's range); false with the reason when refused at once.
+  // Queues a device write of `engineering` (raw = (engineering - offset) / scale, a value the
+  // type holds exactly and within its range); false with the reason when refused at once: the
+  // value, the tag, a session not running, or a line that is down. `id` is the caller's name for
+  // it, carried in its outcome.
   bool Write(int tag, double engineering, std::string* why);
+  bool Write(int tag, double engineering, const std::string& id, std::string* why);
+  // The outcome of the tag's latest write that Write took.
   WriteOutcome LastWrite(int tag) const;
+  // Receives, on the exchange thread, the one result of every write that Write took (done, sent,
+  // given up, unconfirmed, or refused by the driver), the session's stop included; set before
+  // Start.
+  void SetWriteListener(std::function<void(const WriteOutcome&)> listener);
   // Queues a one-shot read of the tag outside the period.
   bool ReadOnce(int tag, std::string* why);
   SessionStats Stats() const;

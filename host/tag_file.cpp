@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "host/driver_link.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
@@ -86,9 +87,11 @@ class TagReader {
 
   bool Station(const QJsonValue& value, Tag* tag) {
     const double station = value.toDouble(-1);
-    if (!value.isDouble() || station != std::floor(station) || station < 1 ||
-        station > kMaxStation) {
-      return Fail(Where("station") + "must be a whole number from 1 to 247");
+    if (!value.isDouble() || station != std::floor(station) || station < rk27wire::kFirstStation ||
+        station > rk27wire::kLastStation) {
+      return Fail(Where("station") + "must be a whole number from " +
+                  std::to_string(rk27wire::kFirstStation) + " to " +
+                  std::to_string(rk27wire::kLastStation));
     }
     if (tag->address.station >= 0 && tag->address.station != static_cast<int>(station)) {
       return Fail(Where("station") + "differs from the station in the address");

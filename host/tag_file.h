@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/value_codec.h"
 #include "host/variable_ref.h"
 
 namespace rk27host {
@@ -23,7 +24,11 @@ struct Tag {
   std::string description;
 
   double Engineering(double raw) const { return raw * scale + offset; }
-  double Raw(double engineering) const { return (engineering - offset) / scale; }
+  // The raw value a write of `engineering` sends; false with the reason (out of range, or not a
+  // value the tag holds exactly, with the nearest ones).
+  bool ToRaw(double engineering, double* raw, std::string* why) const {
+    return rk27host::ToRaw(engineering, {scale, offset}, address.areaType, address.type, raw, why);
+  }
 };
 
 // Parses a tag list; `source` names it in messages. False with a message that names the source,

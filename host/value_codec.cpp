@@ -1,5 +1,6 @@
 #include "host/value_codec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -16,6 +17,10 @@ namespace rk27host {
 namespace {
 
 constexpr int kWordBits = 16;
+// Digits that show a scaled number without binary noise, however large its raw value.
+constexpr int kShownDigits = 15;
+// Units in the last place the scaling arithmetic may be off by.
+constexpr double kScalingUlps = 8;
 
 // Bits of one unit of the type in the area: 16 for registers, 32 for counters and 32-bit types.
 int ValueBits(int areaType, ValueType type) {
@@ -99,6 +104,28 @@ bool ParseInteger(const std::string& text, long long* value) {
 
 bool InRange(double value, const ValueRange& range) {
   return value >= range.low && value <= range.high;
+}
+
+// A number as an engineer typed it: 12.4, not 12.400000000000002.
+std::string Shown(double value) {
+  std::ostringstream text;
+  text.precision(kShownDigits);
+  text << value;
+  return text.str();
+}
+
+// A raw range in engineering units, low end first whatever the scale's sign.
+ValueRange Scaled(const ValueRange& raw, const Scaling& scaling) {
+  const double a = raw.low * scaling.scale + scaling.offset;
+  const double b = raw.high * scaling.scale + scaling.offset;
+  return {std::min(a, b), std::max(a, b)};
+}
+
+// How far from a whole number the raw value of an exactly representable engineering value can
+// land: the rounding of the subtraction and division, and that of the scale's own digits.
+double ScalingNoise(double engineering, const Scaling& scaling, double raw) {
+  const double operands = std::max(std::fabs(engineering), std::fabs(scaling.offset));
+  return kScalingUlps * DBL_EPSILON * (operands / std::fabs(scaling.scale) + std::fabs(raw));
 }
 
 std::string OutOfRange(const std::string& shown, int areaType, ValueType type) {
@@ -192,16 +219,26 @@ bool ParseValue(const std::string& text, int areaType, ValueType type, double* v
   return true;
 }
 
-bool ToRaw(double value, int areaType, ValueType type, double* raw, std::string* why) {
-  const double rounded = type == ValueType::kF32 ? value : std::nearbyint(value);
-  if (!std::isfinite(rounded) || !InRange(rounded, RangeOf(areaType, type))) {
-    std::ostringstream shown;
-    shown.precision(9);
-    shown << value;
-    *why = OutOfRange(shown.str(), areaType, type);
+bool ToRaw(double engineering, const Scaling& scaling, int areaType, ValueType type, double* raw,
+           std::string* why) {
+  const double exact = (engineering - scaling.offset) / scaling.scale;
+  const ValueRange range = RangeOf(areaType, type);
+  const double whole = std::nearbyint(exact);
+  const bool integral = type != ValueType::kF32;
+  const bool noise = std::fabs(exact - whole) <= ScalingNoise(engineering, scaling, exact);
+  const double value = integral && noise ? whole : exact;
+  if (!std::isfinite(value) || !InRange(value, range)) {
+    *why = "'" + Shown(engineering) + "' is out of range for " + TypeName(type) + ": " +
+           RangeText(Scaled(range, scaling));
     return false;
   }
-  *raw = rounded;
+  if (integral && value != whole) {
+    const ValueRange nearest = Scaled({std::floor(value), std::ceil(value)}, scaling);
+    *why = "'" + Shown(engineering) + "' cannot be held exactly by " + TypeName(type) +
+           "; the nearest are " + Shown(nearest.low) + " and " + Shown(nearest.high);
+    return false;
+  }
+  *raw = value;
   return true;
 }
 

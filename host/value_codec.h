@@ -40,9 +40,18 @@ QByteArray EncodeValues(const VariableRef& ref, const std::vector<double>& value
 bool ParseValue(const std::string& text, int areaType, ValueType type, double* value,
                 std::string* why);
 
-// A value that came from arithmetic (scaling) made a raw value of `type`: rounded to a whole
-// number for the integer types and checked against the range. False with the reason.
-bool ToRaw(double value, int areaType, ValueType type, double* raw, std::string* why);
+// engineering = raw x scale + offset
+struct Scaling {
+  double scale = 1;
+  double offset = 0;
+};
+
+// The raw value of `type` that `engineering` stands for. An integer type takes it only when a
+// whole raw value gives it exactly (1.5 is no u16, 0.5 no bit), up to the rounding of the scaling
+// arithmetic itself (12.4 at scale 0.1 is raw 124); f32 takes any value in its range. False with
+// the reason, in engineering units: the range, or the nearest values the tag can hold.
+bool ToRaw(double engineering, const Scaling& scaling, int areaType, ValueType type, double* raw,
+           std::string* why);
 
 // The value as shown: "-5", "0x00FF", "0000000000000101", "3.5".
 std::string FormatValue(double value, int areaType, ValueType type);

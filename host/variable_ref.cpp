@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "host/areas.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
 
-constexpr int kMaxStation = 247;
 // An address or count with more digits than this is refused before it could overflow.
 constexpr size_t kMaxDigits = 9;
 
@@ -126,9 +126,11 @@ bool ParseVariableRef(const std::string& text, bool allowBroadcast, VariableRef*
     if (!ReadNumber(s, &pos, 10, &number) || pos != slash) {
       return Fail(error, text, "the station before '/' must be a number");
     }
-    if (number > kMaxStation || (number == 0 && !allowBroadcast)) {
+    const int first = allowBroadcast ? rk27wire::kBroadcastStation : rk27wire::kFirstStation;
+    if (number < first || number > rk27wire::kLastStation) {
       return Fail(error, text,
-                  std::string("stations run from ") + (allowBroadcast ? "0" : "1") + " to 247");
+                  "stations run from " + std::to_string(first) + " to " +
+                      std::to_string(rk27wire::kLastStation));
     }
     out.station = static_cast<int>(number);
     pos = slash + 1;

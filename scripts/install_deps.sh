@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that both builds need: the native x86_64 build and the i386 build
 # of the library, its tests and the host tool (Qt Core, libmodbus and GoogleTest for i386 as
-# well). Repeated runs only check and return. Fails, saying so, when a package cannot be had.
+# well), and what the package tests run (lintian, systemd-analyze). Repeated runs only check and
+# return. Fails, saying so, when a package cannot be had.
 #
 #   scripts/install_deps.sh [PACKAGE...]          also the packages named
 #   scripts/install_deps.sh --only PACKAGE...     just those (what one script needs)
@@ -15,7 +16,7 @@ packages=(
   libqt5charts5-dev libqt5serialport5-dev fonts-dejavu-core
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
   libmosquitto-dev mosquitto mosquitto-clients openssl
-  dpkg-dev file man-db groff-base
+  dpkg-dev file man-db groff-base lintian systemd
 )
 if [[ ${1:-} == --only ]]; then
   shift

@@ -19,6 +19,7 @@
 #include "simulator/station_image.h"
 #include "simulator/stream_clients.h"
 #include "wire/mbap_frame.h"
+#include "wire/modbus_limits.h"
 
 namespace rk27sim {
 namespace {
@@ -49,13 +50,17 @@ std::string CheckSettings(const SimSettings& settings) {
     return "relay frames do not travel over Modbus TCP";
   }
   if (settings.baud <= 0) return "the baud rate must be above 0";
-  if (settings.parity != 'N' && settings.parity != 'E' && settings.parity != 'O') {
-    return "the parity must be N, E or O";
+  if (!rk27wire::IsParity(settings.parity)) return "the parity must be N, E or O";
+  if (settings.stopBits < rk27wire::kMinStopBits || settings.stopBits > rk27wire::kMaxStopBits) {
+    return "the stop bits must be " + std::to_string(rk27wire::kMinStopBits) + " or " +
+           std::to_string(rk27wire::kMaxStopBits);
   }
-  if (settings.stopBits != 1 && settings.stopBits != 2) return "the stop bits must be 1 or 2";
   if (settings.stations.empty()) return "no station to simulate";
   for (int station : settings.stations) {
-    if (station < 1 || station > 247) return "stations are 1 to 247";
+    if (station < rk27wire::kFirstStation || station > rk27wire::kLastStation) {
+      return "stations are " + std::to_string(rk27wire::kFirstStation) + " to " +
+             std::to_string(rk27wire::kLastStation);
+    }
   }
   const FaultSettings& f = settings.faults;
   for (double p : {f.drop, f.delay, f.truncate, f.corrupt, f.duplicate, f.exception}) {

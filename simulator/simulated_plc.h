@@ -22,6 +22,10 @@ struct FaultSettings {
   unsigned seed = 1;
 };
 
+// Longer than any master waits for a reply; seeds are any 32-bit number.
+inline constexpr int kMaxFaultDelayMs = 600000;
+inline constexpr long long kMaxFaultSeed = UINT32_MAX;
+
 // Served over TCP instead of a serial line: RTU frames carried unchanged on the stream, as a
 // serial device server does, or Modbus TCP, as a gateway to the RTU line does.
 enum class Network { kNone, kRtuOverTcp, kModbusTcp };

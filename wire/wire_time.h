@@ -6,23 +6,25 @@
 
 #include <chrono>
 
+#include "wire/modbus_limits.h"
+
 namespace rk27wire {
 
 using Nanoseconds = std::chrono::nanoseconds;
 
 struct LineFraming {
-  int baud = 19200;
-  char parity = 'E';  // 'N', 'E' or 'O'
-  int stopBits = 1;
+  int baud = kDefaultBaud;
+  char parity = kDefaultParity;  // 'N', 'E' or 'O'
+  int stopBits = kDefaultStopBits;
 };
 
 // Above this rate the silent interval no longer shrinks with the character time.
 inline constexpr int kFixedIntervalAbove = 19200;
 inline constexpr Nanoseconds kFixedSilentInterval = std::chrono::microseconds(1750);
 
-// Start bit, 8 data bits, the parity bit unless none, and the stop bits.
+// Start bit, the data bits, the parity bit unless none, and the stop bits.
 constexpr int CharacterBits(const LineFraming& line) {
-  return 1 + 8 + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+  return 1 + kDataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
 }
 
 constexpr Nanoseconds CharacterTime(const LineFraming& line) {

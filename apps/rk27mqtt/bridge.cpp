@@ -178,18 +178,24 @@ void Bridge::AdvanceWrites(Clock::time_point now) {
       if (open) {
         // The line owes an outcome it should long have given; the writes behind must not wait
         // on it for ever.
-        outcome = {WriteState::kGivenUp, 0,
-                   "no outcome from the line within " +
-                       std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s"};
+        outcome.state = WriteState::kGivenUp;
+        outcome.reason = "no outcome from the line within " +
+                         std::to_string(settings_.writeTimeout.count() / kMillisPerSecond) + " s";
       }
       SetResult result;
       result.id = state.current.id;
       result.value = state.current.value;
       result.code = outcome.code;
-      result.detail = QString::fromStdString(outcome.meaning);
-      result.outcome = outcome.state == WriteState::kDone      ? SetOutcome::kDone
-                       : outcome.state == WriteState::kGivenUp ? SetOutcome::kGivenUp
-                                                               : SetOutcome::kRefused;
+      result.detail = QString::fromStdString(outcome.reason);
+      // Until the results name them: a broadcast as done, a write that may have landed as
+      // given up, each with the session's reason in the detail.
+      const bool done = outcome.state == WriteState::kDone || outcome.state == WriteState::kSent ||
+                        outcome.state == WriteState::kSuperseded;
+      const bool givenUp =
+          outcome.state == WriteState::kGivenUp || outcome.state == WriteState::kUnconfirmed;
+      result.outcome = done      ? SetOutcome::kDone
+                       : givenUp ? SetOutcome::kGivenUp
+                                 : SetOutcome::kRefused;
       state.inFlight = false;
       QueueResult(port_.Tags()[tag].name, result);
     }

@@ -15,6 +15,7 @@
 namespace rk27mqtt {
 
 using rk27host::Quality;
+using rk27host::WriteOutcome;
 using rk27host::WriteState;
 
 struct PortTag {
@@ -31,12 +32,6 @@ struct PortReading {
   std::vector<double> raw;
   int64_t lastGoodMs = 0;  // milliseconds since the epoch of the last good read; 0: none yet
   std::string problem;     // why the last read failed, while the quality is not good
-};
-
-struct WriteOutcome {
-  WriteState state = WriteState::kNone;
-  int code = 0;         // the driver's result code of a write given up
-  std::string meaning;  // what the code means, or why the write was refused
 };
 
 struct LineHealth {

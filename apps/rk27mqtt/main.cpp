@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <thread>
 
 #include "host/session.h"
@@ -18,6 +17,7 @@
 #include "rk27mqtt/log.h"
 #include "rk27mqtt/options.h"
 #include "rk27mqtt/session_port.h"
+#include "simlink/sim_options.h"
 #include "simlink/simulated_backend.h"
 
 namespace {
@@ -32,15 +32,6 @@ constexpr std::chrono::milliseconds kFarewellWait{3000};
 int Fail(const std::string& message, int status) {
   Log(message);
   return status;
-}
-
-// The simulated PLC answers for every station the tags poll.
-std::vector<int> StationsOf(const rk27host::SessionSettings& session) {
-  std::set<int> stations{session.driver.defaultStation};
-  for (const rk27host::Tag& tag : session.tags) {
-    if (tag.address.station > 0) stations.insert(tag.address.station);
-  }
-  return {stations.begin(), stations.end()};
 }
 
 void WaitForStop(const rk27host::StopSignal& stop) {
@@ -67,8 +58,8 @@ int main(int argc, char** argv) {
     return Fail(error, kUsageError);
   }
   if (options.session.device == rk27simlink::kSimDevice) {
-    options.sim.stations = StationsOf(options.session);
-    rk27simlink::RegisterSimulatedBackend(options.sim);
+    rk27simlink::RegisterSimulatedBackend(
+        rk27simlink::SimulatedPlcFor(options.sim, options.session));
   }
 
   rk27host::Session session(options.session);

@@ -3,244 +3,118 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <QSysInfo>
-#include <cmath>
-#include <functional>
+#include <algorithm>
 #include <vector>
 
+#include "host/line_options.h"
 #include "rk27mqtt/topics.h"
 
 namespace rk27mqtt {
 namespace {
 
-using rk27host::LineSettings;
+constexpr rk27host::Range kSecondsRange{1, 24 * 3600};
 
-constexpr int kMaxSeconds = 24 * 3600;
-constexpr int kMaxPeriodMs = 3600 * 1000;
-constexpr int kMaxRetries = 100;
-constexpr double kMaxTimeoutS = 60;
-constexpr int kMaxCharTimeoutMs = 10000;
+using Option = rk27host::OptionRow<MqttOptions>;
 
-// One option: its names, what it takes, its help, and how it lands in the options.
-struct Option {
-  QStringList names;
-  QString valueName;  // empty: a flag
-  QString help;
-  std::function<bool(const QString& value, MqttOptions* o, std::string* error)> apply;
-};
-
-bool ToInt(const QString& text, int low, int high, int* value, std::string* error) {
-  bool ok = false;
-  const int parsed = text.toInt(&ok, 10);
-  if (!ok || parsed < low || parsed > high) {
-    *error = "'" + text.toStdString() + "' is not a whole number from " + std::to_string(low) +
-             " to " + std::to_string(high);
-    return false;
-  }
-  *value = parsed;
-  return true;
-}
-
-bool ToSeconds(const QString& text, std::chrono::seconds* value, std::string* error) {
-  int seconds = 0;
-  if (!ToInt(text, 1, kMaxSeconds, &seconds, error)) return false;
+bool ToSeconds(const std::string& text, std::chrono::seconds* value, std::string* error) {
+  long long seconds = 0;
+  if (!rk27host::ParseWhole(text, kSecondsRange, &seconds, error)) return false;
   *value = std::chrono::seconds(seconds);
   return true;
 }
 
-QString Default(const std::string& text) {
-  return " (default " + QString::fromStdString(text) + ")";
+std::string Default(const std::string& text) {
+  return " (default " + text + ")";
 }
 
-QString Default(long long value) {
+std::string Default(long long value) {
   return Default(std::to_string(value));
 }
 
-const std::vector<Option>& Options() {
-  static const MqttOptions d;
-  static const std::vector<Option> options = {
-      {{"tags"},
-       "FILE",
-       "the tag list (JSON), required",
-       [](const QString& v, MqttOptions* o, std::string*) {
-         o->tagFile = v.toStdString();
+std::vector<Option> Table() {
+  const MqttOptions d;
+  std::vector<Option> table = {
+      {"tags", 0, "FILE", "the tag list (JSON), required",
+       [](const std::string& v, MqttOptions* o, std::string*) {
+         o->tagFile = v;
          return true;
        }},
-      {{"broker"},
-       "URL",
-       "mqtt://HOST[:PORT] or mqtts://HOST[:PORT], required",
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         return ParseBrokerUrl(v.toStdString(), &o->broker, e);
+      {"broker", 0, "URL", "mqtt://HOST[:PORT] or mqtts://HOST[:PORT], required",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         return ParseBrokerUrl(v, &o->broker, e);
        }},
-      {{"prefix"},
-       "PREFIX",
-       "topic levels before the tag names" + Default(d.prefix),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         const QString problem = TopicPrefixProblem(v);
-         if (!problem.isEmpty()) *e = "prefix '" + v.toStdString() + "': " + problem.toStdString();
-         o->prefix = v.toStdString();
+      {"prefix", 0, "PREFIX", "topic levels before the tag names" + Default(d.prefix),
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         const QString problem = TopicPrefixProblem(QString::fromStdString(v));
+         if (!problem.isEmpty()) *e = "prefix '" + v + "': " + problem.toStdString();
+         o->prefix = v;
          return problem.isEmpty();
        }},
-      {{"client-id"},
-       "ID",
-       "MQTT client id (default rk27mqtt-HOSTNAME-PREFIX)",
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         if (v.isEmpty()) *e = "the client id must not be empty";
-         o->clientId = v.toStdString();
-         return !v.isEmpty();
+      {"client-id", 0, "ID", "MQTT client id (default rk27mqtt-HOSTNAME-PREFIX)",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         if (v.empty()) *e = "the client id must not be empty";
+         o->clientId = v;
+         return !v.empty();
        }},
-      {{"credentials"},
-       "FILE",
+      {"credentials", 0, "FILE",
        "user name (first line) and password (second line) for the broker; without it, "
        "RK27MQTT_USERNAME and RK27MQTT_PASSWORD",
-       [](const QString& v, MqttOptions* o, std::string*) {
-         o->credentialsFile = v.toStdString();
+       [](const std::string& v, MqttOptions* o, std::string*) {
+         o->credentialsFile = v;
          return true;
        }},
-      {{"ca-file"},
-       "FILE",
-       "CA certificates the broker's certificate must chain to (mqtts://)",
-       [](const QString& v, MqttOptions* o, std::string*) {
-         o->caFile = v.toStdString();
+      {"ca-file", 0, "FILE", "CA certificates the broker's certificate must chain to (mqtts://)",
+       [](const std::string& v, MqttOptions* o, std::string*) {
+         o->caFile = v;
          return true;
        }},
-      {{"keep-alive"},
-       "SEC",
+      {"keep-alive", 0, "SEC",
        "publish every tag at least this often, changed or not" + Default(d.keepAlive.count()),
-       [](const QString& v, MqttOptions* o, std::string* e) {
+       [](const std::string& v, MqttOptions* o, std::string* e) {
          return ToSeconds(v, &o->keepAlive, e);
        }},
-      {{"status-interval"},
-       "SEC",
+      {"status-interval", 0, "SEC",
        "publish the line's health this often" + Default(d.statusInterval.count()),
-       [](const QString& v, MqttOptions* o, std::string* e) {
+       [](const std::string& v, MqttOptions* o, std::string* e) {
          return ToSeconds(v, &o->statusInterval, e);
        }},
-      {{"b", "baud"},
-       "RATE",
-       QString("baud rate, one of ") + rk27host::SupportedBaudsText() +
-           Default(d.session.line.baud),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         int baud = 0;
-         if (!ToInt(v, 1, 1000000, &baud, e)) return false;
-         if (!rk27host::IsSupportedBaud(baud)) {
-           *e = "'" + v.toStdString() + "' is not a standard rate (" +
-                rk27host::SupportedBaudsText() + ")";
-           return false;
-         }
-         o->session.line.baud = baud;
-         return true;
-       }},
-      {{"P", "parity"},
-       "PARITY",
-       "none, even or odd" + Default(rk27host::ParityName(d.session.line.parity)),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         const char parity = rk27host::ParityFromName(v.toStdString());
-         if (parity == 0) *e = "'" + v.toStdString() + "' is not none, even or odd";
-         o->session.line.parity = parity;
-         return parity != 0;
-       }},
-      {{"s", "stop"},
-       "BITS",
-       "stop bits, 1 or 2" + Default(d.session.line.stopBits),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         return ToInt(v, 1, 2, &o->session.line.stopBits, e);
-       }},
-      {{"o", "timeout"},
-       "SEC",
-       "response timeout in seconds" +
-           Default(QString::number(d.session.line.responseTimeout.count() / 1000.0).toStdString()),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         bool ok = false;
-         const double seconds = v.toDouble(&ok);
-         if (!ok || !(seconds >= 0.001 && seconds <= kMaxTimeoutS)) {
-           *e = "'" + v.toStdString() + "' is not a number of seconds from 0.001 to 60";
-           return false;
-         }
-         o->session.line.responseTimeout = std::chrono::milliseconds(std::lround(seconds * 1000));
-         return true;
-       }},
-      {{"char-timeout"},
-       "MS",
-       "inter-character timeout in ms (default: from the baud rate)",
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         int ms = 0;
-         if (!ToInt(v, 1, kMaxCharTimeoutMs, &ms, e)) return false;
-         o->session.line.interCharTimeout = std::chrono::milliseconds(ms);
-         return true;
-       }},
-      {{"driver"},
-       "PATH",
-       "driver library (default: libZerin_RK27_Series.so beside rk27mqtt)",
-       [](const QString& v, MqttOptions* o, std::string*) {
-         o->session.driverPath = v.toStdString();
-         return true;
-       }},
-      {{"a", "station"},
-       "N",
-       "default station, 1 to 247" + Default(d.session.driver.defaultStation),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         return ToInt(v, 1, rk27host::kMaxStation, &o->session.driver.defaultStation, e);
-       }},
-      {{"block-size"},
-       "N|auto",
-       "largest request in units, 1 to 123" + Default(d.session.driver.blockSize) +
-           "; auto: the size whose plan takes the least wire time per pass at the line settings",
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         o->session.autoBlockSize = v == QLatin1String("auto");
-         return o->session.autoBlockSize ||
-                ToInt(v, 1, rk27host::kMaxBlockSize, &o->session.driver.blockSize, e);
-       }},
-      {{"retries"},
-       "N",
-       "retries before a request is given up" + Default(d.session.driver.retryLimit),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         return ToInt(v, 0, kMaxRetries, &o->session.driver.retryLimit, e);
-       }},
-      {{"relay"},
-       "",
-       "send relay frames instead of Modbus RTU (default off)",
-       [](const QString&, MqttOptions* o, std::string*) {
-         o->session.driver.relayMode = true;
-         o->sim.relay = true;
-         return true;
-       }},
-      {{"l", "period"},
-       "MS",
-       "start a pass every MS milliseconds" + Default(d.session.period.count()),
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         int ms = 0;
-         if (!ToInt(v, 0, kMaxPeriodMs, &ms, e)) return false;
-         o->session.period = std::chrono::milliseconds(ms);
-         return true;
-       }},
-      {{"word-order"},
-       "ORDER",
-       "registers of 32-bit values: low-first (as the PLC) or high-first (default low-first)",
-       [](const QString& v, MqttOptions* o, std::string* e) {
-         if (v != "low-first" && v != "high-first") {
-           *e = "'" + v.toStdString() + "' is not low-first or high-first";
-           return false;
-         }
-         o->session.wordOrder =
-             v == "low-first" ? rk27host::WordOrder::kLowFirst : rk27host::WordOrder::kHighFirst;
-         return true;
-       }},
-      {{"sim-no-live"},
-       "",
-       "DEVICE sim: keep the values still (default: some change over time)",
-       [](const QString&, MqttOptions* o, std::string*) {
-         o->sim.live = false;
-         return true;
-       }},
-      {{"h", "help"},
-       "",
-       "show this text",
-       [](const QString&, MqttOptions* o, std::string*) {
+  };
+  const auto session = [](MqttOptions* o) { return &o->session; };
+  for (const auto& rows : {rk27host::LineOptionRows(), rk27host::DriverOptionRows({"rk27mqtt"}),
+                           std::vector<rk27host::OptionRow<rk27host::SessionSettings>>{
+                               rk27host::PeriodOptionRow(), rk27host::WriteDeadlineOptionRow()}}) {
+    const std::vector<Option> shared = rk27host::RowsFor<MqttOptions>(rows, session);
+    table.insert(table.end(), shared.begin(), shared.end());
+  }
+  // Qt's parser shows no headings: the rows of the simulated PLC say what they are for.
+  for (Option row : rk27host::RowsFor<MqttOptions>(rk27simlink::SimOptionRows(),
+                                                   [](MqttOptions* o) { return &o->sim; })) {
+    if (!row.longName.empty())
+      row.help = "DEVICE " + std::string(rk27simlink::kSimDevice) + ": " + row.help;
+    table.push_back(std::move(row));
+  }
+  table.push_back(
+      {"help", 'h', "", "show this text", [](const std::string&, MqttOptions* o, std::string*) {
          o->help = true;
          return true;
-       }},
-  };
+       }});
+  // Qt's parser has no headings.
+  table.erase(std::remove_if(table.begin(), table.end(),
+                             [](const Option& row) { return row.longName.empty(); }),
+              table.end());
+  return table;
+}
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = Table();
   return options;
+}
+
+QStringList Names(const Option& option) {
+  QStringList names;
+  if (option.shortName != 0) names << QString(QChar::fromLatin1(option.shortName));
+  names << QString::fromStdString(option.longName);
+  return names;
 }
 
 // Qt's parser, knowing every option of the table.
@@ -248,7 +122,8 @@ struct Parser : QCommandLineParser {
   Parser() {
     setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const Option& option : Options()) {
-      addOption(QCommandLineOption(option.names, option.help, option.valueName));
+      addOption(QCommandLineOption(Names(option), QString::fromStdString(option.help),
+                                   QString::fromStdString(option.valueName)));
     }
     addPositionalArgument("DEVICE", "serial device such as /dev/ttyUSB0, or sim");
   }
@@ -272,12 +147,13 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
     return false;
   }
   for (const Option& option : Options()) {
-    const QString name = option.names.back();
+    const QString name = QString::fromStdString(option.longName);
     if (!parser.isSet(name)) continue;
-    const QStringList values = option.valueName.isEmpty() ? QStringList{""} : parser.values(name);
+    const QStringList values = option.valueName.empty() ? QStringList{""} : parser.values(name);
     for (const QString& value : values) {
-      if (!option.apply(value, options, error)) {
-        *error = "--" + name.toStdString() + ": " + *error;
+      std::string why;
+      if (!option.apply(value.toStdString(), options, &why)) {
+        *error = rk27host::OptionName(option.longName, option.shortName) + ": " + why;
         return false;
       }
     }

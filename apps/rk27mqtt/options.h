@@ -1,5 +1,6 @@
-// Command line of rk27mqtt: the line and the driver as rk27poll takes them, the tag file, and
-// the broker. Credentials are not among them: they come from a file or the environment.
+// Command line of rk27mqtt: the line, the driver and the simulated PLC as rk27poll takes them,
+// the tag file, and the broker. Credentials are not among them: they come from a file or the
+// environment.
 #ifndef RK27MQTT_OPTIONS_H
 #define RK27MQTT_OPTIONS_H
 
@@ -8,13 +9,13 @@
 
 #include "host/session.h"
 #include "rk27mqtt/broker_address.h"
-#include "simlink/simulated_backend.h"
+#include "simlink/sim_options.h"
 
 namespace rk27mqtt {
 
 struct MqttOptions {
   rk27host::SessionSettings session;  // device, line, driver, period, word order; tags: below
-  rk27simlink::SimulatedPlcOptions sim;
+  rk27simlink::SimOptions sim;
   std::string tagFile;
   BrokerAddress broker;
   std::string prefix = "rk27";

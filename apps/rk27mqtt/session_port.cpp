@@ -53,13 +53,9 @@ bool SessionPort::Write(int tag, double value, std::string* why) {
 }
 
 WriteOutcome SessionPort::LastWrite(int tag) const {
-  const rk27host::WriteOutcome o = session_.LastWrite(tag);
-  WriteOutcome outcome;
-  outcome.state = o.state;
-  outcome.code = o.code;
-  outcome.meaning = o.reason;
-  if (outcome.state == WriteState::kGivenUp && outcome.meaning.empty()) {
-    outcome.meaning = rk27host::ResultMeaning(o.code);
+  WriteOutcome outcome = session_.LastWrite(tag);
+  if (outcome.state == WriteState::kGivenUp && outcome.reason.empty()) {
+    outcome.reason = rk27host::ResultMeaning(outcome.code);
   }
   return outcome;
 }

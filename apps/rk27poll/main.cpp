@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/driver_library.h"
+#include "host/line_setup.h"
 #include "host/stop_signal.h"
 #include "host/transport.h"
 #include "rk27poll/options.h"
@@ -50,18 +51,17 @@ int main(int argc, char** argv) {
     return Fail(error, kExitSetup);
   }
 
-  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim);
+  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim.plc);
   Report report(options);
   std::unique_ptr<rk27host::Transport> transport =
-      rk27host::CreateTransport(options.device, options.line, &error);
+      rk27host::CreateLine(options.device, options.line, options.driver.relayMode, &error);
   if (!transport) return Fail(error, kExitSetup);
-  if (options.driver.relayMode && !transport->SupportsRelay()) {
-    return Fail(transport->Describe() + " does not carry relay frames", kUsageError);
-  }
   rk27host::StopSignal stop;
-  transport->SetStopSignal(&stop);
-  transport->SetEventSink([&report](const std::string& text) { report.LineEvent(text); });
-  if (!transport->Open(&error)) return Fail(error, kExitSetup);
+  if (!rk27host::OpenLine(
+          *transport, &stop, [&report](const std::string& text) { report.LineEvent(text); },
+          &error)) {
+    return Fail(error, kExitSetup);
+  }
 
   rk27host::StopOnSignals(&stop);
   // The exchanges run on this thread: its waits for the silent interval wake on time instead of

@@ -3,12 +3,11 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "host/areas.h"
+#include "host/line_options.h"
 
 namespace rk27poll {
 namespace {
@@ -18,14 +17,7 @@ using rk27host::VariableRef;
 
 // getopt_long's value for the long form of row i; short forms are their own letters.
 constexpr int kLongId = 256;
-constexpr int kMaxRetries = 100;
-constexpr int kMaxPeriodMs = 3600000;
-constexpr int kMaxCycles = 1000000000;
-constexpr int kMaxCharTimeoutMs = 10000;
-constexpr double kMinTimeoutSeconds = 0.001;
-constexpr double kMaxTimeoutSeconds = 60;
-constexpr int kMaxDelayMs = 60000;
-constexpr int kMaxSeed = 2147483647;
+constexpr rk27host::Range kCyclesRange{1, 1000000000};
 
 // What the command line names, resolved once every option (and so the tag file) is known.
 struct Pending {
@@ -34,245 +26,89 @@ struct Pending {
   std::vector<std::string> writes;
 };
 
-using Apply = std::function<bool(const char* arg, PollOptions* o, Pending* p, std::string* e)>;
-
-// One command-line option; a row without a long name is a heading of the help text.
-struct Option {
-  const char* longName;
-  char shortName;       // 0: long form only
-  const char* argName;  // nullptr: a flag
-  std::string help;
-  Apply apply;
+// What the rows fill: the options, and the names to resolve.
+struct Parsing {
+  PollOptions* options;
+  Pending pending;
 };
 
-bool ToInt(const char* arg, long low, long high, int* out, std::string* error) {
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(arg, &end, 10);
-  if (*arg == '\0' || *end != '\0' || errno != 0 || value < low || value > high) {
-    *error = "'" + std::string(arg) + "' is not a number from " + std::to_string(low) + " to " +
-             std::to_string(high);
-    return false;
-  }
-  *out = static_cast<int>(value);
-  return true;
-}
+using Option = rk27host::OptionRow<Parsing>;
 
-bool ToDouble(const char* arg, double low, double high, double* out, std::string* error) {
-  char* end = nullptr;
-  const double value = std::strtod(arg, &end);
-  if (*arg == '\0' || *end != '\0' || !(value >= low && value <= high)) {
-    std::ostringstream why;
-    why << "'" << arg << "' is not a number from " << low << " to " << high;
-    *error = why.str();
-    return false;
-  }
-  *out = value;
-  return true;
-}
-
-bool ToStationList(const char* arg, std::vector<int>* stations, std::string* error) {
-  std::stringstream list(arg);
-  std::string item;
-  stations->clear();
-  while (std::getline(list, item, ',')) {
-    int station = 0;
-    if (!ToInt(item.c_str(), 1, rk27host::kMaxStation, &station, error)) return false;
-    stations->push_back(station);
-  }
-  if (stations->empty()) *error = "expected stations such as 1,2";
-  return !stations->empty();
-}
-
-template <typename T>
-bool Set(T* field, T value) {
-  *field = value;
-  return true;
-}
-
-std::string Str(long value) {
-  return std::to_string(value);
-}
-
-std::string Seconds(std::chrono::milliseconds ms) {
-  std::ostringstream out;
-  out << ms.count() / 1000.0;
-  return out.str();
-}
-
-// A fault of the simulated PLC, drawn with probability P for each reply.
-Option FaultOption(const char* longName, const char* what, double rk27sim::FaultSettings::*field) {
-  return {longName, 0, "P", std::string("probability of ") + what + " (default 0)",
-          [field](const char* a, PollOptions* o, Pending*, std::string* e) {
-            return ToDouble(a, 0, 1, &(o->sim.faults.*field), e);
+Option Flag(const char* longName, char shortName, const char* help, bool PollOptions::*field) {
+  return {longName, shortName, "", help, [field](const std::string&, Parsing* p, std::string*) {
+            p->options->*field = true;
+            return true;
           }};
 }
 
-const std::vector<Option>& Options() {
-  static const PollOptions d;
-  static const std::vector<Option> options = {
-      {nullptr, 0, nullptr, "Line:", nullptr},
-      {"baud", 'b', "RATE",
-       std::string("baud rate: ") + rk27host::SupportedBaudsText() + " (default " +
-           Str(d.line.baud) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         if (!ToInt(a, 1, 1000000, &o->line.baud, e)) return false;
-         if (!rk27host::IsSupportedBaud(o->line.baud)) {
-           *e = "'" + std::string(a) + "' is not a standard rate (" +
-                rk27host::SupportedBaudsText() + ")";
-         }
-         return rk27host::IsSupportedBaud(o->line.baud);
-       }},
-      {"parity", 'P', "PARITY",
-       std::string("none, even or odd (default ") + rk27host::ParityName(d.line.parity) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         o->line.parity = rk27host::ParityFromName(a);
-         if (o->line.parity == 0) *e = "'" + std::string(a) + "' is not none, even or odd";
-         return o->line.parity != 0;
-       }},
-      {"stop", 's', "BITS", "stop bits, 1 or 2 (default " + Str(d.line.stopBits) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 1, 2, &o->line.stopBits, e);
-       }},
-      {"timeout", 'o', "SEC",
-       "response timeout in seconds (default " + Seconds(d.line.responseTimeout) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         double seconds = 0;
-         if (!ToDouble(a, kMinTimeoutSeconds, kMaxTimeoutSeconds, &seconds, e)) return false;
-         o->line.responseTimeout =
-             std::chrono::milliseconds(static_cast<int>(seconds * 1000 + 0.5));
+Option Named(const char* longName, const char* valueName, const char* help,
+             std::vector<std::string> Pending::*list) {
+  return {longName, 0, valueName, help, [list](const std::string& a, Parsing* p, std::string*) {
+            (p->pending.*list).push_back(a);
+            return true;
+          }};
+}
+
+std::vector<Option> OnSession(
+    const std::vector<rk27host::OptionRow<rk27host::SessionSettings>>& rows) {
+  return rk27host::RowsFor<Parsing>(
+      rows, [](Parsing* p) -> rk27host::SessionSettings* { return p->options; });
+}
+
+std::vector<Option> Table() {
+  std::vector<Option> table = OnSession(rk27host::LineOptionRows());
+  const std::vector<Option> driver = OnSession(rk27host::DriverOptionRows({"rk27poll", true}));
+  table.insert(table.end(), driver.begin(), driver.end());
+  const Option own[] = {
+      {"per-station", 0, "", "variables name their stations, as 2/D100:4 (default off)",
+       [](const std::string&, Parsing* p, std::string*) {
+         p->options->driver.perVarStation = true;
          return true;
        }},
-      {"char-timeout", 0, "MS",
-       "silence in ms that ends a reply (default " +
-           Str(std::chrono::duration_cast<std::chrono::milliseconds>(
-                   rk27host::EffectiveCharTimeout(d.line))
-                   .count()) +
-           ", or the silent interval when longer)",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         int ms = 0;
-         if (!ToInt(a, 1, kMaxCharTimeoutMs, &ms, e)) return false;
-         o->line.interCharTimeout = std::chrono::milliseconds(ms);
-         return true;
-       }},
-      {nullptr, 0, nullptr, "Driver:", nullptr},
-      {"driver", 0, "PATH",
-       "driver library (default: the one beside rk27poll, else the installed one)",
-       [](const char* a, PollOptions* o, Pending*, std::string*) {
-         o->driverPath = a;
-         return true;
-       }},
-      {"station", 'a', "N",
-       "default station, 0 (broadcast) to 247 (default " + Str(d.driver.defaultStation) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, rk27host::kBroadcastStation, rk27host::kMaxStation,
-                      &o->driver.defaultStation, e);
-       }},
-      {"block-size", 0, "N|auto",
-       "largest request in units, 1 to " + Str(rk27host::kMaxBlockSize) + " (default " +
-           Str(d.driver.blockSize) +
-           "); auto: the size whose plan takes the least wire time per pass at -b, -P, -s",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         o->autoBlockSize = std::string(a) == "auto";
-         return o->autoBlockSize || ToInt(a, 1, rk27host::kMaxBlockSize, &o->driver.blockSize, e);
-       }},
-      {"retries", 0, "N",
-       "retries before a request is given up (default " + Str(d.driver.retryLimit) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 0, kMaxRetries, &o->driver.retryLimit, e);
-       }},
-      {"relay", 0, nullptr, "send relay frames instead of Modbus RTU (default off)",
-       [](const char*, PollOptions* o, Pending*, std::string*) {
-         return Set(&o->driver.relayMode, true);
-       }},
-      {"per-station", 0, nullptr, "variables name their stations, as 2/D100:4 (default off)",
-       [](const char*, PollOptions* o, Pending*, std::string*) {
-         return Set(&o->driver.perVarStation, true);
-       }},
-      {"word-order", 0, "ORDER",
-       "registers of u32, s32 and f32 values: low-first, as the PLC keeps them, or high-first "
-       "(default low-first)",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         const std::string order(a);
-         if (order == "low-first") return Set(&o->wordOrder, rk27host::WordOrder::kLowFirst);
-         if (order == "high-first") return Set(&o->wordOrder, rk27host::WordOrder::kHighFirst);
-         *e = "'" + order + "' is not low-first or high-first";
-         return false;
-       }},
-      {nullptr, 0, nullptr, "Work:", nullptr},
+      {"", 0, "", "Work:", nullptr},
       {"tags", 't', "FILE", "JSON tag list; name its tags as variables (see Tag files below)",
-       [](const char* a, PollOptions* o, Pending*, std::string*) {
-         o->tagFile = a;
+       [](const std::string& a, Parsing* p, std::string*) {
+         p->options->tagFile = a;
          return true;
        }},
-      {"once", 0, "VAR", "read VAR once; may be repeated",
-       [](const char* a, PollOptions*, Pending* p, std::string*) {
-         p->once.push_back(a);
-         return true;
-       }},
-      {"write", 0, "VAR=V[,V...]",
-       "write values of VAR's type from VAR on, or a tag's value in its units; may be repeated",
-       [](const char* a, PollOptions*, Pending* p, std::string*) {
-         p->writes.push_back(a);
-         return true;
-       }},
-      {"period", 'l', "MS", "start a pass every MS milliseconds (default " + Str(d.periodMs) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 0, kMaxPeriodMs, &o->periodMs, e);
-       }},
+      Named("once", "VAR", "read VAR once; may be repeated", &Pending::once),
+      Named("write", "VAR=V[,V...]",
+            "write values of VAR's type from VAR on, or a tag's value in its units; may be "
+            "repeated",
+            &Pending::writes),
+      OnSession({rk27host::PeriodOptionRow()}).front(),
+      OnSession({rk27host::WriteDeadlineOptionRow()}).front(),
       {"cycles", 0, "N", "stop after N passes (default: until interrupted)",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 1, kMaxCycles, &o->cycles, e);
+       [](const std::string& a, Parsing* p, std::string* e) {
+         return rk27host::ParseWhole(a, kCyclesRange, &p->options->cycles, e);
        }},
-      {"one", '1', nullptr, "one pass, the same as --cycles 1",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->cycles, 1); }},
-      {"plan", 0, nullptr,
-       "open no line: show the requests the driver plans for the variables, what each serves "
-       "and reads along, bytes and wire time per pass at -b, -P, -s, beside one request per "
-       "variable; DEVICE is not given",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->plan, true); }},
-      {nullptr, 0, nullptr, "Output:", nullptr},
-      {"trace", 'v', nullptr, "trace frames and result codes on stderr (default off)",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->trace, true); }},
-      {"json", 0, nullptr, "one JSON object per line instead of tables (default off)",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->json, true); }},
-      {"help", 'h', nullptr, "show this text",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->help, true); }},
-      {"version", 'V', nullptr, "show the version of rk27poll",
-       [](const char*, PollOptions* o, Pending*, std::string*) { return Set(&o->version, true); }},
-      {nullptr, 0, nullptr, "Simulated PLC (DEVICE sim):", nullptr},
-      {"sim-station", 0, "LIST", "stations that answer, e.g. 1,2 (default: those polled)",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         o->simStationsGiven = true;
-         return ToStationList(a, &o->sim.stations, e);
-       }},
-      {"sim-relay", 0, nullptr, "expect relay frames (default: as --relay)",
-       [](const char*, PollOptions* o, Pending*, std::string*) {
-         return Set(&o->sim.relay, true);
-       }},
-      {"sim-no-live", 0, nullptr, "keep the values still (default: some change over time)",
-       [](const char*, PollOptions* o, Pending*, std::string*) {
-         return Set(&o->sim.live, false);
-       }},
-      FaultOption("sim-drop", "no reply", &rk27sim::FaultSettings::drop),
-      FaultOption("sim-delay", "a reply after --sim-delay-ms", &rk27sim::FaultSettings::delay),
-      FaultOption("sim-truncate", "a reply cut short", &rk27sim::FaultSettings::truncate),
-      FaultOption("sim-corrupt", "a flipped bit", &rk27sim::FaultSettings::corrupt),
-      FaultOption("sim-duplicate", "a reply sent twice", &rk27sim::FaultSettings::duplicate),
-      FaultOption("sim-exception", "a Modbus exception reply", &rk27sim::FaultSettings::exception),
-      {"sim-delay-ms", 0, "MS",
-       "delay of a delayed reply (default " + Str(d.sim.faults.delayMs) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         return ToInt(a, 0, kMaxDelayMs, &o->sim.faults.delayMs, e);
-       }},
-      {"sim-seed", 0, "N", "seed of the fault draws (default " + Str(d.sim.faults.seed) + ")",
-       [](const char* a, PollOptions* o, Pending*, std::string* e) {
-         int seed = 0;
-         if (!ToInt(a, 0, kMaxSeed, &seed, e)) return false;
-         o->sim.faults.seed = static_cast<unsigned>(seed);
+      {"one", '1', "", "one pass, the same as --cycles 1",
+       [](const std::string&, Parsing* p, std::string*) {
+         p->options->cycles = 1;
          return true;
        }},
+      Flag("plan", 0,
+           "open no line: show the requests the driver plans for the variables, what each serves "
+           "and reads along, bytes and wire time per pass at -b, -P, -s, beside one request per "
+           "variable; DEVICE is not given",
+           &PollOptions::plan),
+      {"", 0, "", "Output:", nullptr},
+      Flag("trace", 'v', "trace frames and result codes on stderr (default off)",
+           &PollOptions::trace),
+      Flag("json", 0, "one JSON object per line instead of tables (default off)",
+           &PollOptions::json),
+      Flag("help", 'h', "show this text", &PollOptions::help),
+      Flag("version", 'V', "show the version of rk27poll", &PollOptions::version),
   };
+  table.insert(table.end(), std::begin(own), std::end(own));
+  const std::vector<Option> sim = rk27host::RowsFor<Parsing>(
+      rk27simlink::SimOptionRows(), [](Parsing* p) { return &p->options->sim; });
+  table.insert(table.end(), sim.begin(), sim.end());
+  return table;
+}
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = Table();
   return options;
 }
 
@@ -296,12 +132,6 @@ std::string Wrapped(const std::string& text) {
     column += word.size();
   }
   return out;
-}
-
-std::string OptionName(const Option& option) {
-  std::string name = std::string("--") + option.longName;
-  if (option.shortName != 0) name += std::string(" (-") + option.shortName + ")";
-  return name;
 }
 
 // A tag of the tag file by name, or a variable reference.
@@ -367,7 +197,7 @@ bool ResolveWrite(const std::string& text, const PollOptions& options, WriteItem
     const bool ok =
         tag != nullptr
             ? rk27host::ParseValue(value, ref.areaType, rk27host::ValueType::kF32, &parsed, &why) &&
-                  rk27host::ToRaw(tag->Raw(parsed), ref.areaType, ref.type, &raw, &why)
+                  tag->ToRaw(parsed, &raw, &why)
             : rk27host::ParseValue(value, ref.areaType, ref.type, &raw, &why);
     if (!ok) {
       *error = "'" + text + "': " + why;
@@ -414,12 +244,24 @@ bool CheckStations(PollOptions* options, std::string* error) {
       return false;
     }
   }
-  if (options->driver.defaultStation == rk27host::kBroadcastStation &&
+  if (options->driver.defaultStation == rk27wire::kBroadcastStation &&
       (!options->variables.empty() || !options->once.empty())) {
-    *error = "station 0 is the broadcast address and cannot be read; use -a with 1 to 247";
+    *error = "station " + std::to_string(rk27wire::kBroadcastStation) +
+             " is the broadcast address and cannot be read; use -a with " +
+             std::to_string(rk27host::kStationRange.low) + " to " +
+             std::to_string(rk27host::kStationRange.high);
     return false;
   }
   return true;
+}
+
+// Every variable polled, read once or written, for the stations the simulated PLC answers.
+std::vector<VariableRef> Requests(const PollOptions& options) {
+  std::vector<VariableRef> refs;
+  for (const PollItem& v : options.variables) refs.push_back(v.ref);
+  for (const PollItem& v : options.once) refs.push_back(v.ref);
+  for (const WriteItem& w : options.writes) refs.push_back(w.target.ref);
+  return refs;
 }
 
 }  // namespace
@@ -429,19 +271,21 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
   std::vector<option> longOptions;
   std::string shortOptions = ":";
   for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i].longName == nullptr) continue;
-    longOptions.push_back({table[i].longName, table[i].argName ? required_argument : no_argument,
+    if (table[i].longName.empty()) continue;
+    const bool takesValue = !table[i].valueName.empty();
+    longOptions.push_back({table[i].longName.c_str(), takesValue ? required_argument : no_argument,
                            nullptr, kLongId + static_cast<int>(i)});
     if (table[i].shortName != 0) {
       shortOptions += table[i].shortName;
-      if (table[i].argName) shortOptions += ':';
+      if (takesValue) shortOptions += ':';
     }
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
-  Pending pending;
+  Parsing parsing{options, {}};
+  Pending& pending = parsing.pending;
   opterr = 0;
-  optind = 1;
+  optind = 0;  // glibc starts afresh, as a second parse in one process needs
   int id;
   while ((id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
     const std::string given = argv[optind - 1];
@@ -456,11 +300,11 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
     const Option& o = id >= kLongId
                           ? table[static_cast<size_t>(id - kLongId)]
                           : *std::find_if(table.begin(), table.end(), [&](const Option& row) {
-                              return row.longName && row.shortName == id;
+                              return !row.longName.empty() && row.shortName == id;
                             });
     std::string why;
-    if (!o.apply(optarg, options, &pending, &why)) {
-      *error = OptionName(o) + ": " + why;
+    if (!o.apply(optarg != nullptr ? optarg : "", &parsing, &why)) {
+      *error = rk27host::OptionName(o.longName, o.shortName) + ": " + why;
       return false;
     }
   }
@@ -485,8 +329,8 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
     return false;
   }
   if (!ResolveAll(pending, options, error) || !CheckStations(options, error)) return false;
-  if (options->driver.relayMode) options->sim.relay = true;
-  if (!options->simStationsGiven) options->sim.stations = StationsUsed(*options);
+  options->sim.plc =
+      rk27simlink::SimulatedPlcFor(options->sim, options->driver, Requests(*options));
   return true;
 }
 
@@ -516,13 +360,13 @@ std::string HelpText() {
          "pass completed, 2 for a bad command line, 3 when the driver or the line cannot be set\n"
          "up (also when another program holds the line).\n";
   for (const Option& o : Options()) {
-    if (o.longName == nullptr) {
+    if (o.longName.empty()) {
       out << "\n" << o.help << "\n";
       continue;
     }
     std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : "      ";
-    left += std::string("--") + o.longName;
-    if (o.argName) left += std::string(" ") + o.argName;
+    left += "--" + o.longName;
+    if (!o.valueName.empty()) left += " " + o.valueName;
     out << left << std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ')
         << Wrapped(o.help) << "\n";
   }
@@ -546,24 +390,6 @@ std::string HelpText() {
          "  rk27poll mbap://192.168.1.60:502 -a 3 D100:10   (Modbus TCP gateway, unit id 3)\n"
          "  rk27poll --plan -b 9600 --block-size auto D0:2 D2 D40:4 M3 M10:4\n";
   return out.str();
-}
-
-std::vector<int> StationsUsed(const PollOptions& options) {
-  std::vector<int> stations;
-  auto add = [&](const PollItem& item) {
-    const int s = item.ref.station >= 0 && options.driver.perVarStation
-                      ? item.ref.station
-                      : options.driver.defaultStation;
-    if (s != rk27host::kBroadcastStation &&
-        std::find(stations.begin(), stations.end(), s) == stations.end()) {
-      stations.push_back(s);
-    }
-  };
-  for (const PollItem& v : options.variables) add(v);
-  for (const PollItem& v : options.once) add(v);
-  for (const WriteItem& w : options.writes) add(w.target);
-  if (stations.empty()) stations.push_back(rk27host::kDefaultStation);
-  return stations;
 }
 
 }  // namespace rk27poll

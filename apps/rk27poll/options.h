@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/driver_link.h"
-#include "host/line_settings.h"
+#include "host/session.h"
 #include "host/tag_file.h"
 #include "host/value_codec.h"
-#include "simlink/simulated_backend.h"
+#include "simlink/sim_options.h"
 
 namespace rk27poll {
-
-inline constexpr int kDefaultPeriodMs = 1000;
 
 // A variable to poll or read once: a reference, or a tag of the tag file.
 struct PollItem {
@@ -27,26 +24,19 @@ struct WriteItem {
   std::vector<double> raw;  // raw values of the target's type, checked against its range
 };
 
-struct PollOptions {
-  std::string device;
-  bool useSim = false;  // the device "sim": a simulated PLC inside the tool
-  rk27host::LineSettings line;
-  rk27simlink::SimulatedPlcOptions sim;
-  bool simStationsGiven = false;
-  std::string driverPath;  // empty: the library beside the executable
-  rk27host::DriverSettings driver;
-  rk27host::WordOrder wordOrder = rk27host::WordOrder::kLowFirst;
+// The line as a session takes it (device, line, driver, period, word order, the tag file's
+// tags; --block-size auto: the driver's best plan for the line), then rk27poll's own work.
+struct PollOptions : rk27host::SessionSettings {
+  bool useSim = false;          // the device "sim": a simulated PLC inside the tool
+  rk27simlink::SimOptions sim;  // sim.plc: what the simulated PLC runs, once parsed
 
   std::string tagFile;
-  std::vector<rk27host::Tag> tags;
   std::vector<PollItem> variables;
   std::vector<PollItem> once;
   std::vector<WriteItem> writes;
-  int periodMs = kDefaultPeriodMs;
   int cycles = 0;  // 0: until interrupted
 
-  bool autoBlockSize = false;  // --block-size auto: the driver's best plan for the line
-  bool plan = false;           // show the read plan, open no line
+  bool plan = false;  // show the read plan, open no line
 
   bool trace = false;
   bool json = false;
@@ -58,9 +48,6 @@ struct PollOptions {
 bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* error);
 
 std::string HelpText();
-
-// The stations that the options poll or write, in the order first named.
-std::vector<int> StationsUsed(const PollOptions& options);
 
 }  // namespace rk27poll
 

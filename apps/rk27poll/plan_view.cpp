@@ -63,7 +63,7 @@ bool MakePlans(const rk27host::DriverApi& driver, const PollOptions& options, Pl
   }
   // Nothing merged, and each variable in one piece wherever a frame can carry it.
   settings.perVarStation = true;
-  settings.blockSize = rk27host::kMaxBlockSize;
+  settings.blockSize = rk27wire::kMaxBlockSize;
   return rk27host::PlanReads(driver, refs, settings, framing, &plans->perVariable, error);
 }
 

@@ -1,20 +1,15 @@
 #include "rk27poll/poll_run.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "host/run_policy.h"
 #include "host/value_codec.h"
 
 namespace rk27poll {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One idle call is the driver's turn between bursts of writes and one-shot reads; two in a row
-// mean it has nothing it can send for the work still open.
-constexpr int kIdleCallsBeforeStall = 2;
-// Passes beyond those asked for that wait for open writes and one-shot reads: they have had
-// every chance to be sent by then, so a piece still open was never confirmed.
-constexpr int kExtraPassesForOpenWork = 2;
 
 // Per value from per unit: a value is read when all its units are, stale when one is.
 void PerValue(const rk27host::VariableRef& ref, const std::vector<bool>& units, bool needAll,
@@ -62,6 +57,9 @@ bool PollRun::Setup(std::string* error) {
   loop_ = std::make_unique<rk27host::ExchangeLoop>(link_, transport_, tracker_, planned,
                                                    options_.driver.relayMode);
   loop_->SetObserver(&report_);
+  gate_ = std::make_unique<rk27host::WriteGate>(
+      link_, tracker_, writes_, [this](const std::string& text) { report_.LineEvent(text); });
+  writeResults_.resize(options_.writes.size());
   // Writes go first: the driver drops new writes while its one-shot list is long.
   for (const WriteItem& w : options_.writes) {
     if (!QueueWrite(w, error)) return false;
@@ -76,11 +74,22 @@ bool PollRun::QueueWrite(const WriteItem& write, std::string* error) {
   const rk27host::VariableRef& ref = write.target.ref;
   std::vector<rk27host::RequestKey> pieces;
   const QByteArray data = rk27host::EncodeValues(ref, write.raw, options_.wordOrder);
-  if (!link_.QueueWrite(ref, data, tracker_.NextWriteId(), &pieces)) {
+  const int itemId = tracker_.NextWriteId();
+  if (!link_.QueueWrite(ref, data, itemId, &pieces)) {
     *error = "'" + write.target.text + "': the driver does not take the write";
     return false;
   }
-  tracker_.AddWrite(ref, link_.StationOf(ref), pieces);
+  const int station = link_.StationOf(ref);
+  tracker_.AddWrite(ref, station, pieces);
+  rk27host::PendingWrite pending;
+  pending.request.state = rk27host::WriteState::kPending;
+  pending.request.id = write.target.text;
+  pending.request.tag = write.target.tag;
+  pending.request.serial = writeIds_.size() + 1;
+  pending.deadline = std::chrono::steady_clock::now() + options_.writeDeadline;
+  pending.broadcast = station == rk27wire::kBroadcastStation;
+  writes_.Add(itemId, pending);
+  writeIds_.push_back(itemId);
   return true;
 }
 
@@ -108,9 +117,17 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       interrupted_ = true;
       break;
     }
+    ExpireWrites();
+    bool mayStep = true;
+    gate_->BeforeStep(loop_->Stats().bytesOut, &mayStep);
+    if (!mayStep) {
+      stalled_ = true;
+      break;
+    }
     const rk27host::StepResult step = loop_->Step(&error);
+    gate_->AfterStep(loop_->Stats().bytesOut);
     if (step == rk27host::StepResult::kIdle) {
-      if (++idleCalls < kIdleCallsBeforeStall) continue;
+      if (++idleCalls < rk27host::kIdleCallsBeforeWait) continue;
       report_.Warning("the driver sends nothing more, but work is still open");
       stalled_ = true;
       break;
@@ -127,9 +144,9 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
     }
     ReportSettled(false);
     if (step != rk27host::StepResult::kPassDone) continue;
-    if (PassesDone() && ++extraPasses > kExtraPassesForOpenWork) {
+    if (PassesDone() && ++extraPasses > rk27host::kPassesForOpenWork) {
       report_.Warning("writes or one-shot reads still unconfirmed after " +
-                      std::to_string(kExtraPassesForOpenWork) + " more passes");
+                      std::to_string(rk27host::kPassesForOpenWork) + " more passes");
       stalled_ = true;
       break;
     }
@@ -148,28 +165,42 @@ void PollRun::PassDone() {
   std::vector<ItemValues> items;
   for (size_t i = 0; i < options_.variables.size(); ++i) {
     const rk27host::CyclicVariable& v = tracker_.Variables()[i];
-    items.push_back(ValuesOf(options_.variables[i], v.station, v.read, v.stale));
+    items.push_back(ValuesOf(options_.variables[i], v.station, {v.read, v.stale, v.uncertain}));
   }
   report_.Pass(pass, items);
   if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
   // The period runs from the start of the pass; the pass time excludes the late-reply waits.
   const auto spent = pass.busy + pass.lateWait;
-  const auto left = std::chrono::milliseconds(options_.periodMs) - spent;
+  const auto left = options_.period - spent;
   if (left.count() <= 0) return;
   const Clock::time_point start = Clock::now();
   stop_->SleepFor(left);
   periodWait_ += std::chrono::duration_cast<rk27host::Micros>(Clock::now() - start);
 }
 
-ItemValues PollRun::ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
-                             const std::vector<bool>& stale) const {
+ItemValues PollRun::ValuesOf(const PollItem& item, int station, const UnitFlags& units) const {
   ItemValues values;
   values.item = &item;
   values.station = station;
   values.raw = rk27host::DecodeValues(item.ref, link_.Values(item.ref), options_.wordOrder);
-  PerValue(item.ref, read, true, &values.read);
-  PerValue(item.ref, stale, false, &values.stale);
+  PerValue(item.ref, units.read, true, &values.read);
+  PerValue(item.ref, units.stale, false, &values.stale);
+  PerValue(item.ref, units.uncertain, false, &values.uncertain);
   return values;
+}
+
+void PollRun::ExpireWrites() {
+  for (int itemId : writes_.DueBy(std::chrono::steady_clock::now())) {
+    const size_t i = static_cast<size_t>(std::find(writeIds_.begin(), writeIds_.end(), itemId) -
+                                         writeIds_.begin());
+    tracker_.Writes()[i].reported = true;
+    ReportWrite(i, writes_.Expire(itemId, options_.writeDeadline, std::string()));
+  }
+}
+
+void PollRun::ReportWrite(size_t write, const rk27host::WriteOutcome& outcome) {
+  writeResults_[write] = outcome;
+  report_.Write(outcome, options_.writes[write], tracker_.Writes()[write].station);
 }
 
 void PollRun::ReportSettled(bool final) {
@@ -177,7 +208,7 @@ void PollRun::ReportSettled(bool final) {
   for (size_t i = 0; i < writes.size(); ++i) {
     if (writes[i].reported || !(final || writes[i].Settled())) continue;
     writes[i].reported = true;
-    report_.Write(writes[i], options_.writes[i]);
+    ReportWrite(i, writes_.Settle(writeIds_[i], writes[i]));
   }
   std::vector<rk27host::TrackedRequest>& once = tracker_.OnceReads();
   for (size_t i = 0; i < once.size(); ++i) {
@@ -185,8 +216,8 @@ void PollRun::ReportSettled(bool final) {
     once[i].reported = true;
     const bool done = once[i].Result() == rk27host::Outcome::kDone;
     const std::vector<bool> units(static_cast<size_t>(once[i].ref.Units()), done);
-    report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, units,
-                                   std::vector<bool>(units.size(), false)));
+    const std::vector<bool> clear(units.size(), false);
+    report_.Once(once[i], ValuesOf(options_.once[i], once[i].station, {units, clear, clear}));
   }
 }
 
@@ -208,13 +239,11 @@ int PollRun::ExitStatus() const {
       !interrupted_) {
     return kExitFailed;
   }
-  for (const std::vector<rk27host::TrackedRequest>* list :
-       {&tracker_.Writes(), &tracker_.OnceReads()}) {
-    for (const rk27host::TrackedRequest& r : *list) {
-      if (r.Result() != rk27host::Outcome::kDone && r.Result() != rk27host::Outcome::kSuperseded) {
-        return kExitFailed;
-      }
-    }
+  for (const rk27host::WriteOutcome& outcome : writeResults_) {
+    if (!rk27host::Succeeded(outcome)) return kExitFailed;
+  }
+  for (const rk27host::TrackedRequest& r : tracker_.OnceReads()) {
+    if (r.Result() != rk27host::Outcome::kDone) return kExitFailed;
   }
   return 0;
 }

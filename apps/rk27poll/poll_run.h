@@ -4,15 +4,18 @@
 #ifndef RK27POLL_POLL_RUN_H
 #define RK27POLL_POLL_RUN_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/driver_link.h"
 #include "host/exchange_loop.h"
+#include "host/pending_writes.h"
 #include "host/request_tracker.h"
 #include "host/stop_signal.h"
 #include "host/transport.h"
+#include "host/write_gate.h"
 #include "rk27poll/options.h"
 #include "rk27poll/report.h"
 
@@ -23,6 +26,8 @@ inline constexpr int kExitSetup = 3;
 
 class PollRun : private rk27host::OneShotListener {
  public:
+  // A write without a result `options.writeDeadline` after the set-up is given up (or left
+  // unconfirmed once its frame went out), and never sent after that.
   PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport, Report& report,
           const PollOptions& options);
 
@@ -47,9 +52,16 @@ class PollRun : private rk27host::OneShotListener {
   bool QueueWrite(const WriteItem& write, std::string* error);
   bool QueueOnce(const PollItem& once, std::string* error);
   void PassDone();
+  void ExpireWrites();
   void ReportSettled(bool final);
-  ItemValues ValuesOf(const PollItem& item, int station, const std::vector<bool>& read,
-                      const std::vector<bool>& stale) const;
+  void ReportWrite(size_t write, const rk27host::WriteOutcome& outcome);
+  // Per unit: read at least once, last read failed, last read perhaps another request's reply.
+  struct UnitFlags {
+    const std::vector<bool>& read;
+    const std::vector<bool>& stale;
+    const std::vector<bool>& uncertain;
+  };
+  ItemValues ValuesOf(const PollItem& item, int station, const UnitFlags& units) const;
   bool PassesDone() const;
   bool Done() const;
   int ExitStatus() const;
@@ -60,6 +72,10 @@ class PollRun : private rk27host::OneShotListener {
   rk27host::DriverLink link_;
   rk27host::RequestTracker tracker_;
   std::unique_ptr<rk27host::ExchangeLoop> loop_;
+  rk27host::PendingWrites writes_;
+  std::unique_ptr<rk27host::WriteGate> gate_;
+  std::vector<int> writeIds_;                         // the item id of each of the options' writes
+  std::vector<rk27host::WriteOutcome> writeResults_;  // each write's, once reported
   const rk27host::StopSignal* stop_ = nullptr;
   bool lineFailed_ = false;
   bool interrupted_ = false;

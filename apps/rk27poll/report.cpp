@@ -125,7 +125,7 @@ void Report::ValueLines(const ItemValues& values) {
   char line[160];
   for (size_t i = 0; i < values.raw.size(); ++i) {
     const std::string name = Label(values, static_cast<int>(i));
-    const char* mark = values.stale[i] ? "  stale" : "";
+    const char* mark = values.stale[i] ? "  stale" : values.uncertain[i] ? "  uncertain" : "";
     std::string shown = "-";
     if (values.read[i] && tag != nullptr) {
       char number[32];
@@ -147,7 +147,7 @@ QJsonObject Report::ItemJson(const ItemValues& values) const {
   const PollItem& item = *values.item;
   const rk27host::Tag* tag =
       item.tag >= 0 ? &options_.tags[static_cast<size_t>(item.tag)] : nullptr;
-  QJsonArray shown, raw, stale;
+  QJsonArray shown, raw, stale, uncertain;
   for (size_t i = 0; i < values.raw.size(); ++i) {
     const QJsonValue none(QJsonValue::Null);
     raw.append(values.read[i] ? QJsonValue(values.raw[i]) : none);
@@ -155,13 +155,15 @@ QJsonObject Report::ItemJson(const ItemValues& values) const {
                  : tag != nullptr ? QJsonValue(tag->Engineering(values.raw[i]))
                                   : QJsonValue(values.raw[i]));
     stale.append(static_cast<bool>(values.stale[i]));
+    uncertain.append(static_cast<bool>(values.uncertain[i]));
   }
   QJsonObject json{{"name", Q(item.text)},
                    {"address", Q(rk27host::CanonicalText(item.ref))},
                    {"type", rk27host::TypeName(item.ref.type)},
                    {"station", values.station},
                    {"values", shown},
-                   {"stale", stale}};
+                   {"stale", stale},
+                   {"uncertain", uncertain}};
   if (tag != nullptr) {
     json["raw"] = raw;
     json["unit"] = Q(tag->unit);
@@ -206,17 +208,23 @@ void Report::Once(const rk27host::TrackedRequest& once, const ItemValues& values
   ValueLines(values);
 }
 
-void Report::Write(const rk27host::TrackedRequest& write, const WriteItem& item) {
+void Report::Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station) {
   if (options_.json) {
     QJsonObject event{{"event", "write"},
                       {"name", Q(item.target.text)},
                       {"address", Q(rk27host::CanonicalText(item.target.ref))},
-                      {"station", write.station}};
-    AddOutcome(&event, write);
+                      {"station", station},
+                      {"status", rk27host::WriteStateName(outcome.state)},
+                      {"code", outcome.code},
+                      {"meaning", Q(rk27host::ResultMeaning(outcome.code))}};
+    if (!outcome.reason.empty()) event["reason"] = Q(outcome.reason);
     Emit(event);
     return;
   }
-  Line("write " + item.target.text + ": " + OutcomeText(write));
+  std::string text = rk27host::WriteStateName(outcome.state);
+  if (!outcome.reason.empty()) text += ": " + outcome.reason;
+  if (rk27host::IsGivenUp(outcome.code)) text += " (" + std::to_string(outcome.code) + ")";
+  Line("write " + item.target.text + ": " + text);
 }
 
 void Report::Summary(const RunSummary& s) {

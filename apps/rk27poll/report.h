@@ -10,20 +10,22 @@
 #include <vector>
 
 #include "host/exchange_loop.h"
+#include "host/pending_writes.h"
 #include "host/request_tracker.h"
 #include "rk27poll/options.h"
 #include "simulator/simulated_plc.h"
 
 namespace rk27poll {
 
-// The values of one polled or once-read item; per value whether it was ever read and whether its
-// last read failed.
+// The values of one polled or once-read item; per value whether it was ever read, whether its
+// last read failed, and whether that read may have taken another request's reply.
 struct ItemValues {
   const PollItem* item = nullptr;
   int station = 0;
   std::vector<double> raw;
   std::vector<bool> read;
   std::vector<bool> stale;
+  std::vector<bool> uncertain;
 };
 
 struct RunSummary {
@@ -45,7 +47,7 @@ class Report : public rk27host::ExchangeObserver {
   void Started(const std::string& line, int readRequests);
   void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
-  void Write(const rk27host::TrackedRequest& write, const WriteItem& item);
+  void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
   void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
 

@@ -1,23 +1,19 @@
 #include "rk27sim/command_line.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
+
+#include "wire/modbus_limits.h"
 
 namespace rk27sim {
 namespace {
 
-// The line defaults of rk27poll, so that the two meet on a line without flags.
-constexpr int kDefaultBaud = 19200;
-constexpr char kDefaultParity = 'E';
-constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
-constexpr int kMaxStation = 247;
-constexpr long long kMaxDelayMs = 600000;
-constexpr long long kMaxSeed = UINT32_MAX;
+using rk27wire::kDefaultBaud;
+using rk27wire::kDefaultParity;
+using rk27wire::kDefaultStopBits;
 
 // Short forms of the line flags, as rk27poll spells them.
 const std::map<std::string, std::string> kShortForms = {
@@ -79,10 +75,8 @@ ValueOption Probability(double FaultSettings::*field) {
 
 bool ParseBaud(const std::string& text, CommandLine& line, std::string* expected) {
   long long baud = 0;
-  const bool known = ParseInteger(text, 1, kBauds[std::size(kBauds) - 1], &baud) &&
-                     std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);
-  if (!known) {
-    *expected = "a standard rate: 1200 2400 4800 9600 19200 38400 57600 115200 230400";
+  if (!ParseInteger(text, 0, INT32_MAX, &baud) || !rk27wire::IsStandardBaud(baud)) {
+    *expected = "a standard rate (" + rk27wire::StandardBaudsText() + ")";
     return false;
   }
   line.settings.baud = static_cast<int>(baud);
@@ -90,13 +84,12 @@ bool ParseBaud(const std::string& text, CommandLine& line, std::string* expected
 }
 
 bool ParseParity(const std::string& text, CommandLine& line, std::string* expected) {
-  static const std::map<std::string, char> parities = {{"none", 'N'}, {"even", 'E'}, {"odd", 'O'}};
-  const auto found = parities.find(text);
-  if (found == parities.end()) {
-    *expected = "none, even or odd";
+  const char parity = rk27wire::ParityFromName(text);
+  if (parity == 0) {
+    *expected = rk27wire::ParityNamesText();
     return false;
   }
-  line.settings.parity = found->second;
+  line.settings.parity = parity;
   return true;
 }
 
@@ -137,9 +130,9 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--baud", ParseBaud},
       {"--parity", ParseParity},
       {"--stop",
-       Integer(1, 2,
+       Integer(rk27wire::kMinStopBits, rk27wire::kMaxStopBits,
                [](CommandLine& l, long long v) { l.settings.stopBits = static_cast<int>(v); })},
-      {"--station", Integer(1, kMaxStation,
+      {"--station", Integer(rk27wire::kFirstStation, rk27wire::kLastStation,
                             [](CommandLine& l, long long v) {
                               l.settings.stations.push_back(static_cast<int>(v));
                             })},
@@ -152,11 +145,11 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--corrupt", Probability(&FaultSettings::corrupt)},
       {"--duplicate", Probability(&FaultSettings::duplicate)},
       {"--exception", Probability(&FaultSettings::exception)},
-      {"--delay-ms", Integer(0, kMaxDelayMs,
+      {"--delay-ms", Integer(0, kMaxFaultDelayMs,
                              [](CommandLine& l, long long v) {
                                l.settings.faults.delayMs = static_cast<int>(v);
                              })},
-      {"--seed", Integer(0, kMaxSeed,
+      {"--seed", Integer(0, kMaxFaultSeed,
                          [](CommandLine& l, long long v) {
                            l.settings.faults.seed = static_cast<unsigned>(v);
                          })},
@@ -178,6 +171,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
   *line = CommandLine{};
   line->settings.baud = kDefaultBaud;
   line->settings.parity = kDefaultParity;
+  line->settings.stopBits = kDefaultStopBits;
   line->settings.stations.clear();  // the default station applies only when none is named
   for (size_t i = 0; i < arguments.size(); ++i) {
     const auto alias = kShortForms.find(arguments[i]);
@@ -233,6 +227,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
 std::string Usage() {
   SimSettings defaults;
   defaults.baud = kDefaultBaud;
+  defaults.parity = kDefaultParity;
+  defaults.stopBits = kDefaultStopBits;
   const FaultSettings& faults = defaults.faults;
   std::ostringstream out;
   out << "usage: rk27sim DEVICE|--pty|--tcp [HOST:]PORT|--mbap [HOST:]PORT [options]\n"
@@ -255,16 +251,22 @@ std::string Usage() {
          "                   3.5-character silent interval, and every character takes its bits\n"
          "                   (default for --pty, --tcp and --mbap)\n"
          "  --no-pace        answer at once (default on a serial DEVICE)\n"
-         "  -b, --baud N     baud rate: 1200 2400 4800 9600 19200 38400 57600 115200 230400\n"
+         "  -b, --baud N     baud rate: "
+      << rk27wire::StandardBaudsText()
+      << "\n"
          "                   (default "
       << defaults.baud
       << ", as rk27poll)\n"
-         "  -P, --parity P   none, even or odd (default even, as rk27poll)\n"
-         "  -s, --stop N     stop bits, 1 or 2 (default "
+         "  -P, --parity P   "
+      << rk27wire::ParityNamesText() << " (default " << rk27wire::ParityName(defaults.parity)
+      << ", as rk27poll)\n"
+         "  -s, --stop N     stop bits, "
+      << rk27wire::kMinStopBits << " or " << rk27wire::kMaxStopBits << " (default "
       << defaults.stopBits
       << ")\n"
-         "  -a, --station N  a station to simulate, 1 to 247; repeat for more (default "
-      << defaults.stations.front()
+         "  -a, --station N  a station to simulate, "
+      << rk27wire::kFirstStation << " to " << rk27wire::kLastStation
+      << "; repeat for more (default " << defaults.stations.front()
       << ")\n"
          "  --relay          accept relay frames instead of Modbus RTU requests\n"
          "  --no-live        keep every value still (by default D0 counts up every 100 ms and\n"
@@ -281,8 +283,8 @@ std::string Usage() {
          "  --corrupt P      one bit of the reply flipped\n"
          "  --duplicate P    reply sent twice\n"
          "  --exception P    exception reply (code 4, device failure) instead of the data\n"
-         "  --delay-ms MS    delay of a delayed reply (default "
-      << faults.delayMs
+         "  --delay-ms MS    delay of a delayed reply, 0 to "
+      << kMaxFaultDelayMs << " (default " << faults.delayMs
       << ")\n"
          "  --seed N         seed of the fault draws (default "
       << faults.seed

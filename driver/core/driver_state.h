@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
+#include "core/pending_writes.h"
 #include "core/register_mirror.h"
 #include "core/wide_arithmetic.h"
 
@@ -57,7 +59,7 @@ class Zerin_RK27_Series {
   QList<VarInfo> ReadVarList;
   QList<VarInfo> WriteVarList;
   QList<VarInfo> OnceReadVarList;
-  int queueSource = rk27::kFromNone;  // the list of the request in flight
+  rk27::QueueSource queueSource = rk27::kFromNone;  // the list of the request in flight
   int writeBurst = 0;
   int onceBurst = 0;
   int cyclicProgress = 0;
@@ -69,6 +71,8 @@ class Zerin_RK27_Series {
   QList<DataItem> DataItemList;
   // Finds an item of DataItemList by key without a linear walk.
   std::unordered_map<rk27::DataItemKey, int, rk27::DataItemKeyHash> dataItemIndex;
+  // Device writes in the store whose outcome is not known yet, oldest first.
+  std::vector<rk27::PendingWrite> pendingWrites;
 
   // Owned by the exchange thread: the request in flight and how its last exchange went.
   QList<FrameInfo> FrameList;

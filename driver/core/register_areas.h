@@ -27,6 +27,18 @@ inline constexpr int CountsPerUnit(int areaType) {
   return areaType == kAreaCV32 ? 2 : 1;
 }
 
+// The units a host count reaches into (a CV32 half names its counter); none for a count below 1.
+inline constexpr long long UnitsNamed(int areaType, long long count) {
+  return count > 0 ? (count + CountsPerUnit(areaType) - 1) / CountsPerUnit(areaType) : 0;
+}
+
+// Whether `units` units from `index` on lie wholly inside the area; an empty range needs its
+// start inside.
+inline constexpr bool RangeInArea(long long areaType, long long index, long long units) {
+  return IsArea(areaType) && index >= 0 && index < kAreas[areaType].units &&
+         units <= kAreas[areaType].units - index;
+}
+
 }  // namespace rk27
 
 #endif

@@ -2,32 +2,54 @@
 // the request's list) and is reported as a result code in ResultInfo.
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/mutex_guard.h"
 #include "exchange/exchange.h"
 #include "exchange/list_advance.h"
+#include "mirror/mirror.h"
 
 namespace rk27 {
 namespace {
 
-// One pass, keeping the order of what stays: removing entries one at a time would shift the rest
-// of the list at every removal.
-void RemoveStation(QList<VarInfo>& list, int station) {
-  const auto kept = std::remove_if(
-      list.begin(), list.end(), [station](const VarInfo& var) { return var.station == station; });
+using Requester = std::pair<int, int>;  // ownerId, itemId
+
+// Moves the entries of `list` that `purged` picks to the end of `gone`, in one pass that keeps the
+// order of what stays: removing entries one at a time would shift the rest of the list at every
+// removal.
+template <typename Purged>
+void MoveOut(QList<VarInfo>& list, Purged purged, std::vector<VarInfo>& gone) {
+  const auto kept = std::stable_partition(list.begin(), list.end(),
+                                          [&purged](const VarInfo& var) { return !purged(var); });
+  for (auto it = kept; it != list.end(); ++it) gone.push_back(*it);
   list.erase(kept, list.end());
 }
 
 // A station that failed for good would only fail again: its queued writes and one-shot reads go
-// (all of them when every request shares one station). Cyclic reads stay. listMutex held.
-void DropQueuedWork(Zerin_RK27_Series& driver, int station) {
-  if (driver.settings->perVarStation == 0) {
-    driver.OnceReadVarList.clear();
-    driver.WriteVarList.clear();
-    return;
+// (all of them when every request shares one station), and the writes are taken back out of the
+// store. Cyclic reads stay. Each requester of the own link whose work went hears of it once, as
+// failed, unless `told` already heard of this failure. listMutex held.
+void DropQueuedWork(Zerin_RK27_Series& driver, int station, std::optional<Requester> told) {
+  const bool everyStation = driver.settings->perVarStation == 0;
+  const auto purged = [everyStation, station](const VarInfo& var) {
+    return everyStation || var.station == station;
+  };
+  std::vector<VarInfo> gone;
+  MoveOut(driver.OnceReadVarList, purged, gone);
+  const size_t reads = gone.size();
+  MoveOut(driver.WriteVarList, purged, gone);
+  for (size_t i = reads; i < gone.size(); ++i) SettleWrite(driver, KeyOf(gone[i]), false);
+  if (!driver.callback) return;
+  std::set<Requester> notified;
+  if (told) notified.insert(*told);
+  for (const VarInfo& var : gone) {
+    if (var.linkId != driver.settings->linkId) continue;
+    if (!notified.insert({var.ownerId, var.itemId}).second) continue;
+    driver.callback(driver.settings->notifyTag, var.ownerId, var.itemId, kCallbackFailed);
   }
-  RemoveStation(driver.OnceReadVarList, station);
-  RemoveStation(driver.WriteVarList, station);
 }
 
 // A failed or an answered exchange moves the cycle flag: a failure starts the pass over, and a
@@ -89,8 +111,14 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
   const VarInfo& var = driver.FrameList.first().var;
   const SentRequest sent{var.linkId == driver.settings->linkId, var.station, var.ownerId};
   const QByteArray none;
-  const int code =
-      MakeResultCode(ReplyOutcome(driver, reply ? *reply : none, length), sent.ownerId);
+  const QByteArray& received = reply ? *reply : none;
+  const ReplyCheck check = CheckPendingReply(driver, received, length);
+  // Values of another link's device are not this driver's to keep.
+  if (check == ReplyCheck::kValidRead && sent.ownLink) {
+    MutexGuard lock(driver.mirrorMutex);
+    DecodeReply(driver, received);
+  }
+  const int code = MakeResultCode(check, sent.ownLink, sent.ownerId);
   const bool failed = code != kResultAccepted && code != kResultOtherLink;
   driver.exchangeFailed = failed;
   const bool ended = failed ? FailureEndsRequest(driver) : AnswerEndsRequest(driver);
@@ -104,9 +132,15 @@ VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length)
     return &result;
   }
   if (ended) {
-    AdvancePastHead(driver, driver.queueSource, sent.ownLink,
-                    failed ? kCallbackFailed : kCallbackDone, &result);
-    if (failed) DropQueuedWork(driver, sent.station);
+    // The write in flight is done, or given up: then the store takes back what it wrote there.
+    if (driver.queueSource == kFromWriteList && !driver.WriteVarList.isEmpty())
+      SettleWrite(driver, KeyOf(driver.WriteVarList.first()), !failed);
+    const bool told = AdvancePastHead(driver, driver.queueSource, sent.ownLink,
+                                      failed ? kCallbackFailed : kCallbackDone, &result);
+    if (failed)
+      DropQueuedWork(
+          driver, sent.station,
+          told ? std::optional<Requester>({result.ownerId, result.itemId}) : std::nullopt);
   }
   result.result = code;
   return &result;

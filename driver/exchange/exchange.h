@@ -3,21 +3,9 @@
 #define ZERIN_RK27_EXCHANGE_H
 
 #include "core/driver_state.h"
+#include "framing/framing.h"
 
 namespace rk27 {
-
-// Outcome kinds of a reply, turned into result codes by MakeResultCode; the other link's four
-// are the own link's, shifted by kOtherAccepted.
-enum OutcomeKind {
-  kOwnAccepted = 0,
-  kOwnInvalid = 1,
-  kOwnNoReply = 2,
-  kOwnBadLength = 3,
-  kOtherAccepted = 4,
-  kOtherInvalid = 5,
-  kOtherNoReply = 6,
-  kOtherBadLength = 7
-};
 
 // The pending frame, or the next request built into FrameList; null when there is nothing to send.
 FrameInfo* ComCommunication(Zerin_RK27_Series& driver);
@@ -26,11 +14,11 @@ FrameInfo* ComCommunication(Zerin_RK27_Series& driver);
 // empty array.
 VarInfo* DataCom(Zerin_RK27_Series& driver, const QByteArray* reply, int length);
 
-// Checks the reply to the pending frame (FrameList not empty, settings present) and, for a valid
-// read of the own link, decodes it into the store under mirrorMutex; returns its outcome kind.
-int ReplyOutcome(Zerin_RK27_Series& driver, const QByteArray& reply, int length);
+// What the reply is to the pending frame (FrameList not empty, settings present); only reads.
+ReplyCheck CheckPendingReply(const Zerin_RK27_Series& driver, const QByteArray& reply, int length);
 
-int MakeResultCode(int outcomeKind, int ownerId);
+// The result code of a check on a request of the own link or another, from requester ownerId.
+int MakeResultCode(ReplyCheck check, bool ownLink, int ownerId);
 
 }  // namespace rk27
 

@@ -40,13 +40,15 @@ void LeaveList(QList<VarInfo>& list, VarInfo* ended) {
 }
 
 // The requester hears of its one-shot read only when no later entry of it is still queued.
-void NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, int status) {
-  if (!driver.callback) return;
+// Whether it heard.
+bool NotifyIfLastOfRequester(const Zerin_RK27_Series& driver, CallbackStatus status) {
+  if (!driver.callback) return false;
   const QList<VarInfo>& list = driver.OnceReadVarList;
   const VarInfo& head = list.at(0);
   for (int i = 1; i < list.size(); ++i)
-    if (list.at(i).ownerId == head.ownerId && list.at(i).itemId == head.itemId) return;
+    if (list.at(i).ownerId == head.ownerId && list.at(i).itemId == head.itemId) return false;
   driver.callback(driver.settings->notifyTag, head.ownerId, head.itemId, status);
+  return true;
 }
 
 // QList::move(0, last) shifts every element once the list has used up its spare room at the end,
@@ -61,24 +63,27 @@ void MoveHeadToEnd(QList<VarInfo>& list) {
 
 }  // namespace
 
-void AdvancePastHead(Zerin_RK27_Series& driver, int source, bool notify, int status,
-                     VarInfo* ended) {
+bool AdvancePastHead(Zerin_RK27_Series& driver, QueueSource source, bool notify,
+                     CallbackStatus status, VarInfo* ended) {
   switch (source) {
     case kFromWriteList:
       LeaveList(driver.WriteVarList, ended);
-      return;
-    case kFromOnceReadList:
-      if (notify && !driver.OnceReadVarList.isEmpty()) NotifyIfLastOfRequester(driver, status);
+      return false;
+    case kFromOnceReadList: {
+      const bool told =
+          notify && !driver.OnceReadVarList.isEmpty() && NotifyIfLastOfRequester(driver, status);
       LeaveList(driver.OnceReadVarList, ended);
-      return;
+      return told;
+    }
     case kFromReadList:
-      if (driver.ReadVarList.isEmpty()) return;
+      if (driver.ReadVarList.isEmpty()) return false;
       ReportHead(driver.ReadVarList, ended);
       MoveHeadToEnd(driver.ReadVarList);
-      return;
-    default:
-      return;
+      return false;
+    case kFromNone:
+      return false;
   }
+  return false;
 }
 
 }  // namespace rk27

@@ -9,24 +9,24 @@
 namespace rk27 {
 namespace {
 
-// A kind is served again while its burst counter is at most this.
-constexpr int kBurstLimit = 4;
+// Requests of one kind built in a row before the next kind gets its turn.
+constexpr int kBurstLength = 5;
 
 void AppendFrame(Zerin_RK27_Series& driver, const FrameInfo& frame) {
   driver.FrameList.append(frame);
 }
 
-// A write's value reaches the store when its frame is built. After a failed exchange
-// SetRegisterData has already written it there for a Modbus write; a relay write is written
-// through either way, and so is a write that has no frame.
+// A write's value reaches the store when its frame is built, to be taken back if the write is
+// not done. After a failed exchange SetRegisterData has already written it there for a Modbus
+// write; a relay write is written through either way.
 void WriteThroughOnBuild(Zerin_RK27_Series& driver, const VarInfo& write, bool relay) {
-  if (relay || !driver.exchangeFailed) WriteThrough(driver, write);
+  if (relay || !driver.exchangeFailed) WriteThroughPending(driver, write);
 }
 
 // Builds the head of `list` into FrameList; a write is written through as well. A head that
 // yields no frame leaves its list at once: left in place it would come up at every turn and block
 // everything queued behind it.
-void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list) {
+void BuildHead(Zerin_RK27_Series& driver, QueueSource source, const QList<VarInfo>& list) {
   driver.queueSource = source;
   const VarInfo& head = list.at(0);
   const bool relay = driver.settings->relayMode != 0;
@@ -40,19 +40,21 @@ void BuildHead(Zerin_RK27_Series& driver, int source, const QList<VarInfo>& list
       driver.settings->framesAnswered = 0;
       driver.settings->framesExpected = 1;
     }
+    if (write) WriteThroughOnBuild(driver, head, relay);
+    return;
   }
-  if (write) WriteThroughOnBuild(driver, head, relay);
-  if (frame) return;
+  // A write that cannot go out is not done: what SetRegisterData wrote through for it goes too.
+  if (write) SettleWrite(driver, KeyOf(head), false);
   const bool ownLink = head.linkId == driver.settings->linkId;
   AdvancePastHead(driver, source, ownLink, kCallbackFailed, nullptr);
 }
 
 // listMutex held.
 void BuildNextRequest(Zerin_RK27_Series& driver) {
-  if (!driver.WriteVarList.isEmpty() && driver.writeBurst <= kBurstLimit) {
+  if (!driver.WriteVarList.isEmpty() && driver.writeBurst < kBurstLength) {
     BuildHead(driver, kFromWriteList, driver.WriteVarList);
     ++driver.writeBurst;
-  } else if (!driver.OnceReadVarList.isEmpty() && driver.onceBurst <= kBurstLimit) {
+  } else if (!driver.OnceReadVarList.isEmpty() && driver.onceBurst < kBurstLength) {
     BuildHead(driver, kFromOnceReadList, driver.OnceReadVarList);
     ++driver.onceBurst;
   } else if (!driver.ReadVarList.isEmpty()) {

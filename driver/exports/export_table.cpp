@@ -39,7 +39,7 @@ int AddListReadVar(VarInfo* var) {
 }
 
 int AddListWriteVar(VarInfo* var, int force) {
-  return rk27::AddListWriteVar(TheInstance(), var, force);
+  return rk27::QueueWrite(TheInstance(), var, force);
 }
 
 int AddListOnceReadVar(VarInfo* var, int direct) {

@@ -54,10 +54,9 @@ inline void AppendModbusCrc(QByteArray& frame) {
   PutModbusCrc(frame.data(), length);
 }
 
-// Start address within the coil rows of the map (areas 0-6); 0 for any other area.
-int BitAreaStartAddress(int areaType, int address);
-// Start address within the register rows of the map (areas 7-11); 0 for any other area.
-int WordAreaStartAddress(int areaType, int address);
+// The least count of a CV32 read that names a counter, in Modbus form (count - 1 counters) as in
+// relay form (count / 2).
+inline constexpr int kMinCv32ReadCount = 2;
 
 // The reply a frame expects from a station other than 0.
 struct ExpectedReply {

@@ -23,12 +23,4 @@ int ModbusStartAddress(int areaType, int address) {
   return Low32(kBaseAddress[areaType] + index);
 }
 
-int BitAreaStartAddress(int areaType, int address) {
-  return IsBitArea(areaType) ? ModbusStartAddress(areaType, address) : 0;
-}
-
-int WordAreaStartAddress(int areaType, int address) {
-  return areaType >= kAreaD && areaType <= kAreaCV32 ? ModbusStartAddress(areaType, address) : 0;
-}
-
 }  // namespace rk27

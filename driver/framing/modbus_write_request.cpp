@@ -24,7 +24,7 @@ FrameInfo BitWriteFrame(const VarInfo& var) {
   const bool on = !var.data.isEmpty() && var.data[0] == 1;
   QByteArray bytes;
   bytes.reserve(8);
-  AppendModbusHead(bytes, var, kWriteSingleCoil, BitAreaStartAddress(var.areaType, var.address));
+  AppendModbusHead(bytes, var, kWriteSingleCoil, ModbusStartAddress(var.areaType, var.address));
   AppendBigEndian(bytes, on ? kCoilOn : 0, 2);
   AppendModbusCrc(bytes);
   return MakeFrame(bytes, var, kWriteReply);
@@ -64,7 +64,7 @@ std::optional<FrameInfo> BuildModbusWriteRequest(const VarInfo& var) {
   // X is inputs only: nothing can be written to it.
   if (IsBitArea(var.areaType) && var.areaType != kAreaX) return BitWriteFrame(var);
   if (IsWordArea(var.areaType))
-    return RegisterWriteFrame(var, WordAreaStartAddress(var.areaType, var.address));
+    return RegisterWriteFrame(var, ModbusStartAddress(var.areaType, var.address));
   if (var.areaType == kAreaCV32)
     return RegisterWriteFrame(var, ModbusStartAddress(kAreaCV32, var.address));
   return std::nullopt;

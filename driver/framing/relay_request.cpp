@@ -53,6 +53,8 @@ ExpectedReply RelayReadReply(const VarInfo& var) {
 }  // namespace
 
 std::optional<FrameInfo> BuildRelayReadRequest(const VarInfo& var) {
+  // A CV32 count names count / 2 counters here: below the count of one, nothing is read.
+  if (var.areaType == kAreaCV32 && var.count < kMinCv32ReadCount) return std::nullopt;
   return MakeFrame(RelayFrame(var, QByteArray()), var, RelayReadReply(var));
 }
 

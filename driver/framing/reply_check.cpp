@@ -7,17 +7,27 @@ namespace {
 // Bytes of a Modbus reply before its payload or fields: station, function code.
 constexpr int kReplyHeadBytes = 2;
 constexpr int kCrcBytes = 2;
+// A write reply echoes the request's start address and its value (5, 6) or quantity (16).
+constexpr int kWriteEchoBytes = 4;
+
+// Whether the first `count` bytes from `at` on are the same in the reply and the frame sent.
+bool Echoes(const QByteArray& sent, const uint8_t* reply, int length, int at, int count) {
+  if (sent.size() < at + count || length < at + count + kCrcBytes) return false;
+  for (int i = at; i < at + count; ++i)
+    if (reply[i] != static_cast<uint8_t>(sent[i])) return false;
+  return true;
+}
 
 // Whether a Modbus reply answers the frame sent rather than an earlier request or another
 // station: the station and the function code echo the frame's (an exception reply has its own
-// function code), and a read reply states the byte count the frame asked for. The frame's function
-// code decides the form; a reply too short to hold its fields answers nothing.
+// function code), a read reply states the byte count the frame asked for, and a write reply
+// echoes the address and the value or quantity written. The frame's function code decides the
+// form; a reply too short to hold its fields answers nothing.
 bool AnswersFrame(const FrameInfo& frame, const uint8_t* reply, int length) {
   const QByteArray& sent = frame.bytes;
-  if (sent.size() < kReplyHeadBytes || length < kReplyHeadBytes + kCrcBytes) return false;
-  if (reply[0] != static_cast<uint8_t>(sent[0]) || reply[1] != static_cast<uint8_t>(sent[1]))
-    return false;
-  if (!IsModbusRead(static_cast<uint8_t>(sent[1]))) return true;
+  if (!Echoes(sent, reply, length, 0, kReplyHeadBytes)) return false;
+  if (!IsModbusRead(static_cast<uint8_t>(sent[1])))
+    return Echoes(sent, reply, length, kReplyHeadBytes, kWriteEchoBytes);
   return length > kReplyHeadBytes + kCrcBytes && reply[kReplyHeadBytes] == frame.dataLen;
 }
 

@@ -18,17 +18,14 @@ uint8_t* GrowTo(QByteArray& out, long long bytes) {
 
 // Units of a range inside the area lie end to end in the mirror, least significant byte first as
 // the host wants them: a straight copy, bit areas one output byte per bit.
-void CopyFromMirror(RegisterMirror& mirror, int t, long long index, CounterRange range,
+void CopyFromMirror(RegisterMirror& mirror, int t, long long index, long long units,
                     uint8_t* target) {
-  const long long first = index + range.begin;
-  const long long units = range.end - range.begin;
   if (!IsBitArea(t)) {
-    std::memcpy(target + ValueBytes(t) * range.begin, mirror.UnitBytes(t, first),
-                ValueBytes(t) * units);
+    std::memcpy(target, mirror.UnitBytes(t, index), ValueBytes(t) * units);
     return;
   }
   const uint8_t* bytes = mirror.BitByte(t, 0);
-  for (long long unit = first; unit < first + units; ++unit)
+  for (long long unit = index; unit < index + units; ++unit)
     target[unit - index] = (bytes[unit / 8] >> (unit % 8)) & 1;
 }
 
@@ -38,22 +35,23 @@ int GetRegisterData(Zerin_RK27_Series& driver, unsigned int areaType, const QStr
                     int station, QByteArray* out, int count) {
   if (!driver.settings) return 0;
   const int index = AddressToIndex(areaType, addrText ? *addrText : QString());
-  if (index < 0) return 0;
-  if (!out || !IsArea(areaType)) return 1;
+  if (index < 0 || !out || !IsArea(areaType)) return 0;
   const int t = static_cast<int>(areaType);
+  // A range that runs past its area's end has no values there to give: none are given.
+  if (!RangeInArea(t, index, UnitsNamed(t, count))) return 0;
+  const long long units = count > 0 ? count / CountsPerUnit(t) : 0;  // an odd CV32 half is lost
+  if (units == 0) return 1;
 
   MutexGuard lock(driver.mirrorMutex);
   UnitStore store(driver, station);
   const bool bits = IsBitArea(t);
   const int width = bits ? 1 : ValueBytes(t);  // output bytes per unit
-  const CounterRange range = UnitsInArea(t, index, count / CountsPerUnit(t));
-  if (range.begin == range.end) return 1;
-  uint8_t* target = GrowTo(*out, width * range.end);
+  uint8_t* target = GrowTo(*out, width * units);
   if (!store.UsesItems()) {
-    CopyFromMirror(driver.mirror, t, index, range, target);
+    CopyFromMirror(driver.mirror, t, index, units, target);
     return 1;
   }
-  for (long long i = range.begin; i < range.end; ++i) {
+  for (long long i = 0; i < units; ++i) {
     if (bits)
       target[i] = store.ReadBit(t, index + i) ? 1 : 0;
     else

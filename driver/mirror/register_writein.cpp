@@ -26,25 +26,38 @@ std::optional<QByteArray> Slice(const QByteArray& data, long long offset, long l
 }
 
 // A queued value normally reaches the store when its frame is built; while exchanges fail no
-// frame may be built for a while, so the store takes it at once. The requests go in one batch:
-// queued one by one, a long write would search the pending writes once per request. A request
-// that found no room is never sent, so the store does not take it either. False: one was dropped.
+// frame may be built for a while, so the store takes it at once, until the write's outcome is
+// known. The requests go in one batch: queued one by one, a long write would search the pending
+// writes once per request. A request that found no room is never sent, so the store does not take
+// it either, nor keeps the values of the writes it replaced. False: one was dropped.
 bool QueueWrites(Zerin_RK27_Series& driver, const std::vector<VarInfo>& requests) {
-  const std::vector<bool> queued = AddListWriteVars(driver, requests);
+  std::vector<WriteKey> replaced;
+  const std::vector<bool> queued = AddListWriteVars(driver, requests, &replaced);
+  for (const WriteKey& key : replaced) SettleWrite(driver, key, false);
   bool all = true;
   for (size_t i = 0; i < requests.size(); ++i) {
     all = all && queued[i];
-    if (queued[i] && driver.exchangeFailed.load()) WriteThrough(driver, requests[i]);
+    if (queued[i] && driver.exchangeFailed.load()) WriteThroughPending(driver, requests[i]);
   }
   return all;
 }
 
+}  // namespace
+
+int QueueWrite(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
+  std::vector<WriteKey> replaced;
+  const int length = AddListWriteVar(driver, var, force, &replaced);
+  for (const WriteKey& key : replaced) SettleWrite(driver, key, false);
+  return length;
+}
+
+namespace {
+
 // One request per bit.
 Pieces BitWrites(VarInfo record, int index, int count, const QByteArray& data) {
   std::vector<VarInfo> requests;
-  const CounterRange range = UnitsInArea(record.areaType, index, count);
-  requests.reserve(static_cast<size_t>(range.end - range.begin));
-  for (long long i = range.begin; i < range.end; ++i) {
+  requests.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (long long i = 0; i < count; ++i) {
     const std::optional<QByteArray> value = Slice(data, kBytesPerBit * i, kBytesPerBit);
     if (!value) return std::nullopt;
     record.address = static_cast<int>(index + i);
@@ -62,18 +75,15 @@ long long BlockCounts(int areaType, int blockSize) {
   return std::max<long long>(perUnit, blockSize - blockSize % perUnit);
 }
 
-// Blocks of at most BlockCounts counted units, each trimmed to the end of the area; each block
-// starts at the unit after the last one of the block before.
+// Blocks of at most BlockCounts counted units; each block starts at the unit after the last one
+// of the block before.
 Pieces BlockWrites(VarInfo record, int index, int count, int blockSize, const QByteArray& data) {
   std::vector<VarInfo> requests;
   const int t = record.areaType;
-  const long long units = kAreas[t].units;
   const long long block = BlockCounts(t, blockSize);
   for (long long done = 0; done < count; done += block) {
     const long long start = index + done / CountsPerUnit(t);
-    if (start >= units) break;
-    const long long blockCount =
-        std::min({block, count - done, (units - start) * CountsPerUnit(t)});
+    const long long blockCount = std::min(block, count - done);
     const std::optional<QByteArray> values =
         Slice(data, kBytesPerHalf * done, kBytesPerHalf * blockCount);
     if (!values) return std::nullopt;
@@ -95,6 +105,9 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
   const QString text = addrText ? *addrText : QString();
   const int index = AddressToIndex(static_cast<unsigned int>(areaType), text);
   if (index < 0) return 0;
+  // X holds the PLC's inputs, which no write reaches; a range that runs past its area's end has
+  // no units there to take the values. Neither is written, not even in part.
+  if (areaType == kAreaX || !RangeInArea(areaType, index, UnitsNamed(areaType, count))) return 0;
   const QByteArray values = data ? *data : QByteArray();
 
   VarInfo record;
@@ -115,16 +128,13 @@ int SetRegisterData(Zerin_RK27_Series& driver, const QString* areaName, int area
     WriteThrough(driver, record);
     return 1;
   }
-  // X holds inputs, which the device does not take writes for.
   Pieces pieces;
-  if (IsBitArea(areaType) && areaType != kAreaX) {
+  if (IsBitArea(areaType)) {
     pieces = BitWrites(record, index, count, values);
-  } else if (IsArea(areaType) && !IsBitArea(areaType)) {
+  } else {
     const int blockSize = info.blockSize;
     if (blockSize <= 0) return 0;
     pieces = BlockWrites(record, index, count, blockSize, values);
-  } else {
-    return 1;
   }
   if (!pieces) return 0;
   return QueueWrites(driver, *pieces) ? 1 : 0;

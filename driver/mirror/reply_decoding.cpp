@@ -105,15 +105,18 @@ void DecodeReply(Zerin_RK27_Series& driver, const QByteArray& reply) {
                         reply.size()};
   if (!IsArea(payload.areaType)) return;
   UnitStore store(driver, frame.var.station);
-  if (IsBitArea(payload.areaType) && payload.first % 8 != 0) {
+  const bool bits = IsBitArea(payload.areaType);
+  if (bits && payload.first % 8 != 0) {
     DecodeBitsFrom(store, payload);
-    return;
+  } else {
+    const Elements elements = ElementsOf(payload);
+    if (store.UsesItems())
+      StoreInItems(store, payload, elements);
+    else
+      CopyIntoMirror(driver.mirror, payload, elements);
   }
-  const Elements elements = ElementsOf(payload);
-  if (store.UsesItems())
-    StoreInItems(store, payload, elements);
-  else
-    CopyIntoMirror(driver.mirror, payload, elements);
+  const long long units = bits ? 8 * payload.length : payload.length / ValueBytes(payload.areaType);
+  RebaseDecoded(driver, store, payload.areaType, payload.first, units);
 }
 
 }  // namespace rk27

@@ -41,7 +41,10 @@ CounterRange UnitsInArea(int areaType, long long first, long long count, long lo
 }
 
 UnitStore::UnitStore(Zerin_RK27_Series& driver, int station)
-    : driver_(driver), station_(station), useItems_(driver.settings->perVarStation != 0) {}
+    : UnitStore(driver, station, driver.settings->perVarStation != 0) {}
+
+UnitStore::UnitStore(Zerin_RK27_Series& driver, int station, bool useItems)
+    : driver_(driver), station_(station), useItems_(useItems) {}
 
 DataItem* UnitStore::Item(int areaType, long long address) {
   if (!IsArea(areaType) || address < 0 || address >= kAreas[areaType].units) return nullptr;

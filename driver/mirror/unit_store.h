@@ -24,10 +24,13 @@ CounterRange UnitsInArea(int areaType, long long first, long long count, long lo
 class UnitStore {
  public:
   UnitStore(Zerin_RK27_Series& driver, int station);
+  // The store `useItems` names, whatever perVarStation says now.
+  UnitStore(Zerin_RK27_Series& driver, int station, bool useItems);
 
   // False: the store is the mirror, whose units of an area lie end to end, so that a run of them
   // may be copied straight.
   bool UsesItems() const { return useItems_; }
+  int Station() const { return station_; }
 
   // 16-bit and 32-bit units, ValueBytes() bytes least significant first.
   void ReadValue(int areaType, long long unit, uint8_t* out);
@@ -50,6 +53,16 @@ class UnitStore {
   const int station_;
   const bool useItems_;
 };
+
+// A unit's value as a write changes it: a bit in byte 0 (0 or 1), a 16-bit or 32-bit value least
+// significant byte first.
+void ReadUnit(UnitStore& store, int areaType, long long unit, uint8_t* out);
+
+// The units of `areaType` from `first` on that a read reply has just set: the pending writes that
+// changed any of them would take them back to the values now read, not to older ones. mirrorMutex
+// held.
+void RebaseDecoded(Zerin_RK27_Series& driver, UnitStore& store, int areaType, long long first,
+                   long long units);
 
 }  // namespace rk27
 

@@ -13,11 +13,16 @@ namespace {
 
 // Coalesces one area's work entries, taken in ascending address order, into ReadVarList
 // entries. A block spans from start_ over length_ counted units; each counted unit is unit_
-// address units wide (a byte of 8 bits in the bit areas, the unit itself elsewhere).
+// address units wide (a byte of 8 bits in the bit areas, the unit itself elsewhere), and a
+// request of n counted units has the count `counting` gives it (CV32 entries are in counters).
 class BlockMerger {
  public:
-  BlockMerger(Zerin_RK27_Series& driver, int64_t unit, int blockSize)
-      : driver_(driver), unit_(unit), blockSize_(blockSize), limit_(unit * blockSize) {}
+  BlockMerger(Zerin_RK27_Series& driver, int64_t unit, int64_t blockSize, PieceCounting counting)
+      : driver_(driver),
+        unit_(unit),
+        blockSize_(blockSize),
+        limit_(unit * blockSize),
+        counting_(counting) {}
 
   void Add(const VarInfo& entry) {
     const int64_t end = int64_t{entry.address} + entry.count;
@@ -27,7 +32,7 @@ class BlockMerger {
     const int64_t span = end - start_;
     if (span > limit_) return Open(entry);
     length_ = CeilDiv(span, unit_);
-    driver_.ReadVarList.last().count = Low32(length_);
+    driver_.ReadVarList.last().count = Low32(counting_.RequestCount(length_));
   }
 
  private:
@@ -43,7 +48,7 @@ class BlockMerger {
     start_ = start;
     if (span > limit_) {
       if (coversOpenBlock) {
-        driver_.ReadVarList.last().count = blockSize_;
+        driver_.ReadVarList.last().count = Low32(counting_.RequestCount(blockSize_));
       } else {
         Append(block, start_, blockSize_);
       }
@@ -57,14 +62,15 @@ class BlockMerger {
 
   void Append(VarInfo& block, int64_t start, int64_t length) {
     block.address = Low32(start);
-    block.count = Low32(length);
+    block.count = Low32(counting_.RequestCount(length));
     AddListReadVar(driver_, &block);
   }
 
   Zerin_RK27_Series& driver_;
   const int64_t unit_;
-  const int blockSize_;
+  const int64_t blockSize_;
   const int64_t limit_;  // widest span of a block, in address units
+  const PieceCounting counting_;
   bool open_ = false;
   int64_t start_ = 0;
   int64_t length_ = 0;
@@ -82,7 +88,7 @@ void SplitIntoBlocks(int total, int size, VarInfo& var, QList<VarInfo>& list) {
     list.append(var);
     return;
   }
-  const RangeCut cut{var.address, total, size, size};
+  const RangeCut cut{var.address, total, size, size, {}};
   const int64_t pieces = cut.PiecesStartingBelow(kMaxPlannedSpan);
   for (int64_t i = 0; i < pieces; ++i) {
     cut.ApplyPiece(i, var);
@@ -94,20 +100,29 @@ void MakeMergedPlan(Zerin_RK27_Series& driver, const QList<ReadVarDef*>& defs, V
                     int blockSize) {
   // Bit-area variables are cut in bits; a block size too large for that in 32 bits cuts nothing.
   const int bitBlock = static_cast<int>(std::min<int64_t>(int64_t{blockSize} * 8, INT_MAX));
+  // CV32 variables are planned in the counters their counts name, so that a merged or cut
+  // request reads every counter of the variables it serves.
+  const bool relay = var.relayFlag != 0;
+  const int counterBlock = static_cast<int>(Cv32CountersPerRequest(blockSize, relay));
   QList<VarInfo> work[kAreaCount];
   for (const ReadVarDef* def : defs) {
     if (!def || !IsArea(def->areaType)) continue;
     const int index = AddressToIndex(def->areaType, def->addrText);
     if (index < 0) continue;
+    const bool counters = def->areaType == kAreaCV32;
+    const int count = counters ? Low32(Cv32CountersNamed(def->count, relay)) : def->count;
+    if (counters && count == 0) continue;  // names no counter: nothing to read
     TakeVariable(*def, var);
     var.address = index;
-    var.count = def->count;
-    SplitIntoBlocks(def->count, IsBitArea(def->areaType) ? bitBlock : blockSize, var,
-                    work[def->areaType]);
+    var.count = count;
+    const int size = IsBitArea(def->areaType) ? bitBlock : counters ? counterBlock : blockSize;
+    SplitIntoBlocks(count, size, var, work[def->areaType]);
   }
   for (int areaType = 0; areaType < kAreaCount; ++areaType) {
     SortByAddress(work[areaType]);
-    BlockMerger merger(driver, IsBitArea(areaType) ? 8 : 1, blockSize);
+    const bool counters = areaType == kAreaCV32;
+    BlockMerger merger(driver, IsBitArea(areaType) ? 8 : 1, counters ? counterBlock : blockSize,
+                       counters ? Cv32Counting(relay) : PieceCounting{});
     for (const VarInfo& entry : work[areaType]) merger.Add(entry);
   }
 }

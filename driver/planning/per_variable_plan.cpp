@@ -42,7 +42,7 @@ void MakePerVariablePlan(Zerin_RK27_Series& driver, const QList<ReadVarDef*>& de
     if (index < 0) continue;
     TakeVariable(*def, var);
     var.station = def->station;
-    const RangeCut cut = CutRange(def->areaType, index, def->count, blockSize);
+    const RangeCut cut = CutRange(def->areaType, index, def->count, blockSize, var.relayFlag != 0);
     const int64_t pieces = cut.PiecesStartingBelow(kMaxPlannedSpan);
     for (int64_t i = 0; i < pieces; ++i) {
       cut.ApplyPiece(i, var);

@@ -10,12 +10,16 @@
 namespace rk27 {
 
 int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var);
-int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force);
+// A write that replaces a pending one of the same range puts the replaced write's key into
+// `replaced` (when given): it will never go out.
+int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force,
+                    std::vector<WriteKey>* replaced = nullptr);
 // Queues `records` as AddListWriteVar(record, 0) would, one after another, but under one hold of
 // listMutex and with one pass over the pending writes. The records lie at distinct, ascending
 // addresses of one station and area, as the pieces of one SetRegisterData call do. Element i is
 // false when record i was dropped for want of room.
-std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records);
+std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records,
+                                   std::vector<WriteKey>* replaced);
 int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct);
 
 int RebuildReadList(Zerin_RK27_Series& driver, const QList<ReadVarDef*>* defs);

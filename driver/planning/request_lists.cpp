@@ -49,10 +49,13 @@ std::vector<int> FindPendingWrites(const QList<VarInfo>& writes,
   return found;
 }
 
-// The latest value of a range wins and keeps the queued write's place at `pending`; a new write
-// is queued while the write list has room. False: the write was dropped. listMutex held.
-bool StoreWrite(QList<VarInfo>& writes, const VarInfo& var, int pending) {
+// The latest value of a range wins and keeps the queued write's place at `pending`, whose key goes
+// into `replaced` (when given); a new write is queued while the write list has room. False: the
+// write was dropped. listMutex held.
+bool StoreWrite(QList<VarInfo>& writes, const VarInfo& var, int pending,
+                std::vector<WriteKey>* replaced) {
   if (pending >= 0) {
+    if (replaced) replaced->push_back(KeyOf(writes.at(pending)));
     writes[pending] = var;
     return true;
   }
@@ -74,25 +77,28 @@ int AddListReadVar(Zerin_RK27_Series& driver, const VarInfo* var) {
   return driver.ReadVarList.size();
 }
 
-int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force) {
+int AddListWriteVar(Zerin_RK27_Series& driver, const VarInfo* var, int force,
+                    std::vector<WriteKey>* replaced) {
   MutexGuard lock(driver.listMutex);
   QList<VarInfo>& writes = driver.WriteVarList;
-  if (!var) return writes.size();
+  // X holds the PLC's inputs: a write there would never be done.
+  if (!var || var->areaType == kAreaX) return writes.size();
   if (force == 1)
     writes.append(*var);
   else
-    StoreWrite(writes, *var, FindPendingWrite(writes, *var));
+    StoreWrite(writes, *var, FindPendingWrite(writes, *var), replaced);
   return writes.size();
 }
 
 // The records cannot merge into one another, so where each would merge is known before the first
 // is queued, and appending the others moves no pending write.
-std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records) {
+std::vector<bool> AddListWriteVars(Zerin_RK27_Series& driver, const std::vector<VarInfo>& records,
+                                   std::vector<WriteKey>* replaced) {
   MutexGuard lock(driver.listMutex);
   const std::vector<int> pending = FindPendingWrites(driver.WriteVarList, records);
   std::vector<bool> queued(records.size());
   for (size_t i = 0; i < records.size(); ++i)
-    queued[i] = StoreWrite(driver.WriteVarList, records[i], pending[i]);
+    queued[i] = StoreWrite(driver.WriteVarList, records[i], pending[i], replaced);
   return queued;
 }
 
@@ -111,9 +117,10 @@ int AddListOnceReadVar(Zerin_RK27_Series& driver, VarInfo* var, int direct) {
   if (info->perVarStation == 0) var->station = info->defaultStation;
   // Outside the twelve areas the caller's own address is taken as it stands.
   const int64_t first = IsArea(var->areaType) ? index : var->address;
-  const RangeCut cut = CutRange(var->areaType, first, var->count, info->blockSize);
+  const RangeCut cut =
+      CutRange(var->areaType, first, var->count, info->blockSize, info->relayMode != 0);
   var->address = Low32(cut.start);
-  var->count = Low32(cut.units);
+  var->count = Low32(cut.counting.RequestCount(cut.units));
 
   MutexGuard lock(driver.listMutex);
   QList<VarInfo>& list = driver.OnceReadVarList;

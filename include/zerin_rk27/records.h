@@ -24,7 +24,8 @@
 // exceptions are named at each export. Towards the host, 16- and 32-bit values are least
 // significant byte first and bits are one byte each (1 set, 0 clear). On the wire every field is
 // most significant byte first except the Modbus CRC; a CV32 counter is two registers, the low half
-// first. Units beyond the end of an area are skipped: nothing reads or writes outside an area.
+// first. Nothing reads or writes outside an area: GetRegisterData and SetRegisterData refuse a
+// range not wholly inside its area, and units of a request or reply beyond the end are skipped.
 //
 // Returned pointers point into the driver and are never freed by the host. The FrameInfo from
 // ComCommunication is valid until the next DataCom, which removes it unless it retries it (then
@@ -35,15 +36,19 @@
 // - CV32 counting: GetRegisterData and SetRegisterData count CV32 in 16-bit halves, two per
 //   counter (an odd count loses its last half); a Modbus read request of count c asks for c - 1
 //   counters and a relay read for c / 2, so N counters are read with count N + 1 (Modbus) or 2N
-//   (relay).
+//   (relay). ReCreatReadVarList and AddListOnceReadVar cut a CV32 range in those counters: each
+//   request reads whole counters, at most blockSize - 1 (Modbus) or blockSize / 2 (relay) and one
+//   at least, and together they read every counter the range names; a count that names none
+//   plans nothing, and no CV32 read frame asks for fewer than one counter.
 // - ComInfo.cycleDone turns 1 at the end of the request that completes one more than
 //   ReadVarList's length of own-link requests in a row without a failure (writes and one-shot
 //   reads count too), or when ComCommunication finds nothing to send; every failed exchange and
 //   ReCreatReadVarList clear it and restart the count, nothing else does. A host paces its passes
 //   by setting it to 0 itself after each pass.
-// - The callback reports one-shot reads only (not writes, not cyclic reads), once per requester
-//   (ownerId, itemId) when its last queued piece is done; entries dropped by the purge after a
-//   give-up are not reported.
+// - The callback reports one-shot reads (not cyclic reads, not answered writes), once per
+//   requester (ownerId, itemId) when its last queued piece is done. The purge after a give-up
+//   reports too: every requester of the own link whose queued one-shot reads or writes it drops
+//   is told once, as failed (unless the give-up itself has just told it).
 // - One driver per loaded library, as above.
 #ifndef ZERIN_RK27_RECORDS_H
 #define ZERIN_RK27_RECORDS_H
@@ -121,7 +126,8 @@ enum CallbackStatus { kCallbackDone = 1, kCallbackFailed = 2 };
 // ownerId when it lies in 0..kResultOwnerSlots-1 and 0 otherwise; a reply on another link adds
 // kResultOtherLink. Failure codes come only when a request is given up, after retryLimit retries;
 // the driver has then dropped the queued writes and one-shot reads of the request's station (of
-// every station while perVarStation is 0). ResultCode(kResultNoReply, 5, false) is 46.
+// every station while perVarStation is 0) and told their requesters, as failed, through the
+// callback. ResultCode(kResultNoReply, 5, false) is 46.
 enum ResultCodes {
   kResultRetrying = 0,      // the exchange failed and the frame stays pending for a resend
   kResultAccepted = 1,      // a reply on the driver's link was accepted
@@ -194,7 +200,7 @@ struct VarInfo {
   int relayFlag = 0;  // relayMode when the driver made the request; not read
   int linkId = 0;     // the link of the request, compared with ComInfo.linkId
   int result = 0;     // the result code, filled in ResultInfo only
-  QString areaName;   // "X" ... "CV32"; the Modbus read takes its frame form from it
+  QString areaName;   // "X" ... "CV32"; carried, never read: areaType decides every frame
   QString addrText;   // address text as the host gave it; not read once converted
   int areaType = 0;   // AreaType
   int address = 0;    // index of the first unit within the area (bit number in bit areas)
@@ -237,16 +243,16 @@ struct ReadVarDef {
   uint8_t station;       // used only while perVarStation is set
   uint8_t hostBytes[5];  // not read
   QString addrText;      // address text in the PLC's numbering
-  QString areaName;      // copied into the planned requests
+  QString areaName;      // copied into the planned requests; the frames follow areaType
   int count;  // bits in areas 0-6, values in 7-10; CV32 as at the top of this file (N + 1 or 2N)
 };
 
 extern "C" {
-// Notification of a requester's finished one-shot reads: (ComInfo.notifyTag, ownerId, itemId,
-// CallbackStatus). It runs on the exchange thread inside DataCom while listMutex is held: it must
-// return quickly and must not call ComCommunication, DataCom, AddListWriteVar, AddListOnceReadVar,
-// ReCreatReadVarList or a queuing SetRegisterData (they would deadlock). Hand the event to another
-// thread instead.
+// Notification of a requester's finished one-shot reads, or of its queued work dropped after a
+// give-up (then failed): (ComInfo.notifyTag, ownerId, itemId, CallbackStatus). It runs on the
+// exchange thread inside DataCom while listMutex is held: it must return quickly and must not call
+// ComCommunication, DataCom, AddListWriteVar, AddListOnceReadVar, ReCreatReadVarList or a queuing
+// SetRegisterData (they would deadlock). Hand the event to another thread instead.
 typedef void (*CallBackFunc)(int notifyTag, int ownerId, int itemId, int status);
 
 // Hands the driver the host's settings record, which it keeps by pointer and reads and writes in
@@ -279,14 +285,21 @@ RK27_EXPORT FrameInfo* ComCommunication();
 // Exchange thread only. Hands over the reply to the pending frame: `length` bytes of `reply` as
 // received, 0 when nothing came before the host's timeout. The reply must have the frame's
 // replyLength and a valid CRC; in Modbus RTU mode on the driver's own link it must also answer
-// its own request (same station and function code, a read's byte count equal to dataLen), so a
-// late reply to an earlier frame is refused. An accepted read is decoded into the mirror under
-// mirrorMutex. Returns ResultInfo, the same record every call, valid until the next DataCom:
-// result is a ResultCodes value; with a code other than 0 the other fields describe the request
-// that ended (data empty), with 0 the request being retried. 0 means: resend the frame that the
-// next ComCommunication returns. 1 or 100: accepted. 11 + k ... 171 + k: given up after
-// retryLimit retries; the frame is gone, the station's queued work dropped. Called with no frame
-// pending it returns code 1 and changes nothing.
+// its own request: the same station and function code, a read's byte count equal to dataLen, a
+// write's echo of the frame's address and value (function 5, 6) or quantity (16). That refuses a
+// late or repeated reply that differs from the pending frame in one of those fields. RTU carries
+// no transaction id, so a late reply to an earlier read of the same station, function code and
+// byte count (D200:4 answering D100:4) cannot be told from the right one and is decoded as this
+// request's values. The host keeps such replies out: after a timeout it sends the next frame
+// only once the line has been silent longer than a late reply can take, dropping what came
+// meanwhile, and it holds the values of a request as uncertain when a frame arrived where no reply
+// was due. An accepted read is decoded into the mirror under mirrorMutex. Returns ResultInfo, the
+// same record every call, valid until the next DataCom: result is a ResultCodes value; with a code
+// other than 0 the other fields describe the request that ended (data empty), with 0 the request
+// being retried. 0 means: resend the frame that the next ComCommunication returns. 1 or 100:
+// accepted. 11 + k ... 171 + k: given up after retryLimit retries; the frame is gone, the station's
+// queued work dropped and its requesters told (callback, failed). Called with no frame pending it
+// returns code 1 and changes nothing.
 RK27_EXPORT VarInfo* DataCom(QByteArray* reply, int length);
 
 // Set-up only (no lock): appends a copy of a ready request, address already an index and count in
@@ -294,20 +307,21 @@ RK27_EXPORT VarInfo* DataCom(QByteArray* reply, int length);
 RK27_EXPORT int AddListReadVar(VarInfo* var);
 
 // Queues a copy of a ready write request (address an index, count in request units, data as in
-// VarInfo) under listMutex; any thread. An unforced write of the same station, area, address and
-// count as a queued one (not the one in flight) replaces it in its place; a new one is appended
-// while the write list holds fewer than 255 entries, else dropped. force 1 always appends.
-// Returns the write list's length after the call (unchanged after a replacement or a drop).
+// VarInfo) under listMutex; any thread. A write to X (the PLC's inputs) is never queued, forced or
+// not. An unforced write of the same station, area, address and count as a queued one (not the one
+// in flight) replaces it in its place; a new one is appended while the write list holds fewer than
+// 255 entries, else dropped. force 1 always appends. Returns the write list's length after the call
+// (unchanged after a replacement or a drop).
 RK27_EXPORT int AddListWriteVar(VarInfo* var, int force);
 
 // Queues a one-shot read; any thread, listMutex for the queueing. With direct 1 the record is
 // queued as it is (address an index, count in request units). Otherwise addrText is converted
 // (kInvalidAddress: returns 0, nothing queued), the record is updated in place (station from
-// defaultStation unless perVarStation, param1 and param2 0, bit reads widened to whole bytes from
-// a multiple of 8, count in bytes there) and cut into pieces of blockSize units; a piece already
-// queued for the same requester is skipped, and the list takes at most 1024 entries. The
-// callback reports the requester once its last piece is done. Returns the one-shot list's length,
-// or 0 for an invalid address.
+// defaultStation unless perVarStation, param1 and param2 0, bit reads widened to whole bytes from a
+// multiple of 8, count in bytes there) and cut into pieces of blockSize units (CV32 in whole
+// counters, as at the top of this file); a piece already queued for the same requester is skipped,
+// and the list takes at most 1024 entries. The callback reports the requester once its last piece
+// is done. Returns the one-shot list's length, or 0 for an invalid address.
 RK27_EXPORT int AddListOnceReadVar(VarInfo* var, int direct);
 
 // Replaces the cyclic read list with a plan for the host's variables (only read): variables of
@@ -319,25 +333,31 @@ RK27_EXPORT int AddListOnceReadVar(VarInfo* var, int direct);
 RK27_EXPORT int ReCreatReadVarList(QList<ReadVarDef*>* defs);
 
 // Copies values out of the mirror (or, with perVarStation, out of `station`'s data items) into
-// *out, starting at the unit that addrText names: count bits (one byte each, 1 or 0), 16-bit
-// values (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte
-// first. *out grows to take them and keeps any bytes beyond; it is never shortened. Never waits
-// for the line: values are those of the last accepted reply or write, 0 before any. Any thread;
-// mirrorMutex for the copy. areaName is not read. Returns 1, or 0 for an invalid address (out
-// untouched).
+// *out, starting at the unit that addrText names: count bits (one byte each, 1 or 0), 16-bit values
+// (2 bytes each) or CV32 halves (4 bytes per whole counter), least significant byte first. *out
+// grows to take them and keeps any bytes beyond; it is never shortened. Never waits for the line:
+// values are those of the last accepted reply or of a write on its way (taken back if it is not
+// done), 0 before any. Any thread; mirrorMutex for the copy. areaName is not read. Returns 1 (also
+// for a count below 1 at a unit of the area: nothing copied), or 0 with *out untouched for an
+// invalid address, an area outside 0-11, a null out, or a range not wholly inside its area (D7999
+// with count 2, or a CV32 count whose last half names a counter past CV255).
 RK27_EXPORT int GetRegisterData(QString* areaName, unsigned int areaType, QString* addrText,
                                 int station, QByteArray* out, int count);
 
-// Writes count units of *data from the unit that addrText names: bits (one byte each, 1 sets,
-// any other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter
-// 4 bytes), least significant byte first. With linkMode 2 (device path) the write is queued for
-// the PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values,
-// CV32 blocks of whole counters; X holds inputs and is not written there (result 1, nothing
-// queued). The mirror takes the values when their frame is built. Otherwise only the mirror (or
-// the station's data items) changes, at once (mirrorMutex). ownerId and itemId tag the requests.
-// Any thread, not the callback. Returns 1 when everything was queued or written; 0 for an invalid
-// address, for data shorter than count needs on the device path, or when any piece did not fit
-// the write list (the pieces before it stay queued).
+// Writes count units of *data from the unit that addrText names: bits (one byte each, 1 sets, any
+// other value clears), 16-bit values (2 bytes each) or CV32 halves (2 bytes each, a counter 4
+// bytes), least significant byte first. With linkMode 2 (device path) the write is queued for the
+// PLC through AddListWriteVar (listMutex): one request per bit, blocks of blockSize values, CV32
+// blocks of whole counters. The mirror takes the values when their frame is built (at once while
+// exchanges fail) and gives them back when the write is not done (given up, dropped by the purge
+// after a give-up, replaced by a later write of its range before it went out): its units then read
+// as before it, or as the latest reply that read them since. Otherwise only the mirror (or the
+// station's data items) changes, at once (mirrorMutex). ownerId and itemId tag the requests. Any
+// thread, not the callback. Returns 1 when everything was queued or written (a count below 1 at a
+// unit of the area: nothing to do); 0 with nothing queued or written for an invalid address, for X
+// (the PLC's inputs, on either path and for any count), an area outside 0-11, a range not wholly
+// inside its area, or data shorter than count needs on the device path; 0 as well when a piece did
+// not fit the write list (the pieces before it stay queued).
 RK27_EXPORT int SetRegisterData(QString* areaName, int areaType, QString* addrText, int station,
                                 QByteArray* data, int count, int ownerId, int itemId);
 

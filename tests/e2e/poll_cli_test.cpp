@@ -29,7 +29,8 @@ class TagFile {
 
 TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
   const TagFile good(R"({"tags": [{"name": "Level", "address": "D100@s16", "scale": 0.5},
-                                   {"name": "Valve", "address": "Y1", "writable": true}]})");
+                                   {"name": "Valve", "address": "Y1", "writable": true},
+                                   {"name": "U16", "address": "D10", "writable": true}]})");
   const TagFile noAddress(R"({"tags": [{"name": "Level"}]})");
   const TagFile typo(R"({"tags": [{"name": "Level", "address": "D0", "scle": 2}]})");
   const TagFile badAddress(R"({"tags": [{"name": "Level", "address": "D0@f64"}]})");
@@ -61,6 +62,13 @@ TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
       {{"sim", "--write", "M0=2"}, 2, "'2' is out of range for bit: 0 to 1"},
       {{"sim", "--write", "D0"}, 2, "expected VARIABLE=VALUE"},
       {{"sim", "--baud", "9601", "D0"}, 2, "--baud (-b): '9601'"},
+      {{"sim", "-b", "1000000", "D0"}, 2, "'1000000' is not a standard rate (1200 2400"},
+      {{"sim", "-o", "0.0005", "D0"}, 2, "--timeout (-o): '0.0005' is not a number from 0.001"},
+      {{"sim", "-a", "248", "D0"}, 2, "--station (-a): '248' is not a number from 0 to 247"},
+      {{"sim", "-a", "0", "D0"},
+       2,
+       "station 0 is the broadcast address and cannot be read; use -a with 1 to 247"},
+      {{"sim", "--sim-seed", "-1", "D0"}, 2, "--sim-seed: '-1' is not a number from 0"},
       {{"sim", "-P", "mark", "D0"}, 2, "--parity (-P): 'mark'"},
       {{"sim", "--stop", "3", "D0"}, 2, "--stop (-s)"},
       {{"sim", "--word-order", "middle", "D0"}, 2, "'middle' is not low-first or high-first"},
@@ -77,6 +85,10 @@ TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
       {{"--tags", twice.Path(), "sim", "D0"}, 2, "used by an earlier tag"},
       {{"--tags", good.Path(), "sim", "--write", "Level=1"}, 2, "tag 'Level' is not writable"},
       {{"--tags", good.Path(), "sim", "--write", "Valve=2"}, 2, "'Valve=2': '2' is out of range"},
+      {{"--tags", good.Path(), "sim", "--write", "U16=1.5"},
+       2,
+       "'U16=1.5': '1.5' cannot be held exactly by u16; the nearest are 1 and 2"},
+      {{"--tags", good.Path(), "sim", "--write", "Valve=0.5"}, 2, "the nearest are 0 and 1"},
       {{"--tags", good.Path(), "sim", "Lvl"}, 2, "'Lvl': unknown area 'LVL'"},
       {{"sim", "--block-size", "1", "CV200"}, 3, "'CV200': 32-bit counters are read with a block"},
       {{"--driver", "/nonexistent/libZerin_RK27_Series.so", "sim", "D0"},
@@ -114,7 +126,11 @@ TEST(PollCliTest, HelpShowsEveryDefault) {
                             "--retries",
                             "(default 2)",
                             "--char-timeout",
-                            "(default 50, or the silent",
+                            "0.001 to 60",
+                            "0 (broadcast) to 247",
+                            "1 to 123",
+                            "0 to 100",
+                            "(default 50, or the",
                             "--sim-delay-ms",
                             "(default 1500)",
                             "--word-order",

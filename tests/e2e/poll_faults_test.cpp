@@ -37,7 +37,8 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
   EXPECT_EQ(Occurrences(trace.substr(0, giveUp), "-> 02 06 43 42 00 07"), 3);
 
   const std::vector<QJsonValue> writes = run.Events("write");
-  EXPECT_EQ(Named(writes, "2/D10=7")["status"].toString().toStdString(), "given up");
+  // Its frame went out, so it may have landed although no reply came.
+  EXPECT_EQ(Named(writes, "2/D10=7")["status"].toString().toStdString(), "unconfirmed");
   EXPECT_EQ(Named(writes, "2/D10=7")["code"].toInt(), 41);
   EXPECT_EQ(Named(writes, "1/D11=8")["status"].toString().toStdString(), "done");
   // The give-up drops the queued work of station 2 only.
@@ -62,6 +63,19 @@ TEST(PollFaultsTest, SilentStationIsRetriedGivenUpPurgedAndRecovers) {
   EXPECT_GT(summary["loss_percent"].toDouble(), 0);
 }
 
+// A write past its deadline is never sent again: its frame went out once, its retries are
+// withdrawn, and it is reported as it stands.
+TEST(PollFaultsTest, AWritePastItsDeadlineIsNotSentAgain) {
+  SimOnPty sim({2});  // station 1, the write's, does not answer
+  const PollRun run = RunPoll(PollArgs(
+      sim.Path(), {"--retries", "3", "-o", "1", "--write-deadline", "0.2", "--write", "D10=5"}));
+
+  EXPECT_EQ(run.exitStatus, 1) << run.errors;
+  const QJsonValue write = Named(run.Events("write"), "D10=5");
+  EXPECT_EQ(write["status"].toString().toStdString(), "unconfirmed");
+  EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 1);
+}
+
 TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
   SimOnPty sim({1});
   const PollRun run =
@@ -69,8 +83,11 @@ TEST(PollFaultsTest, SilentStationPurgesEveryQueuedRequestWithoutPerStation) {
                                     "--write", "D11=2", "--once", "D20"}));
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].toString().toStdString(), "given up");
-  EXPECT_EQ(Named(run.Events("write"), "D11=2")["status"].toString().toStdString(), "purged");
+  EXPECT_EQ(Named(run.Events("write"), "D10=1")["status"].toString().toStdString(), "unconfirmed");
+  // Dropped from the queue unsent: not written.
+  const QJsonValue purged = Named(run.Events("write"), "D11=2");
+  EXPECT_EQ(purged["status"].toString().toStdString(), "given up");
+  EXPECT_EQ(purged["reason"].toString().left(7).toStdString(), "purged:");
   EXPECT_EQ(Named(run.Events("once"), "D20")["status"].toString().toStdString(), "purged");
   EXPECT_EQ(run.Summary()["frames_sent"].toInt(), 1);
 }

@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 using rk27sim::Network;
 using V = std::vector<long long>;
 
-constexpr int kExitUsage = 2;
 constexpr int kExitLine = 3;
 
 int Address(int areaType, int index) {
@@ -135,7 +134,7 @@ TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_EQ(run.Summary()["broadcasts"].toInt(), 1);
   EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
-  EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "done");
+  EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "sent");
   // Nothing answers a broadcast, so rk27poll may be gone before the simulator's thread has taken
   // the request from the connection.
   const auto d10 = [&] { return sim.Plc().Register(1, Address(kAreaD, 10)); };
@@ -145,7 +144,8 @@ TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
 TEST(PollNetworkTest, GatewayRefusesRelayModeAndAnswersForUnknownUnits) {
   NetworkSim sim(Network::kModbusTcp);
   const PollRun relay = RunPoll(PollArgs(sim.Device(), {"--relay", "D100"}));
-  EXPECT_EQ(relay.exitStatus, kExitUsage);
+  // A set-up failure, as in every host.
+  EXPECT_EQ(relay.exitStatus, kExitLine);
   EXPECT_NE(relay.errors.find("does not carry relay frames"), std::string::npos) << relay.errors;
   EXPECT_TRUE(relay.Events("pass").empty());
 

@@ -89,7 +89,8 @@ TEST(PollWritesTest, BroadcastWritesExpectNoReply) {
   const PollRun run = RunPoll(PollArgs(sim.Path(), {"-a", "0", "--write", "D30=5"}));
 
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  EXPECT_EQ(Named(run.Events("write"), "D30=5")["status"].toString().toStdString(), "done");
+  // No station confirms a broadcast: it is sent, not done.
+  EXPECT_EQ(Named(run.Events("write"), "D30=5")["status"].toString().toStdString(), "sent");
   EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
 }
 

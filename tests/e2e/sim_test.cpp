@@ -492,12 +492,13 @@ TEST(SimProgramTest, RefusesBadArgumentsWithExitCode2AndTheRange) {
     std::vector<const char*> arguments;
     const char* message;
   } cases[] = {
-      {{"--pty", "--baud", "fast"}, "--baud (-b): 'fast' is not a standard rate: 1200"},
+      {{"--pty", "--baud", "fast"}, "--baud (-b): 'fast' is not a standard rate (1200"},
       {{"--pty", "-b", "9601"}, "'9601' is not a standard rate"},
       {{"--pty", "-a", "300"}, "--station (-a): '300' is not a number from 1 to 247"},
       {{"--pty", "-P", "mark"}, "--parity (-P): 'mark' is not none, even or odd"},
       {{"--pty", "-s", "3"}, "--stop (-s): '3' is not a number from 1 to 2"},
       {{"--pty", "--drop", "2"}, "'2' is not a probability from 0 to 1"},
+      {{"--pty", "--delay-ms", "600001"}, "--delay-ms: '600001' is not a number from 0 to 600000"},
       {{"--pty", "--preset", "D8000=1"}, "--preset: 'D8000=1'"},
       {{"--pty", "--bogus"}, "unknown option --bogus"},
       {{"/dev/null", "--pty"}, "name one of a DEVICE, --pty, --tcp or --mbap"},

@@ -20,7 +20,9 @@ TEST(TagFile, ReadsEveryFieldAndTheDefaults) {
   EXPECT_EQ(tags[0].address.type, ValueType::kS16);
   EXPECT_EQ(tags[0].address.station, 2);
   EXPECT_DOUBLE_EQ(tags[0].Engineering(100), 5);
-  EXPECT_DOUBLE_EQ(tags[0].Raw(5), 100);
+  double raw = 0;
+  EXPECT_TRUE(tags[0].ToRaw(5, &raw, &error)) << error;
+  EXPECT_EQ(raw, 100);
   EXPECT_EQ(tags[0].unit, "m");
   EXPECT_TRUE(tags[0].writable);
   EXPECT_EQ(tags[0].description, "tank");

@@ -97,13 +97,47 @@ TEST(ValueCodec, ParsesValuesWithinTheirTypesRange) {
   }
 }
 
-TEST(ValueCodec, ScaledValuesRoundAndStayInRange) {
-  double raw = 0;
-  std::string why;
-  EXPECT_TRUE(ToRaw(12.6, rk27::kAreaD, ValueType::kU16, &raw, &why));
-  EXPECT_EQ(raw, 13);
-  EXPECT_FALSE(ToRaw(-0.6, rk27::kAreaD, ValueType::kU16, &raw, &why));
-  EXPECT_NE(why.find("0 to 65535"), std::string::npos);
+// A written engineering value is taken only when the tag holds it exactly; the scaling's own
+// rounding is no reason to refuse, and a refusal names what the tag could take instead.
+TEST(ValueCodec, WrittenValuesAreHeldExactlyOrRefusedWithTheNearest) {
+  struct Written {
+    const char* ref;
+    double engineering;
+    Scaling scaling;
+    double raw;           // when taken
+    const char* refusal;  // else a part of the reason
+  };
+  const Written cases[] = {
+      {"D0", 12, {}, 12, nullptr},
+      {"D0", 1.5, {}, 0, "nearest are 1 and 2"},
+      {"M0", 0.5, {}, 0, "nearest are 0 and 1"},
+      {"D0", 65534.5, {}, 0, "nearest are 65534 and 65535"},
+      {"D0", 65535.5, {}, 0, "out of range for u16: 0 to 65535"},
+      {"D0", -0.6, {}, 0, "0 to 65535"},
+      {"D0", 12.4, {0.1, 0}, 124, nullptr},
+      {"D0", 12.4, {0.1, -50}, 624, nullptr},
+      {"D0", 12.45, {0.1, 0}, 0, "nearest are 12.4 and 12.5"},
+      {"D0@s16", -2.5, {0.1, 0}, -25, nullptr},
+      {"D0@s16", 4000, {0.1, 0}, 0, "-3276.8 to 3276.7"},
+      {"D0", 3, {-2, 10}, 0, "nearest are 2 and 4"},
+      {"D0@u32", 4294967295.0, {}, 4294967295.0, nullptr},
+      {"D0@f32", 0.1, {}, 0.1, nullptr},
+      {"D0@f32", 1.25, {0.5, 0}, 2.5, nullptr},
+  };
+  for (const Written& c : cases) {
+    const VariableRef ref = Ref(c.ref);
+    double raw = -1;
+    std::string why;
+    const bool taken = ToRaw(c.engineering, c.scaling, ref.areaType, ref.type, &raw, &why);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(taken) << c.ref << " " << c.engineering << ": " << why;
+      EXPECT_EQ(raw, c.raw) << c.ref << " " << c.engineering;
+    } else {
+      EXPECT_FALSE(taken) << c.ref << " " << c.engineering << " -> " << raw;
+      EXPECT_NE(why.find(c.refusal), std::string::npos)
+          << c.ref << " " << c.engineering << ": " << why;
+    }
+  }
 }
 
 TEST(ValueCodec, FormatsAsEngineersReadThem) {

@@ -166,7 +166,7 @@ TEST_F(BridgeE2eTest, BadSetsAndUnknownTagsAreRefusedAndNeverWritten) {
   } cases[] = {
       {"Nowhere", "1", "unknown tag"},
       {"Alarm", "1", "not writable"},
-      {"Level", "5000", "32767"},  // raw 50000 is outside s16
+      {"Level", "5000", "-3276.8 to 3276.7"},  // raw 50000 is outside s16, shown scaled
       {"Pump", "2", "0 to 1"},
       {"Level", "high", "not JSON"},
       {"Level", R"({"value": "high"})", "not a number"},

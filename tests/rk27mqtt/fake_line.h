@@ -29,7 +29,8 @@ class FakeLine : public LinePort {
       return false;
     }
     writes_.emplace_back(tag, value);
-    outcomes_[tag] = {WriteState::kPending, 0, ""};
+    outcomes_[tag] = WriteOutcome();
+    outcomes_[tag].state = WriteState::kPending;
     return true;
   }
   WriteOutcome LastWrite(int tag) const override {
@@ -56,7 +57,9 @@ class FakeLine : public LinePort {
   }
   void Finish(int tag, WriteState state, int code = 0, std::string meaning = "") {
     std::lock_guard<std::mutex> lock(mutex_);
-    outcomes_[tag] = {state, code, std::move(meaning)};
+    outcomes_[tag].state = state;
+    outcomes_[tag].code = code;
+    outcomes_[tag].reason = std::move(meaning);
   }
   void SetLineError(std::string error) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,13 +17,27 @@ class FakeSessionPort : public SessionPort {
 
   std::vector<TagInfo> Tags() const override { return tags_; }
   TagValue Value(int tag) const override { return values_[static_cast<size_t>(tag)]; }
-  bool Write(int tag, const QString& value, QString* reason) override {
-    if (!refusal_.isEmpty()) {
-      *reason = refusal_;
+  // Any number is taken, shown as typed, within the range set by SetRange.
+  bool CheckWrite(int, const QString& typed, WriteCheck* check, QString* reason) const override {
+    bool number = false;
+    check->engineering = typed.toDouble(&number);
+    if (!number || !checkRefusal_.isEmpty()) {
+      *reason = number ? checkRefusal_ : QStringLiteral("not a number");
       return false;
     }
-    written_.emplace_back(tag, value);
+    check->value = typed;
+    check->range = range_;
+    return true;
+  }
+  // Like the session's port: the value shown stays the PLC's, with the value being written.
+  bool Write(int tag, const WriteCheck& check, QString* reason) override {
+    if (!writeRefusal_.isEmpty()) {
+      *reason = writeRefusal_;
+      return false;
+    }
+    written_.emplace_back(tag, check.engineering);
     writes_[static_cast<size_t>(tag)].state = WriteState::kPending;
+    values_[static_cast<size_t>(tag)].writing = check.value;
     return true;
   }
   WriteStatus WriteOutcome(int tag) const override { return writes_[static_cast<size_t>(tag)]; }
@@ -31,40 +45,58 @@ class FakeSessionPort : public SessionPort {
     readOnce_.push_back(tag);
     return true;
   }
-  SessionStats Stats() const override { return stats_; }
+  PortStats Stats() const override { return stats_; }
   std::vector<TrafficEvent> TakeTraffic() override { return std::exchange(traffic_, {}); }
   QString Meaning(int code) const override { return QStringLiteral("meaning of %1").arg(code); }
   QString Description() const override { return QStringLiteral("fake line"); }
 
   void SetValue(int tag, TagValue value) { values_[static_cast<size_t>(tag)] = std::move(value); }
+  // A settled write: the value shown is the PLC's again.
   void SetWrite(int tag, WriteStatus write) {
+    if (write.state != WriteState::kPending) values_[static_cast<size_t>(tag)].writing.clear();
     writes_[static_cast<size_t>(tag)] = std::move(write);
   }
-  void RefuseWrites(const QString& reason) { refusal_ = reason; }
-  void SetStats(SessionStats stats) { stats_ = std::move(stats); }
+  void SetRange(const QString& range) { range_ = range; }
+  // Refused when checked, as a value out of range is.
+  void RefuseChecks(const QString& reason) { checkRefusal_ = reason; }
+  // Refused when queued, as the session refuses a write while the line is down.
+  void RefuseWrites(const QString& reason) { writeRefusal_ = reason; }
+  void SetStats(PortStats stats) { stats_ = std::move(stats); }
   void AddTraffic(TrafficEvent event) { traffic_.push_back(std::move(event)); }
 
-  const std::vector<std::pair<int, QString>>& Written() const { return written_; }
+  const std::vector<std::pair<int, double>>& Written() const { return written_; }
   const std::vector<int>& ReadOnceAsked() const { return readOnce_; }
 
  private:
   std::vector<TagInfo> tags_;
   std::vector<TagValue> values_;
   std::vector<WriteStatus> writes_;
-  SessionStats stats_;
+  PortStats stats_;
   std::vector<TrafficEvent> traffic_;
-  QString refusal_;
-  std::vector<std::pair<int, QString>> written_;
+  QString range_ = QStringLiteral("0 to 100");
+  QString checkRefusal_;
+  QString writeRefusal_;
+  std::vector<std::pair<int, double>> written_;
   std::vector<int> readOnce_;
 };
 
-inline TagValue Good(const QString& text, double number) {
+inline TagValue Good(const QString& text, double number,
+                     const QDateTime& read = QDateTime::currentDateTimeUtc()) {
   TagValue v;
   v.quality = Quality::kGood;
   v.text = text;
   v.number = number;
-  v.lastGood = QDateTime::currentDateTimeUtc();
+  v.lastGood = read;
   return v;
+}
+
+// The three tags most panel tests need: a read-only level, a writable f32 and a writable bit.
+inline std::vector<TagInfo> PlantTags() {
+  return {{QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m"), QString(),
+           false, false},
+          {QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"),
+           QString(), true, false},
+          {QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), QString(), true, true}};
 }
 
 }  // namespace rk27panel::test

@@ -8,6 +8,7 @@
 
 #include "fake_session_port.h"
 #include "rk27panel/model/cell_state.h"
+#include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/panel_options.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/statistics_model.h"
@@ -18,20 +19,19 @@
 namespace rk27panel::test {
 namespace {
 
-std::vector<TagInfo> PlantTags() {
-  return {{QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m"), QString(),
-           false},
-          {QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"),
-           QString(), true},
-          {QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), QString(), true}};
-}
-
 QString Cell(const QAbstractItemModel& model, int row, int column, int role = Qt::DisplayRole) {
   return model.data(model.index(row, column), role).toString();
 }
 
 int StateOf(const QAbstractItemModel& model, int row, int column) {
   return model.data(model.index(row, column), kCellStateRole).toInt();
+}
+
+// "name=value" for each row of the statistics.
+QStringList Rows(const QAbstractItemModel& model) {
+  QStringList rows;
+  for (int r = 0; r < model.rowCount(); ++r) rows << Cell(model, r, 0) + '=' + Cell(model, r, 1);
+  return rows;
 }
 
 TagSpec HandTag(const QString& address) {
@@ -65,21 +65,22 @@ class PanelModelsTest : public QObject {
     QCOMPARE(Cell(table, 0, TagTableModel::kValue), QStringLiteral("-"));
     QCOMPARE(Cell(table, 0, TagTableModel::kQuality), QStringLiteral("no value yet"));
 
-    port.SetValue(0, Good(QStringLiteral("12.5"), 12.5));
-    TagValue stale = Good(QStringLiteral("3.5"), 3.5);
+    const QDateTime read = QDateTime::currentDateTimeUtc();
+    port.SetValue(0, Good(QStringLiteral("12.5"), 12.5, read));
+    TagValue stale = Good(QStringLiteral("3.5"), 3.5, read);
     stale.quality = Quality::kStale;
     port.SetValue(1, stale);
     TagValue givenUp;
     givenUp.quality = Quality::kGivenUp;
     givenUp.code = 41;
     port.SetValue(2, givenUp);
-    table.Refresh();
+    table.Refresh(read.addMSecs(12500));
 
     QCOMPARE(Cell(table, 0, TagTableModel::kValue), QStringLiteral("12.5 m"));
     QCOMPARE(Cell(table, 0, TagTableModel::kQuality), QStringLiteral("good"));
     QVERIFY(!Cell(table, 0, TagTableModel::kLastGood).isEmpty());
     QCOMPARE(Cell(table, 1, TagTableModel::kValue), QStringLiteral("3.5 degC"));
-    QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("stale"));
+    QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("stale, 12 s"));
     QCOMPARE(Cell(table, 2, TagTableModel::kQuality),
              QStringLiteral("given up: meaning of 41 (41)"));
     QCOMPARE(Cell(table, 2, TagTableModel::kValue), QStringLiteral("-"));
@@ -87,12 +88,38 @@ class PanelModelsTest : public QObject {
              QStringLiteral("last read failed: meaning of 0 (0)"));
     givenUp.exception = QStringLiteral("exception 2, illegal data address");
     port.SetValue(2, givenUp);
-    table.Refresh();
+    table.Refresh(read.addSecs(3 * 60 + 5));
     QCOMPARE(Cell(table, 2, TagTableModel::kQuality),
              QStringLiteral("given up: exception 2, illegal data address (41)"));
+    QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("stale, 3 min"));
     QCOMPARE(StateOf(table, 0, TagTableModel::kQuality), static_cast<int>(CellState::kGood));
     QCOMPARE(StateOf(table, 1, TagTableModel::kQuality), static_cast<int>(CellState::kStale));
     QCOMPARE(StateOf(table, 2, TagTableModel::kQuality), static_cast<int>(CellState::kFailed));
+    // Only a good value is shown plain; one kept after a failed read is dimmed with its time.
+    QCOMPARE(StateOf(table, 0, TagTableModel::kValue), static_cast<int>(CellState::kPlain));
+    QCOMPARE(StateOf(table, 1, TagTableModel::kValue), static_cast<int>(CellState::kDimmed));
+    QCOMPARE(StateOf(table, 1, TagTableModel::kLastGood), static_cast<int>(CellState::kDimmed));
+  }
+
+  // Any quality but good, whatever the host calls it, is not shown as good.
+  void EveryQualityButGoodIsShownNotGood() {
+    FakeSessionPort port(PlantTags());
+    TagTableModel table;
+    table.Attach(&port);
+    const QDateTime read = QDateTime::currentDateTimeUtc();
+    const int good = static_cast<int>(Quality::kGood);
+    for (int q = static_cast<int>(Quality::kNoValue); q <= static_cast<int>(Quality::kGivenUp) + 1;
+         ++q) {
+      if (q == good) continue;
+      TagValue value = Good(QStringLiteral("7"), 7, read);
+      value.quality = static_cast<Quality>(q);
+      port.SetValue(0, value);
+      table.Refresh(read.addSecs(2));
+      QVERIFY2(Cell(table, 0, TagTableModel::kQuality) != QStringLiteral("good"),
+               qPrintable(QString::number(q)));
+      QVERIFY(StateOf(table, 0, TagTableModel::kQuality) != static_cast<int>(CellState::kGood));
+      QCOMPARE(StateOf(table, 0, TagTableModel::kValue), static_cast<int>(CellState::kDimmed));
+    }
   }
 
   void RefreshSignalsOnlyTheRowsThatChanged() {
@@ -100,70 +127,208 @@ class PanelModelsTest : public QObject {
     TagTableModel table;
     table.Attach(&port);
     QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
-    table.Refresh();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    table.Refresh(t0);
     QCOMPARE(changed.count(), 0);
 
-    port.SetValue(1, Good(QStringLiteral("1"), 1));
-    table.Refresh();
+    port.SetValue(1, Good(QStringLiteral("1"), 1, t0));
+    table.Refresh(t0);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].toModelIndex().row(), 1);
     QCOMPARE(changed[0][1].toModelIndex().row(), 1);
-    table.Refresh();
+    table.Refresh(t0.addSecs(5));
     QCOMPARE(changed.count(), 1);
+
+    // A stale value's age changes the row once a second, not on every refresh.
+    TagValue stale = Good(QStringLiteral("1"), 1, t0);
+    stale.quality = Quality::kStale;
+    port.SetValue(1, stale);
+    table.Refresh(t0.addMSecs(1100));
+    QCOMPARE(changed.count(), 2);
+    table.Refresh(t0.addMSecs(1900));
+    QCOMPARE(changed.count(), 2);
+    table.Refresh(t0.addMSecs(2000));
+    QCOMPARE(changed.count(), 3);
   }
 
-  void EditingAWritableValueQueuesAWrite() {
+  void AConfirmedProposalQueuesTheWrite() {
     FakeSessionPort port(PlantTags());
     TagTableModel table;
     table.Attach(&port);
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    port.SetValue(1, Good(QStringLiteral("20"), 20, t0));
+    port.SetValue(2, Good(QStringLiteral("0"), 0, t0));
+    table.Refresh(t0);
     QVERIFY(!(table.flags(table.index(0, TagTableModel::kValue)) & Qt::ItemIsEditable));
-    QVERIFY(!table.setData(table.index(0, TagTableModel::kValue), QStringLiteral("5")));
     QVERIFY(!(table.flags(table.index(1, TagTableModel::kName)) & Qt::ItemIsEditable));
+    QVERIFY(table.flags(table.index(1, TagTableModel::kValue)) & Qt::ItemIsEditable);
+    WriteProposal proposal;
+    QVERIFY(!table.ProposeWrite(0, QStringLiteral("5"), &proposal));
+    QCOMPARE(Cell(table, 0, TagTableModel::kWrite), QStringLiteral("refused: not writable"));
 
-    QVERIFY(table.setData(table.index(1, TagTableModel::kValue), QStringLiteral(" 21.5 ")));
-    QCOMPARE(port.Written().size(), size_t{1});
-    QCOMPARE(port.Written()[0].first, 1);
-    QCOMPARE(port.Written()[0].second, QStringLiteral("21.5"));
-    QCOMPARE(Cell(table, 1, TagTableModel::kWrite), QStringLiteral("pending"));
+    port.SetRange(QStringLiteral("-10 to 90"));
+    QVERIFY(table.ProposeWrite(1, QStringLiteral(" 21.5 "), &proposal));
+    QCOMPARE(proposal.tag, QStringLiteral("Setpoint"));
+    QCOMPARE(proposal.current, QStringLiteral("20 degC"));
+    QCOMPARE(proposal.value, QStringLiteral("21.5 degC"));
+    QCOMPARE(proposal.range, QStringLiteral("-10 to 90 degC"));
+    QVERIFY(port.Written().empty());  // a proposal queues nothing
+
+    QVERIFY(table.Write(proposal));
+    QCOMPARE(port.Written(), (std::vector<std::pair<int, double>>{{1, 21.5}}));
+    // Pending: the PLC's last value, dimmed, and the value being written beside it.
+    QCOMPARE(Cell(table, 1, TagTableModel::kValue), QStringLiteral("20 degC"));
+    QCOMPARE(StateOf(table, 1, TagTableModel::kValue), static_cast<int>(CellState::kDimmed));
+    QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("write pending"));
+    QCOMPARE(Cell(table, 1, TagTableModel::kWrite), QStringLiteral("pending: 21.5 degC"));
+    table.Refresh(t0.addSecs(1));
+    QCOMPARE(Cell(table, 1, TagTableModel::kValue), QStringLiteral("20 degC"));
 
     port.SetWrite(1, WriteStatus{WriteState::kGivenUp, 41, QString()});
-    table.Refresh();
+    table.Refresh(t0.addSecs(2));
     QCOMPARE(Cell(table, 1, TagTableModel::kWrite), QStringLiteral("given up: meaning of 41 (41)"));
     QCOMPARE(StateOf(table, 1, TagTableModel::kWrite), static_cast<int>(CellState::kFailed));
+    QCOMPARE(Cell(table, 1, TagTableModel::kQuality), QStringLiteral("good"));
+
+    // A bit is confirmed as ON or OFF, and its value's doubt is named.
+    TagValue stale = Good(QStringLiteral("0"), 0, t0);
+    stale.quality = Quality::kStale;
+    port.SetValue(2, stale);
+    table.Refresh(t0.addSecs(4));
+    QVERIFY(table.ProposeWrite(2, QStringLiteral("1"), &proposal));
+    QCOMPARE(proposal.current, QStringLiteral("OFF (stale, 4 s)"));
+  }
+
+  // Refused when checked or when queued (the session refuses a write while the line is down):
+  // the Write column and the message say why, and nothing shows as pending.
+  void RefusedWriteNamesTheTagAndReason_data() {
+    QTest::addColumn<bool>("atCheck");
+    QTest::newRow("checked") << true;
+    QTest::newRow("queued") << false;
   }
 
   void RefusedWriteNamesTheTagAndReason() {
+    QFETCH(bool, atCheck);
     FakeSessionPort port(PlantTags());
     TagTableModel table;
     table.Attach(&port);
-    port.RefuseWrites(QStringLiteral("0 to 1"));
+    const QString reason = QStringLiteral("the line is down");
     QSignalSpy refused(&table, &TagTableModel::WriteRefused);
-    QVERIFY(!table.setData(table.index(2, TagTableModel::kValue), QStringLiteral("7")));
+    WriteProposal proposal;
+    if (atCheck) {
+      port.RefuseChecks(reason);
+      QVERIFY(!table.ProposeWrite(2, QStringLiteral("1"), &proposal));
+    } else {
+      port.RefuseWrites(reason);
+      QVERIFY(table.ProposeWrite(2, QStringLiteral("1"), &proposal));
+      QVERIFY(!table.Write(proposal));
+    }
+    QVERIFY(port.Written().empty());
     QCOMPARE(refused.count(), 1);
-    QCOMPARE(refused[0][0].toString(), QStringLiteral("Pump2Run: 0 to 1"));
+    QCOMPARE(refused[0][0].toString(), QStringLiteral("Pump2Run: the line is down"));
+    QCOMPARE(Cell(table, 2, TagTableModel::kWrite), QStringLiteral("refused: the line is down"));
+    QCOMPARE(StateOf(table, 2, TagTableModel::kWrite), static_cast<int>(CellState::kFailed));
+    table.Refresh(QDateTime::currentDateTimeUtc());
+    QCOMPARE(Cell(table, 2, TagTableModel::kWrite), QStringLiteral("refused: the line is down"));
+
+    // The next write queued clears the refusal.
+    port.RefuseChecks(QString());
+    port.RefuseWrites(QString());
+    QVERIFY(table.ProposeWrite(2, QStringLiteral("1"), &proposal));
+    QVERIFY(table.Write(proposal));
+    QCOMPARE(Cell(table, 2, TagTableModel::kWrite), QStringLiteral("pending: 1"));
   }
 
-  void StatisticsCountGiveUpsByCodeAndLoss() {
+  void StatisticsCountGiveUpsByCode() {
     FakeSessionPort port(PlantTags());
-    SessionStats stats;
+    PortStats stats;
     stats.exchanges = 200;
     stats.accepted = 150;
     stats.givenUpByCode = {{41, 3}, {71, 2}};
     stats.blockSize = 61;
     stats.autoBlockSize = true;
-    port.SetStats(stats);
     StatisticsModel model;
     model.Attach(&port);
-    model.Refresh();
-    QStringList rows;
-    for (int r = 0; r < model.rowCount(); ++r) {
-      rows << Cell(model, r, 0) + '=' + Cell(model, r, 1);
-    }
+    model.Show(stats, LineWatch());
+    const QStringList rows = Rows(model);
     QVERIFY2(rows.contains(QStringLiteral("Given up=5")), qPrintable(rows.join(';')));
     QVERIFY(rows.contains(QStringLiteral("  meaning of 41 (41)=3")));
     QVERIFY(rows.contains(QStringLiteral("  meaning of 71 (71)=2")));
     QVERIFY(rows.contains(QStringLiteral("Loss=25.0 %")));
+    QVERIFY(rows.contains(QStringLiteral("Outages=0 (0.0 s down)")));
     QVERIFY(rows.contains(QStringLiteral("Block size=61 (auto)")));
+  }
+
+  // The time the line is down counts as lost at the rate the line ran while up.
+  void LossCountsOutages_data() {
+    QTest::addColumn<int>("exchanges");
+    QTest::addColumn<int>("accepted");
+    QTest::addColumn<int>("upSeconds");
+    QTest::addColumn<int>("downSeconds");
+    QTest::addColumn<QString>("loss");
+    QTest::newRow("failures only") << 200 << 150 << 20 << 0 << "25.0 %";
+    QTest::newRow("half the time down") << 100 << 100 << 10 << 10 << "50.0 %";
+    QTest::newRow("failures and an outage") << 200 << 150 << 15 << 5 << "43.8 %";
+    QTest::newRow("down from the start") << 0 << 0 << 0 << 30 << "100.0 %";
+    QTest::newRow("nothing yet") << 0 << 0 << 0 << 0 << "0.0 %";
+  }
+
+  void LossCountsOutages() {
+    QFETCH(int, exchanges);
+    QFETCH(int, accepted);
+    QFETCH(int, upSeconds);
+    QFETCH(int, downSeconds);
+    QFETCH(QString, loss);
+    PortStats stats;
+    stats.exchanges = static_cast<quint64>(exchanges);
+    stats.accepted = static_cast<quint64>(accepted);
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    LineWatch line;
+    line.Update(QString(), t0);
+    line.Update(QString(), t0.addSecs(upSeconds));
+    if (downSeconds > 0) {
+      line.Update(QStringLiteral("no device"), t0.addSecs(upSeconds));
+      line.Update(QString(), t0.addSecs(upSeconds + downSeconds));
+    }
+    StatisticsModel model;
+    model.Show(stats, line);
+    const QStringList rows = Rows(model);
+    QVERIFY2(rows.contains(QStringLiteral("Loss=") + loss), qPrintable(rows.join(';')));
+    if (downSeconds > 0) {
+      QVERIFY(rows.contains(QStringLiteral("Outages=1 (%1.0 s down)").arg(downSeconds)));
+    }
+  }
+
+  void LineWatchFollowsTheSessionsReports() {
+    LineWatch line;
+    QSignalSpy changed(&line, &LineWatch::Changed);
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    line.Update(QString(), t0);
+    QVERIFY(!line.Down());
+    QCOMPARE(changed.count(), 0);
+    line.Update(QStringLiteral("cannot open /dev/ttyUSB0"), t0.addSecs(1));
+    QVERIFY(line.Down());
+    QCOMPARE(line.DownSince(), t0.addSecs(1));
+    QCOMPARE(changed.count(), 1);
+    line.Update(QStringLiteral("cannot open /dev/ttyUSB0"), t0.addSecs(2));
+    QCOMPARE(changed.count(), 1);
+    // Another reason within the same outage: one outage, the banner follows the reason.
+    line.Update(QStringLiteral("no such device"), t0.addSecs(3));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(line.Error(), QStringLiteral("no such device"));
+    QCOMPARE(line.DownSince(), t0.addSecs(1));
+    line.Update(QString(), t0.addSecs(4));
+    QVERIFY(!line.Down());
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(line.Outages(), 1);
+    QCOMPARE(line.DownMs(), 3000);
+    QCOMPARE(line.WatchedMs(), 4000);
+    line.Update(QStringLiteral("gone"), t0.addSecs(5));
+    QCOMPARE(line.Outages(), 2);
+    line.Reset();
+    QVERIFY(!line.Down());
+    QCOMPARE(line.Outages(), 0);
+    QCOMPARE(changed.count(), 5);
   }
 
   void TrafficKeepsTheNewestAndSkipsWhilePaused() {
@@ -209,7 +374,7 @@ class PanelModelsTest : public QObject {
 
     const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
     port.SetValue(0, Good(QStringLiteral("1"), 1));
-    table.Refresh();
+    table.Refresh(t0);
     for (int i = 0; i < 3; ++i) trend.Sample(t0.addMSecs(100 * i), table);
     QCOMPARE(trend.Series()[0].points.size(), 2);  // capacity 2 keeps the newest
     QCOMPARE(trend.Series()[0].points[0].x(), 1100.0);
@@ -290,6 +455,48 @@ class PanelModelsTest : public QObject {
     QCOMPARE(loaded.baud, defaults.baud);
     QCOMPARE(loaded.parity, defaults.parity);
     QCOMPARE(loaded.refreshHz, defaults.refreshHz);
+  }
+
+  // A remembered value is taken as the command lines take it: within their ranges, a baud rate
+  // of the standard list; anything else is damage and leaves the default.
+  void RememberedSettingsTakeTheCommandLineRanges_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("highest baud") << "baud" << QVariant(230400) << true;
+    QTest::newRow("baud between the rates") << "baud" << QVariant(9601) << false;
+    QTest::newRow("baud above the list") << "baud" << QVariant(4000000) << false;
+    QTest::newRow("two stop bits") << "stopBits" << QVariant(2) << true;
+    QTest::newRow("three stop bits") << "stopBits" << QVariant(3) << false;
+    QTest::newRow("last station") << "defaultStation" << QVariant(247) << true;
+    QTest::newRow("broadcast station") << "defaultStation" << QVariant(0) << false;
+    QTest::newRow("station 248") << "defaultStation" << QVariant(248) << false;
+    QTest::newRow("largest block") << "blockSize" << QVariant(123) << true;
+    QTest::newRow("block of 124") << "blockSize" << QVariant(124) << false;
+    QTest::newRow("most retries") << "retries" << QVariant(100) << true;
+    QTest::newRow("101 retries") << "retries" << QVariant(101) << false;
+    QTest::newRow("an hour's period") << "periodMs" << QVariant(3600000) << true;
+    QTest::newRow("negative period") << "periodMs" << QVariant(-1) << false;
+    QTest::newRow("shortest timeout") << "responseTimeoutMs" << QVariant(1) << true;
+    QTest::newRow("timeout over a minute") << "responseTimeoutMs" << QVariant(60001) << false;
+    QTest::newRow("odd parity") << "parity" << QVariant(QStringLiteral("O")) << true;
+    QTest::newRow("parity word") << "parity" << QVariant(QStringLiteral("Odd")) << false;
+  }
+
+  void RememberedSettingsTakeTheCommandLineRanges() {
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString entry = QStringLiteral("connection/") + key;
+    QSettings store(dir.filePath(QStringLiteral("panel.ini")), QSettings::IniFormat);
+    store.setValue(entry, stored);
+    QSettings back(dir.filePath(QStringLiteral("back.ini")), QSettings::IniFormat);
+    ConnectionSettings::Load(store).Save(back);
+    QSettings defaults(dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+    ConnectionSettings().Save(defaults);
+    QCOMPARE(back.value(entry).toString(),
+             taken ? stored.toString() : defaults.value(entry).toString());
   }
 
   void CommandLine_data() {

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -14,8 +16,11 @@
 #include <memory>
 
 #include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/panel_session.h"
+#include "rk27panel/model/statistics_model.h"
 #include "rk27panel/ui/connection_dialog.h"
+#include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
 #include "sim_line.h"
 
@@ -32,6 +37,7 @@ constexpr const char* kPlantTags = R"({"tags": [
   {"name": "Offset", "address": "D10@s16", "unit": "mm", "writable": true},
   {"name": "Setpoint", "address": "D200@f32", "unit": "degC", "writable": true},
   {"name": "Pump2Run", "address": "Y2", "writable": true},
+  {"name": "Heater", "address": "D120", "scale": 0.1, "offset": -50, "unit": "%", "writable": true},
   {"name": "Mode", "address": "D20@hex"}
 ]})";
 
@@ -44,12 +50,6 @@ int RowOf(const TagTableModel& table, const QString& name) {
 
 QString Cell(const TagTableModel& table, const QString& name, int column) {
   return table.data(table.index(RowOf(table, name), column)).toString();
-}
-
-quint64 GiveUps(const SessionStats& stats) {
-  quint64 total = 0;
-  for (const auto& entry : stats.givenUpByCode) total += entry.second;
-  return total;
 }
 
 void PutFloat(SimLine& sim, int index, float value) {
@@ -85,6 +85,7 @@ class PanelSimTest : public QObject {
   }
 
   void cleanup() {
+    delete Question();
     window_.reset();
     session_.reset();
     settingsFile_.reset();
@@ -125,72 +126,136 @@ class PanelSimTest : public QObject {
     QCOMPARE(series[0].points.last().y(), 10.0);
   }
 
+  // The question names the value now, the value the PLC gets and the tag's range, all in
+  // engineering units; confirmed, the write reaches the simulator.
   void EditingACellReachesTheSimulator_data() {
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question");
     QTest::newRow("s16") << "Offset"
-                         << "-1234";
-    QTest::newRow("f32") << "Setpoint"
-                         << "3.75";
-    QTest::newRow("bit") << "Pump2Run"
-                         << "1";
+                         << "-1234"
+                         << "Now: 0 mm\nNew: -1234 mm\nRange: -32768 to 32767 mm";
+    QTest::newRow("f32")
+        << "Setpoint"
+        << "3.75"
+        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.402823e+38 to 3.402823e+38 degC";
+    QTest::newRow("scaled with offset") << "Heater"
+                                        << "25.5"
+                                        << "Now: 12.4 %\nNew: 25.5 %\nRange: -50 to 6503.5 %";
+    QTest::newRow("bit as ON") << "Pump2Run"
+                               << "on"
+                               << "Now: OFF\nNew: ON\nRange: OFF or ON";
   }
 
   void EditingACellReachesTheSimulator() {
     QFETCH(QString, tag);
     QFETCH(QString, typed);
+    QFETCH(QString, question);
+    sim_->SetWord(kAreaD, 120, 624);  // 624 x 0.1 - 50: 12.4 %
     QVERIFY(Connect(Line()));
     const TagTableModel& table = *session_->Tags();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"),
                               kSettleMs);
 
-    QTableView* view = window_->TagView();
-    const QModelIndex cell = view->model()->index(RowOf(table, tag), TagTableModel::kValue);
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY(editor != nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, typed);
-    QTest::keyClick(editor, Qt::Key_Return);
+    TypeInto(tag, typed);
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    QCOMPARE(Question()->informativeText(), question);
+    Question()->button(QMessageBox::Ok)->click();
 
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kWrite), QStringLiteral("done"),
                               kSettleMs);
     if (tag == QLatin1String("Offset"))
       QCOMPARE(static_cast<int16_t>(sim_->Word(kAreaD, 10)), -1234);
     if (tag == QLatin1String("Setpoint")) QCOMPARE(FloatAt(*sim_, 200), 3.75f);
+    if (tag == QLatin1String("Heater")) QCOMPARE(sim_->Word(kAreaD, 120), 755);
     if (tag == QLatin1String("Pump2Run")) QVERIFY(sim_->Bit(kAreaY, 2));
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), typed,
+    const QString shown = tag == QLatin1String("Pump2Run") ? QStringLiteral("1") : typed;
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), shown,
                               kSettleMs);
+    QCOMPARE(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"));
+  }
+
+  // Refused before any question, with the reason in the Write column and the status bar.
+  void RefusedEditSaysWhy_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("out of range") << "Offset"
+                                  << "40000"
+                                  << "32767";
+    QTest::newRow("not a whole number") << "Offset"
+                                        << "1.5"
+                                        << "not a whole number";
+    QTest::newRow("finer than the scale") << "Heater"
+                                          << "12.45"
+                                          << "the nearest are 12.4 and 12.5";
+    QTest::newRow("not a bit") << "Pump2Run"
+                               << "2"
+                               << "Pump2Run: ";
   }
 
   void RefusedEditSaysWhy() {
+    QFETCH(QString, tag);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"),
+                              kSettleMs);
+    TypeInto(tag, typed);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Cell(table, tag, TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")), kSettleMs);
+    QVERIFY(Question() == nullptr);
+    const QString message = window_->statusBar()->currentMessage();
+    QVERIFY2(message.startsWith(tag + ": ") && message.contains(reason), qPrintable(message));
+  }
+
+  // A write while the station is silent: the table keeps the PLC's last value, dimmed, with the
+  // value being written beside it, never the new value as the PLC's.
+  void PendingWriteShowsThePlcsLastValue() {
+    ConnectionSettings line = Line();
+    line.responseTimeoutMs = 300;
+    line.retries = 2;
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    sim_->Silence();
+    TypeInto(QStringLiteral("Offset"), QStringLiteral("77"));
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    Question()->button(QMessageBox::Ok)->click();
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kWrite), QStringLiteral("pending: 77 mm"));
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
+    QVERIFY(Cell(table, "Offset", TagTableModel::kQuality) != QStringLiteral("good"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("pending")),
+        kSettleMs);
+    QVERIFY(Cell(table, "Offset", TagTableModel::kWrite) != QStringLiteral("done"));
+    QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("0 mm"));
+    QCOMPARE(sim_->Word(kAreaD, 10), 0);
+  }
+
+  // The line hangs up: the banner says so at once, the loss counts the outage, and a write is
+  // refused with the reason rather than left pending.
+  void LineDownShowsTheBannerAndRefusesWrites() {
     QVERIFY(Connect(Line()));
     const TagTableModel& table = *session_->Tags();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
-    QAbstractItemModel* model = window_->TagView()->model();
-    QVERIFY(!model->setData(model->index(RowOf(table, "Offset"), TagTableModel::kValue),
-                            QStringLiteral("40000")));
-    const QString message = window_->statusBar()->currentMessage();
-    QVERIFY2(message.startsWith(QStringLiteral("Offset: ")) && message.contains("32767"),
-             qPrintable(message));
-  }
-
-  void SilentStationTurnsStaleAndGiveUpsAreCounted() {
-    ConnectionSettings line = Line();
-    line.responseTimeoutMs = 100;
-    line.retries = 1;
-    QVERIFY(Connect(line));
-    const TagTableModel& table = *session_->Tags();
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
-                              QStringLiteral("good"), kSettleMs);
-    sim_->Silence();
-    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
-                              QStringLiteral("stale"), kSettleMs);
-    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
-    QTRY_VERIFY_WITH_TIMEOUT(GiveUps(session_->Statistics()->Stats()) > 0, kSettleMs);
-    QVERIFY(session_->Traffic()->rowCount() > 0);
+    auto* banner = window_->findChild<LineBanner*>();
+    QVERIFY(banner != nullptr);
+    QVERIFY(!banner->isVisible());
+    sim_->HangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kSettleMs);
+    QVERIFY2(banner->text().contains(sim_->Path()), qPrintable(banner->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kQuality) != "good", kSettleMs);
+    TypeInto(QStringLiteral("Offset"), QStringLiteral("5"));
+    QTRY_VERIFY_WITH_TIMEOUT(Question() != nullptr, kSettleMs);
+    Question()->button(QMessageBox::Ok)->click();
+    QVERIFY2(Cell(table, "Offset", TagTableModel::kWrite).startsWith(QStringLiteral("refused: ")),
+             qPrintable(Cell(table, "Offset", TagTableModel::kWrite)));
+    QTRY_VERIFY_WITH_TIMEOUT(Loss(session_->Statistics()->Stats(), *session_->Line()) > 0,
+                             kSettleMs);
   }
 
   // The line waits out a long timeout on every request while the GUI thread keeps its pace: no
@@ -219,7 +284,7 @@ class PanelSimTest : public QObject {
       last = now;
     });
     tick.start(kTickMs);
-    QTRY_VERIFY_WITH_TIMEOUT(GiveUps(session_->Statistics()->Stats()) >= kWatchedTimeouts,
+    QTRY_VERIFY_WITH_TIMEOUT(GivenUp(session_->Statistics()->Stats()) >= kWatchedTimeouts,
                              kSettleMs);
     QVERIFY2(worstGap < stallMs, qPrintable(QString::number(worstGap)));
     QVERIFY2(session_->WorstRefreshMs() < stallMs,
@@ -376,6 +441,24 @@ class PanelSimTest : public QObject {
     line.responseTimeoutMs = 200;
     line.tagsFile = WriteTags(kPlantTags);
     return line;
+  }
+
+  // Types `text` into the value cell of `tag` and presses Enter.
+  void TypeInto(const QString& tag, const QString& text) {
+    QTableView* view = window_->TagView();
+    const QModelIndex cell =
+        view->model()->index(RowOf(*session_->Tags(), tag), TagTableModel::kValue);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  }
+
+  static QMessageBox* Question() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   }
 
   QAction* ActionNamed(const QString& text) const {

@@ -44,6 +44,12 @@ class SimLine {
 
   // The station stops answering; the line stays open.
   void Silence() { plc_->Stop(); }
+  // The line itself goes: the pseudo-terminal hangs up, as an unplugged adapter does.
+  void HangUp() {
+    plc_->Stop();
+    close(master_);
+    master_ = -1;
+  }
 
   static int Address(int areaType, int index) { return *rk27sim::ModbusAddress(areaType, index); }
   uint16_t Word(int areaType, int index) const {

@@ -23,15 +23,23 @@ inline QByteArray RegisterPayload(int registers, uint16_t value) {
   return payload;
 }
 
+// Bytes of a write reply that echo the request: start address, then value or quantity.
+constexpr int kWriteEchoFrom = 2;
+constexpr int kWriteEchoTo = 6;
+
 // A well-formed reply to `frame` in the Modbus reply form it expects: the frame's station and
-// function code, byte count, `payload` at dataOffset (zero-padded or cut to dataLen), CRC. Empty
-// when the frame expects no reply.
+// function code, then a read's byte count and `payload` at dataOffset (zero-padded or cut to
+// dataLen), or a write's echo of the frame's address and value or quantity; CRC. Empty when the
+// frame expects no reply.
 inline QByteArray ReplyTo(const FrameInfo& frame, const QByteArray& payload = QByteArray()) {
   if (frame.replyLength < 2) return QByteArray();
   QByteArray body(frame.replyLength - 2, '\0');
   body[0] = static_cast<char>(frame.var.station);
   if (body.size() > 1) body[1] = frame.bytes.size() > 1 ? frame.bytes[1] : '\x03';
   if (frame.var.kind == kKindRead && body.size() > 2) body[2] = static_cast<char>(frame.dataLen);
+  if (frame.var.kind == kKindWrite)
+    for (int i = kWriteEchoFrom; i < kWriteEchoTo && i < body.size() && i < frame.bytes.size(); ++i)
+      body[i] = frame.bytes[i];
   for (int i = 0; i < payload.size() && i < frame.dataLen; ++i) {
     const int at = frame.dataOffset + i;
     if (at >= body.size()) break;

@@ -5,12 +5,33 @@
 #include "simulator/rtu_request_length.h"
 #include "wire/mbap_frame.h"
 #include "wire/modbus_crc.h"
+#include "wire/modbus_limits.h"
 #include "wire/wire_time.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
+
+// The rates and parities every command line offers, and the words its messages use for them.
+TEST(ModbusLimitsTest, RatesAndParitiesAreNamedAsTheCommandLinesTakeThem) {
+  EXPECT_EQ(rk27wire::StandardBaudsText(), "1200 2400 4800 9600 19200 38400 57600 115200 230400");
+  for (long long baud : {0LL, 1199LL, 9601LL, 460800LL, 4294986496LL}) {
+    EXPECT_FALSE(rk27wire::IsStandardBaud(baud)) << baud;
+  }
+  EXPECT_TRUE(rk27wire::IsStandardBaud(rk27wire::kDefaultBaud));
+  EXPECT_EQ(rk27wire::ParityNamesText(), "none, even or odd");
+  for (char parity : {'N', 'E', 'O'}) {
+    EXPECT_TRUE(rk27wire::IsParity(parity));
+    EXPECT_EQ(rk27wire::ParityFromName(rk27wire::ParityName(parity)), parity);
+  }
+  for (const char* name : {"mark", "space", "", "Even", "n"}) {
+    EXPECT_EQ(rk27wire::ParityFromName(name), 0) << name;
+  }
+  EXPECT_FALSE(rk27wire::IsParity('X'));
+  EXPECT_FALSE(rk27wire::IsParity('\0'));
+  EXPECT_EQ(rk27wire::ParityName(rk27wire::kDefaultParity), std::string("even"));
+}
 
 TEST(WireTimeTest, CharactersFramesAndSilenceFollowTheFraming) {
   struct Case {

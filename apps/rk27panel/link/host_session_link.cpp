@@ -1,11 +1,11 @@
 #include "rk27panel/link/host_session_link.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "host/tag_file.h"
 #include "rk27panel/link/host_session_port.h"
 #include "rk27panel/model/panel_text.h"
+#include "simlink/sim_options.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27panel {
@@ -57,18 +57,6 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   return true;
 }
 
-// The stations the tags poll, for the simulated PLC to answer.
-std::vector<int> StationsOf(const rk27host::SessionSettings& s) {
-  std::vector<int> stations = {s.driver.defaultStation};
-  for (const rk27host::Tag& tag : s.tags) {
-    const int station = tag.address.station;
-    if (station > 0 && std::find(stations.begin(), stations.end(), station) == stations.end()) {
-      stations.push_back(station);
-    }
-  }
-  return stations;
-}
-
 }  // namespace
 
 SessionFactory HostSessionFactory(const QString& driverPath) {
@@ -77,9 +65,7 @@ SessionFactory HostSessionFactory(const QString& driverPath) {
     rk27host::SessionSettings s;
     if (!SessionSettingsOf(settings, handTags, driverPath, &s, error)) return nullptr;
     if (s.device == rk27simlink::kSimDevice) {
-      rk27simlink::SimulatedPlcOptions sim;
-      sim.stations = StationsOf(s);
-      rk27simlink::RegisterSimulatedBackend(sim);
+      rk27simlink::RegisterSimulatedBackend(rk27simlink::SimulatedPlcFor({}, s));
     }
     auto port = std::make_unique<HostSessionPort>(std::move(s));
     if (!port->Start(error)) return nullptr;

@@ -3,31 +3,12 @@
 #include <chrono>
 
 #include "host/result_meaning.h"
+#include "rk27panel/link/tag_text.h"
 #include "rk27panel/model/panel_text.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27panel {
 namespace {
-
-// Significant digits of a scaled value: a float's precision, without binary noise
-// (100 x 0.1 shows as 10, not 10.000000000000002).
-constexpr int kScaledDigits = 7;
-
-bool Unscaled(const rk27host::Tag& tag) {
-  return tag.scale == 1 && tag.offset == 0;
-}
-
-// Raw values in the type's own form (hex, bits); scaled ones as plain numbers.
-QString ValueText(const rk27host::Tag& tag, const std::vector<double>& raw,
-                  const std::vector<double>& engineering) {
-  QStringList parts;
-  for (size_t i = 0; i < raw.size() && i < engineering.size(); ++i) {
-    parts << (Unscaled(tag)
-                  ? FromStd(rk27host::FormatValue(raw[i], tag.address.areaType, tag.address.type))
-                  : QString::number(engineering[i], 'g', kScaledDigits));
-  }
-  return parts.join(QStringLiteral(", "));
-}
 
 double Milliseconds(rk27host::Micros micros) {
   return std::chrono::duration<double, std::milli>(micros).count();
@@ -59,54 +40,54 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
     tags.push_back(TagInfo{
         FromStd(tag.name),
         QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address))),
-        FromStd(tag.unit), FromStd(tag.description), tag.writable});
+        FromStd(tag.unit), FromStd(tag.description), tag.writable, IsBitTag(tag)});
   }
   return tags;
 }
 
 TagValue HostSessionPort::Value(int tag) const {
+  const rk27host::Tag& t = session_.Tags()[static_cast<size_t>(tag)];
   const rk27host::TagReading reading = session_.Read(tag);
   TagValue value;
   value.quality = reading.quality;
   value.code = reading.code;
   value.exception = FromStd(reading.exception);
-  if (value.quality == Quality::kGood || value.quality == Quality::kStale) {
-    value.text =
-        ValueText(session_.Tags()[static_cast<size_t>(tag)], reading.raw, reading.engineering);
+  value.cause = FromStd(reading.cause);
+  if (!reading.raw.empty()) {
+    value.text = ValuesText(t, reading.raw);
     value.number = reading.engineering.empty() ? 0 : reading.engineering.front();
+  }
+  if (reading.lastGood != rk27host::WallClock::time_point()) {
     value.lastGood = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(reading.lastGood.time_since_epoch())
             .count(),
         Qt::UTC);
   }
+  if (reading.writePending) value.writing = WrittenText(t, reading.writing);
   return value;
 }
 
-bool HostSessionPort::ParseWritten(const rk27host::Tag& tag, const QString& text,
-                                   double* engineering, QString* reason) const {
-  // An unscaled tag takes its type's own notation (0x hex, 0b binary) and range check.
-  if (Unscaled(tag)) {
-    std::string why;
-    if (rk27host::ParseValue(text.toStdString(), tag.address.areaType, tag.address.type,
-                             engineering, &why)) {
-      return true;
-    }
+bool HostSessionPort::CheckWrite(int tag, const QString& typed, WriteCheck* check,
+                                 QString* reason) const {
+  const rk27host::Tag& t = session_.Tags()[static_cast<size_t>(tag)];
+  double engineering = 0;
+  if (!ParseTyped(t, typed, &engineering, reason)) return false;
+  double raw = 0;
+  std::string why;
+  if (!t.ToRaw(engineering, &raw, &why)) {
     *reason = FromStd(why);
     return false;
   }
-  bool ok = false;
-  *engineering = text.toDouble(&ok);
-  if (!ok) *reason = Tr("'%1' is not a number").arg(text);
-  return ok;
+  check->engineering = engineering;
+  // What lands in the PLC, which the confirmation shows: the raw value it becomes, scaled back.
+  check->value = WrittenText(t, t.Engineering(raw));
+  check->range = EngineeringRange(t);
+  return true;
 }
 
-bool HostSessionPort::Write(int tag, const QString& value, QString* reason) {
-  double engineering = 0;
-  if (!ParseWritten(session_.Tags()[static_cast<size_t>(tag)], value, &engineering, reason)) {
-    return false;
-  }
+bool HostSessionPort::Write(int tag, const WriteCheck& check, QString* reason) {
   std::string why;
-  if (session_.Write(tag, engineering, &why)) return true;
+  if (session_.Write(tag, check.engineering, &why)) return true;
   *reason = FromStd(why);
   return false;
 }
@@ -123,9 +104,9 @@ bool HostSessionPort::ReadOnce(int tag, QString* reason) {
   return false;
 }
 
-SessionStats HostSessionPort::Stats() const {
+PortStats HostSessionPort::Stats() const {
   const rk27host::SessionStats s = session_.Stats();
-  SessionStats stats;
+  PortStats stats;
   stats.exchanges = static_cast<quint64>(s.loop.exchanges);
   stats.retries = static_cast<quint64>(s.loop.retries);
   stats.accepted = static_cast<quint64>(s.loop.accepted);
@@ -142,7 +123,7 @@ SessionStats HostSessionPort::Stats() const {
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());
   stats.passWorstMs = Milliseconds(s.loop.worstPass);
-  stats.lineError = FromStd(s.lineError);
+  stats.lineError = s.lineDown ? FromStd(s.lineError) : QString();
   return stats;
 }
 

@@ -26,10 +26,11 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
 
   std::vector<TagInfo> Tags() const override;
   TagValue Value(int tag) const override;
-  bool Write(int tag, const QString& value, QString* reason) override;
+  bool CheckWrite(int tag, const QString& typed, WriteCheck* check, QString* reason) const override;
+  bool Write(int tag, const WriteCheck& check, QString* reason) override;
   WriteStatus WriteOutcome(int tag) const override;
   bool ReadOnce(int tag, QString* reason) override;
-  SessionStats Stats() const override;
+  PortStats Stats() const override;
   std::vector<TrafficEvent> TakeTraffic() override;
   QString Meaning(int code) const override;
   QString Description() const override;
@@ -45,8 +46,6 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
 
   void Queue(TrafficEvent event);
   QString RequestName(const VarInfo& request) const;
-  bool ParseWritten(const rk27host::Tag& tag, const QString& text, double* engineering,
-                    QString* reason) const;
 
   const rk27host::SessionSettings settings_;
   rk27host::Session session_;

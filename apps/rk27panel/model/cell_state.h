@@ -7,7 +7,16 @@
 
 namespace rk27panel {
 
-enum class CellState { kPlain, kGood, kStale, kFailed, kIdle, kOutgoing, kIncoming };
+enum class CellState {
+  kPlain,
+  kGood,
+  kStale,
+  kFailed,
+  kIdle,
+  kOutgoing,
+  kIncoming,
+  kDimmed  // a value that may no longer be the PLC's
+};
 
 // The item role under which the models give a cell's CellState (as an int).
 constexpr int kCellStateRole = Qt::UserRole + 1;

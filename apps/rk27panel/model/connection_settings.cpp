@@ -8,9 +8,6 @@ namespace {
 constexpr const char* kSimDevice = "sim";
 constexpr const char* kTcpScheme = "tcp";
 constexpr const char* kMbapScheme = "mbap";
-// Stored in place of a block size, as the command-line tools take it.
-constexpr const char* kAutoBlockSize = "auto";
-
 struct KindName {
   LinkKind kind;
   const char* name;
@@ -20,15 +17,23 @@ constexpr KindName kKindNames[] = {{LinkKind::kSerial, "serial"},
                                    {LinkKind::kMbap, kMbapScheme},
                                    {LinkKind::kSim, kSimDevice}};
 
-int Bounded(const QVariant& value, int low, int high, int fallback) {
+// The remembered value when it is a whole number the check takes, else the fallback.
+template <typename Check>
+int Checked(const QVariant& value, Check takes, int fallback) {
   bool ok = false;
   const int n = value.toInt(&ok);
-  return ok && n >= low && n <= high ? n : fallback;
+  return ok && takes(n) ? n : fallback;
+}
+
+int Bounded(const QVariant& value, rk27host::Range range, int fallback) {
+  return Checked(
+      value, [range](int n) { return range.Holds(n); }, fallback);
 }
 
 }  // namespace
 
 using namespace limits;
+using rk27host::kAutoBlockSize;
 
 const char* LinkKindName(LinkKind kind) {
   for (const KindName& k : kKindNames) {
@@ -96,25 +101,27 @@ ConnectionSettings ConnectionSettings::Load(QSettings& settings) {
     if (kindName == QLatin1String(k.name)) c.kind = k.kind;
   }
   c.serialPort = settings.value(QStringLiteral("serialPort"), c.serialPort).toString();
-  c.baud = Bounded(settings.value(QStringLiteral("baud")), 1, kMaxBaud, c.baud);
+  c.baud = Checked(settings.value(QStringLiteral("baud")), rk27wire::IsStandardBaud, c.baud);
   const QString parity = settings.value(QStringLiteral("parity")).toString();
-  if (parity == QLatin1String("N") || parity == QLatin1String("E") ||
-      parity == QLatin1String("O")) {
+  if (parity.size() == 1 && rk27wire::IsParity(parity.at(0).toLatin1())) {
     c.parity = parity.at(0).toLatin1();
   }
-  c.stopBits = Bounded(settings.value(QStringLiteral("stopBits")), 1, 2, c.stopBits);
+  c.stopBits =
+      Bounded(settings.value(QStringLiteral("stopBits")), rk27host::kStopBitsRange, c.stopBits);
   c.host = settings.value(QStringLiteral("host"), c.host).toString();
-  c.port = Bounded(settings.value(QStringLiteral("port")), 1, kMaxTcpPort, c.port);
-  c.defaultStation =
-      Bounded(settings.value(QStringLiteral("defaultStation")), 1, kMaxStation, c.defaultStation);
+  c.port = Bounded(settings.value(QStringLiteral("port")), kTcpPortRange, c.port);
+  c.defaultStation = Bounded(settings.value(QStringLiteral("defaultStation")),
+                             rk27host::kStationRange, c.defaultStation);
   const QVariant blockSize = settings.value(QStringLiteral("blockSize"));
   c.autoBlockSize = blockSize.toString() == QLatin1String(kAutoBlockSize);
-  c.blockSize = Bounded(blockSize, 1, kMaxBlockSize, c.blockSize);
-  c.retries = Bounded(settings.value(QStringLiteral("retries")), 0, kMaxRetries, c.retries);
-  c.periodMs = Bounded(settings.value(QStringLiteral("periodMs")), 0, kMaxPeriodMs, c.periodMs);
-  c.responseTimeoutMs = Bounded(settings.value(QStringLiteral("responseTimeoutMs")), 1,
-                                kMaxTimeoutMs, c.responseTimeoutMs);
-  c.refreshHz = Bounded(settings.value(QStringLiteral("refreshHz")), 1, kMaxRefreshHz, c.refreshHz);
+  c.blockSize = Bounded(blockSize, rk27host::kBlockSizeRange, c.blockSize);
+  c.retries =
+      Bounded(settings.value(QStringLiteral("retries")), rk27host::kRetriesRange, c.retries);
+  c.periodMs =
+      Bounded(settings.value(QStringLiteral("periodMs")), rk27host::kPeriodMsRange, c.periodMs);
+  c.responseTimeoutMs = Bounded(settings.value(QStringLiteral("responseTimeoutMs")),
+                                rk27host::kResponseTimeoutMsRange, c.responseTimeoutMs);
+  c.refreshHz = Bounded(settings.value(QStringLiteral("refreshHz")), kRefreshHzRange, c.refreshHz);
   c.tagsFile = settings.value(QStringLiteral("tagsFile"), c.tagsFile).toString();
   settings.endGroup();
   return c;

@@ -6,38 +6,43 @@
 #include <QSettings>
 #include <QString>
 
+#include "host/line_options.h"
+
 namespace rk27panel {
 
 enum class LinkKind { kSerial, kTcp, kMbap, kSim };
 
-// The ranges the panel takes; a remembered value outside them is taken for damage and ignored.
+// The ranges the panel takes: the line and the driver those of the command lines, and its own.
+// A remembered value outside them is taken for damage and ignored.
 namespace limits {
-constexpr int kMaxStation = 247;
-constexpr int kMaxTcpPort = 65535;
-constexpr int kMaxBaud = 4000000;
-constexpr int kMaxBlockSize = 123;  // registers in one read the driver plans
-constexpr int kMaxRetries = 100;
-constexpr int kMaxPeriodMs = 3600000;
-constexpr int kMaxTimeoutMs = 60000;
-constexpr int kMaxRefreshHz = 50;
+using rk27host::kBlockSizeRange;
+using rk27host::kPeriodMsRange;
+using rk27host::kResponseTimeoutMsRange;
+using rk27host::kRetriesRange;
+using rk27host::kStationRange;
+using rk27host::kStopBitsRange;
+using rk27host::Range;
+using rk27wire::kStandardBauds;
+constexpr Range kTcpPortRange{1, 65535};
+constexpr Range kRefreshHzRange{1, 50};
 }  // namespace limits
 
 struct ConnectionSettings {
   LinkKind kind = LinkKind::kSim;
   QString serialPort;  // "/dev/ttyUSB0"
-  int baud = 19200;
-  char parity = 'E';  // 'N', 'E' or 'O'
-  int stopBits = 1;
+  int baud = rk27wire::kDefaultBaud;
+  char parity = rk27wire::kDefaultParity;  // 'N', 'E' or 'O'
+  int stopBits = rk27wire::kDefaultStopBits;
   QString host = QStringLiteral("127.0.0.1");
-  int port = 502;
+  int port = rk27wire::kModbusTcpPort;
 
-  int defaultStation = 1;
-  int blockSize = 32;  // registers (or bits / 16) in one cyclic read
+  int defaultStation = rk27host::kDefaultStation;
+  int blockSize = rk27host::kDefaultBlockSize;  // registers (or bits / 16) in one cyclic read
   // The session chooses the block size at connect: the driver's plan with the least wire time.
   bool autoBlockSize = false;
-  int retries = 2;
-  int periodMs = 1000;
-  int responseTimeoutMs = 1000;
+  int retries = rk27host::kDefaultRetries;
+  int periodMs = static_cast<int>(rk27host::kDefaultPeriod.count());
+  int responseTimeoutMs = static_cast<int>(rk27host::kDefaultResponseTimeout.count());
   int refreshHz = 10;  // how often the screen reads the values
   QString tagsFile;
 

@@ -66,6 +66,7 @@ void PanelSession::Attach(SessionPort* port) {
   statistics_.Attach(port);
   traffic_.Clear();
   trend_.Select({}, tags_);
+  line_.Reset();
 }
 
 bool PanelSession::ReadOnce(int tag, QString* reason) {
@@ -80,10 +81,13 @@ void PanelSession::Refresh() {
   if (port_ == nullptr) return;
   QElapsedTimer clock;
   clock.start();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   traffic_.Append(port_->TakeTraffic());
-  tags_.Refresh();
-  statistics_.Refresh();
-  trend_.Sample(QDateTime::currentDateTimeUtc(), tags_);
+  const PortStats stats = port_->Stats();
+  line_.Update(stats.lineError, now);
+  tags_.Refresh(now);
+  statistics_.Show(stats, line_);
+  trend_.Sample(now, tags_);
   const double ms = static_cast<double>(clock.nsecsElapsed()) / kNanosecondsPerMillisecond;
   if (ms > worstRefreshMs_) worstRefreshMs_ = ms;
   emit Refreshed();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rk27panel/model/connection_settings.h"
+#include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/session_factory.h"
 #include "rk27panel/model/statistics_model.h"
 #include "rk27panel/model/tag_table_model.h"
@@ -37,7 +38,6 @@ class PanelSession : public QObject {
 
   // Adds a tag by hand and reopens the line with it; on failure the previous session returns.
   bool AddTag(const TagSpec& tag, QString* error);
-  const std::vector<TagSpec>& HandTags() const { return handTags_; }
 
   // A one-shot read of a tag; false with the reason when the session refuses it.
   bool ReadOnce(int tag, QString* reason);
@@ -51,6 +51,7 @@ class PanelSession : public QObject {
   StatisticsModel* Statistics() { return &statistics_; }
   TrafficLog* Traffic() { return &traffic_; }
   TrendSamples* Trend() { return &trend_; }
+  LineWatch* Line() { return &line_; }
   QString Description() const;
 
  signals:
@@ -74,6 +75,7 @@ class PanelSession : public QObject {
   StatisticsModel statistics_;
   TrafficLog traffic_;
   TrendSamples trend_;
+  LineWatch line_;
 };
 
 }  // namespace rk27panel

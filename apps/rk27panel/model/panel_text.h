@@ -13,6 +13,11 @@ inline QString Tr(const char* text) {
   return QCoreApplication::translate("rk27panel", text);
 }
 
+// A bit's two values as the operator reads and types them.
+inline QString BitText(bool on) {
+  return on ? Tr("ON") : Tr("OFF");
+}
+
 inline QString FromStd(const std::string& text) {
   return QString::fromStdString(text);
 }

@@ -20,12 +20,21 @@ using rk27host::WriteState;
 // One tag's latest value as the register mirror holds it.
 struct TagValue {
   Quality quality = Quality::kNoValue;
-  QString text;       // typed and scaled, without the unit
+  QString text;       // typed and scaled, without the unit; empty when there is no value
   double number = 0;  // the same value for plotting; the first one of a multi-value tag
-  int code = 0;       // result code of the last failed read (kStale, kGivenUp)
+  int code = 0;       // result code of the last failed read
   QString exception;  // the Modbus exception that read named, if any
+  QString cause;      // why the quality is not good, as the session says
   QDateTime lastGood;
+  // While a write is pending: the value being written (text above stays the PLC's last value).
+  QString writing;
 };
+
+// Only a value the host is sure the PLC holds now is shown as good: a pending write makes the
+// PLC's last value uncertain, and every quality but kGood is not good, whatever it is named.
+inline bool ShownGood(const TagValue& value) {
+  return value.quality == Quality::kGood && value.writing.isEmpty();
+}
 
 struct WriteStatus {
   WriteState state = WriteState::kNone;
@@ -40,6 +49,15 @@ struct TagInfo {
   QString unit;
   QString description;
   bool writable = false;
+  bool bit = false;  // a single bit, written and confirmed as ON or OFF
+};
+
+// A write checked against the tag's type and scale, for the operator to confirm before it is
+// queued.
+struct WriteCheck {
+  double engineering = 0;  // the value to write
+  QString value;           // the value the PLC gets, as the table shows it, without the unit
+  QString range;           // the values the tag takes, in engineering units, without the unit
 };
 
 // A tag added by hand, with the fields of a tag in a tag file.
@@ -53,7 +71,7 @@ struct TagSpec {
   QString description;
 };
 
-struct SessionStats {
+struct PortStats {
   quint64 exchanges = 0;
   quint64 retries = 0;
   quint64 accepted = 0;
@@ -64,7 +82,7 @@ struct SessionStats {
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
-  QString lineError;           // the line's last failure, empty while it works
+  QString lineError;           // why the line is down, empty while it works
   int blockSize = 0;           // the reads are planned at, once connected
   bool autoBlockSize = false;  // chosen by the session
 };
@@ -82,6 +100,8 @@ struct TrafficEvent {
   bool failure = false;  // a failed exchange or a line event
 };
 
+// The interface the models see a session through: HostSessionPort (link/) is the one over the
+// host layer's Session, and the tests give a fake.
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
@@ -89,11 +109,15 @@ class SessionPort {
   virtual std::vector<TagInfo> Tags() const = 0;
   // The tag's value through GetRegisterData; never waits for the line.
   virtual TagValue Value(int tag) const = 0;
-  // Queues a write in engineering units on the device path; false with a reason when refused.
-  virtual bool Write(int tag, const QString& value, QString* reason) = 0;
+  // Checks a value typed in engineering units (a bit also takes ON and OFF) against the tag;
+  // false with the reason. Queues nothing.
+  virtual bool CheckWrite(int tag, const QString& typed, WriteCheck* check,
+                          QString* reason) const = 0;
+  // Queues a checked write; false with the reason when the session refuses it.
+  virtual bool Write(int tag, const WriteCheck& check, QString* reason) = 0;
   virtual WriteStatus WriteOutcome(int tag) const = 0;
   virtual bool ReadOnce(int tag, QString* reason) = 0;
-  virtual SessionStats Stats() const = 0;
+  virtual PortStats Stats() const = 0;
   // The traffic since the last call, oldest first.
   virtual std::vector<TrafficEvent> TakeTraffic() = 0;
   // The meaning of a result code, for the quality column and the statistics.

@@ -4,41 +4,48 @@ namespace rk27panel {
 namespace {
 
 constexpr int kPercent = 100;
+constexpr double kMillisecondsPerSecond = 1000;
 
 QString Milliseconds(double ms) {
   return QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
 }
 
+double Share(double part, double whole) {
+  return whole > 0 ? part / whole : 0;
+}
+
 }  // namespace
 
-quint64 GivenUp(const SessionStats& stats) {
+quint64 GivenUp(const PortStats& stats) {
   quint64 total = 0;
   for (const auto& entry : stats.givenUpByCode) total += entry.second;
   return total;
 }
 
-double Loss(const SessionStats& stats) {
-  if (stats.exchanges == 0) return 0;
-  const quint64 failed = stats.exchanges > stats.accepted ? stats.exchanges - stats.accepted : 0;
-  return static_cast<double>(failed) / static_cast<double>(stats.exchanges);
+double Loss(const PortStats& stats, const LineWatch& line) {
+  const double failed =
+      stats.exchanges > stats.accepted ? static_cast<double>(stats.exchanges - stats.accepted) : 0;
+  const double delivered = 1 - Share(failed, static_cast<double>(stats.exchanges));
+  const double up =
+      1 - Share(static_cast<double>(line.DownMs()), static_cast<double>(line.WatchedMs()));
+  return 1 - delivered * up;
 }
 
 StatisticsModel::StatisticsModel(QObject* parent) : QAbstractTableModel(parent) {
-  rows_ = Rows();
+  rows_ = Rows(LineWatch());
 }
 
 void StatisticsModel::Attach(const SessionPort* port) {
   port_ = port;
-  stats_ = SessionStats{};
+  stats_ = PortStats{};
   beginResetModel();
-  rows_ = Rows();
+  rows_ = Rows(LineWatch());
   endResetModel();
 }
 
-void StatisticsModel::Refresh() {
-  if (port_ == nullptr) return;
-  stats_ = port_->Stats();
-  std::vector<std::pair<QString, QString>> rows = Rows();
+void StatisticsModel::Show(const PortStats& stats, const LineWatch& line) {
+  stats_ = stats;
+  std::vector<std::pair<QString, QString>> rows = Rows(line);
   if (rows.size() != rows_.size()) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -50,7 +57,7 @@ void StatisticsModel::Refresh() {
   emit dataChanged(index(0, 0), index(rowCount() - 1, 1));
 }
 
-std::vector<std::pair<QString, QString>> StatisticsModel::Rows() const {
+std::vector<std::pair<QString, QString>> StatisticsModel::Rows(const LineWatch& line) const {
   std::vector<std::pair<QString, QString>> rows = {
       {tr("Exchanges"), QString::number(stats_.exchanges)},
       {tr("Accepted"), QString::number(stats_.accepted)},
@@ -65,11 +72,17 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows() const {
     rows.emplace_back(QStringLiteral("  ") + entry.first, QString::number(entry.second));
   }
   rows.emplace_back(tr("Reconnects"), QString::number(stats_.reconnects));
+  rows.emplace_back(
+      tr("Outages"),
+      tr("%1 (%2 s down)")
+          .arg(line.Outages())
+          .arg(static_cast<double>(line.DownMs()) / kMillisecondsPerSecond, 0, 'f', 1));
   rows.emplace_back(tr("Passes"), QString::number(stats_.passes));
   rows.emplace_back(tr("Pass time, last"), Milliseconds(stats_.passLastMs));
   rows.emplace_back(tr("Pass time, mean"), Milliseconds(stats_.passMeanMs));
   rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
-  rows.emplace_back(tr("Loss"), QStringLiteral("%1 %").arg(kPercent * Loss(stats_), 0, 'f', 1));
+  rows.emplace_back(tr("Loss"),
+                    QStringLiteral("%1 %").arg(kPercent * Loss(stats_, line), 0, 'f', 1));
   if (stats_.blockSize > 0) {
     rows.emplace_back(tr("Block size"), stats_.autoBlockSize ? tr("%1 (auto)").arg(stats_.blockSize)
                                                              : QString::number(stats_.blockSize));

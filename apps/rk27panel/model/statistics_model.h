@@ -1,5 +1,5 @@
 // The line's statistics as rows of name and value: exchanges, retries, give-ups by result code,
-// reconnects, pass time and loss.
+// reconnects, outages, pass time and loss.
 #ifndef RK27PANEL_MODEL_STATISTICS_MODEL_H
 #define RK27PANEL_MODEL_STATISTICS_MODEL_H
 
@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/session_port.h"
 
 namespace rk27panel {
 
-// Failed exchanges over all exchanges, 0 to 1.
-double Loss(const SessionStats& stats);
-quint64 GivenUp(const SessionStats& stats);
+// The share of the line's work lost, 0 to 1: the failed exchanges, and the time the line was
+// down counted as lost at the rate it ran while up (1 - accepted / exchanges x time up / time).
+double Loss(const PortStats& stats, const LineWatch& line);
+quint64 GivenUp(const PortStats& stats);
 
 class StatisticsModel : public QAbstractTableModel {
   Q_OBJECT
@@ -22,9 +24,11 @@ class StatisticsModel : public QAbstractTableModel {
  public:
   explicit StatisticsModel(QObject* parent = nullptr);
 
+  // The session whose result codes the rows name; null: none.
   void Attach(const SessionPort* port);
-  void Refresh();
-  const SessionStats& Stats() const { return stats_; }
+  // Shows the session's statistics with the line's outages.
+  void Show(const PortStats& stats, const LineWatch& line);
+  const PortStats& Stats() const { return stats_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,10 +37,10 @@ class StatisticsModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
 
  private:
-  std::vector<std::pair<QString, QString>> Rows() const;
+  std::vector<std::pair<QString, QString>> Rows(const LineWatch& line) const;
 
   const SessionPort* port_ = nullptr;
-  SessionStats stats_;
+  PortStats stats_;
   std::vector<std::pair<QString, QString>> rows_;
 };
 

@@ -1,14 +1,26 @@
 // The tags table: name, address, value with unit, quality, time of the last good read and the
-// state of the last write. The view edits a writable tag's value to queue a write.
+// state of the last write. A value the host is not sure the PLC holds now is dimmed and its
+// quality says for how long; a write is proposed, confirmed by the operator, then queued.
 #ifndef RK27PANEL_MODEL_TAG_TABLE_MODEL_H
 #define RK27PANEL_MODEL_TAG_TABLE_MODEL_H
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <vector>
 
 #include "rk27panel/model/session_port.h"
 
 namespace rk27panel {
+
+// A checked write as the operator confirms it; every text with its unit.
+struct WriteProposal {
+  int row = -1;
+  QString tag;
+  QString current;  // the value shown now and, when it is not good, its quality
+  QString value;    // the value the PLC gets
+  QString range;    // the values the tag takes
+  WriteCheck check;
+};
 
 class TagTableModel : public QAbstractTableModel {
   Q_OBJECT
@@ -20,13 +32,18 @@ class TagTableModel : public QAbstractTableModel {
 
   // Takes the tags of `port` (null: none); the model reads values from it on Refresh.
   void Attach(SessionPort* port);
-  // Reads every tag's value and write state once, and signals the cells that changed.
-  void Refresh();
+  // Reads every tag's value and write state once, takes the ages of the values that are not
+  // good at `now`, and signals the rows that changed.
+  void Refresh(const QDateTime& now);
 
   const TagValue& ValueAt(int row) const { return rows_[static_cast<size_t>(row)].value; }
   const TagInfo& InfoAt(int row) const { return rows_[static_cast<size_t>(row)].info; }
-  // Why the last edit was refused, for the status bar.
-  const QString& LastRefusal() const { return lastRefusal_; }
+
+  // Checks `typed` for the tag of `row` and describes the write; false when refused (the
+  // Write column and WriteRefused say why). Queues nothing.
+  bool ProposeWrite(int row, const QString& typed, WriteProposal* proposal);
+  // Queues a confirmed write; false when the session refuses it, as above.
+  bool Write(const WriteProposal& proposal);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -34,26 +51,32 @@ class TagTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
  signals:
-  void WriteRefused(const QString& reason);
+  // "<tag>: <reason>", for the status bar.
+  void WriteRefused(const QString& message);
 
  private:
   struct Row {
     TagInfo info;
     TagValue value;
     WriteStatus write;
+    QString refusal;  // why the last write asked was refused, until one is queued
+    QString age;      // of a value that is not good: "12 s"
   };
 
-  QString QualityText(const TagValue& value) const;
+  QVariant Display(const Row& row, int column) const;
+  QVariant State(const Row& row, int column) const;
+  QString QualityText(const Row& row) const;
   // "no reply (41)", or the Modbus exception the failed exchange named.
   QString FailureText(int code, const QString& exception) const;
-  QString WriteText(const WriteStatus& write) const;
+  QString WriteText(const Row& row) const;
+  QString WithUnit(const Row& row, const QString& text) const;
+  void Refuse(int row, const QString& reason);
+  void RowChanged(int row);
 
   SessionPort* port_ = nullptr;
   std::vector<Row> rows_;
-  QString lastRefusal_;
 };
 
 }  // namespace rk27panel

@@ -50,7 +50,7 @@ void TrendSamples::Sample(const QDateTime& time, const TagTableModel& table) {
   for (TrendSeries& s : series_) {
     if (s.tag >= table.rowCount()) continue;
     const TagValue& value = table.ValueAt(s.tag);
-    if (value.quality != Quality::kGood) continue;
+    if (!ShownGood(value)) continue;
     if (s.points.size() >= capacity_) s.points.remove(0, s.points.size() - capacity_ + 1);
     s.points.append(QPointF(x, value.number));
   }

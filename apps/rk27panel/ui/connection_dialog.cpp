@@ -15,7 +15,6 @@ namespace rk27panel {
 namespace {
 
 constexpr LinkKind kKinds[] = {LinkKind::kSerial, LinkKind::kTcp, LinkKind::kMbap, LinkKind::kSim};
-constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 struct ParityChoice {
   char parity;
   const char* name;
@@ -53,9 +52,9 @@ int PageOf(LinkKind kind) {
   return 2;
 }
 
-QSpinBox* Spin(int low, int high, int value, int step = 1) {
+QSpinBox* Spin(limits::Range range, int value, int step = 1) {
   auto* spin = new QSpinBox;
-  spin->setRange(low, high);
+  spin->setRange(static_cast<int>(range.low), static_cast<int>(range.high));
   spin->setSingleStep(step);
   spin->setValue(value);
   return spin;
@@ -85,17 +84,17 @@ ConnectionDialog::ConnectionDialog(const ConnectionSettings& settings, QWidget* 
   kind_->setCurrentIndex(IndexOfData(kind_, static_cast<int>(settings.kind)));
   linkPages_->setCurrentIndex(PageOf(CurrentKind()));
 
-  station_ = Spin(1, kMaxStation, settings.defaultStation);
-  blockSize_ = Spin(kAutoBlockSizeValue, kMaxBlockSize,
+  station_ = Spin(kStationRange, settings.defaultStation);
+  blockSize_ = Spin({kAutoBlockSizeValue, kBlockSizeRange.high},
                     settings.autoBlockSize ? kAutoBlockSizeValue : settings.blockSize);
   blockSize_->setSpecialValueText(tr("auto"));
   blockSize_->setToolTip(tr("auto: the size whose read plan takes the least time on the line"));
-  retries_ = Spin(0, kMaxRetries, settings.retries);
-  periodMs_ = Spin(0, kMaxPeriodMs, settings.periodMs, kMsStep);
+  retries_ = Spin(kRetriesRange, settings.retries);
+  periodMs_ = Spin(kPeriodMsRange, settings.periodMs, kMsStep);
   periodMs_->setSuffix(tr(" ms"));
-  timeoutMs_ = Spin(1, kMaxTimeoutMs, settings.responseTimeoutMs, kMsStep);
+  timeoutMs_ = Spin(kResponseTimeoutMsRange, settings.responseTimeoutMs, kMsStep);
   timeoutMs_->setSuffix(tr(" ms"));
-  refreshHz_ = Spin(1, kMaxRefreshHz, settings.refreshHz);
+  refreshHz_ = Spin(kRefreshHzRange, settings.refreshHz);
   refreshHz_->setSuffix(tr(" Hz"));
 
   tagsFile_ = new QLineEdit(settings.tagsFile);
@@ -136,7 +135,7 @@ QWidget* ConnectionDialog::SerialPage() {
   }
   serialPort_->setCurrentText(initial_.serialPort);
   baud_ = new QComboBox;
-  for (int rate : kBaudRates) baud_->addItem(QString::number(rate), rate);
+  for (int rate : kStandardBauds) baud_->addItem(QString::number(rate), rate);
   baud_->setCurrentIndex(IndexOfData(baud_, initial_.baud));
   parity_ = new QComboBox;
   for (const ParityChoice& choice : kParities) {
@@ -144,8 +143,9 @@ QWidget* ConnectionDialog::SerialPage() {
   }
   parity_->setCurrentIndex(IndexOfData(parity_, QChar::fromLatin1(initial_.parity)));
   stopBits_ = new QComboBox;
-  stopBits_->addItem(QStringLiteral("1"), 1);
-  stopBits_->addItem(QStringLiteral("2"), 2);
+  for (long long bits = kStopBitsRange.low; bits <= kStopBitsRange.high; ++bits) {
+    stopBits_->addItem(QString::number(bits), static_cast<int>(bits));
+  }
   stopBits_->setCurrentIndex(IndexOfData(stopBits_, initial_.stopBits));
 
   auto* page = new QWidget;
@@ -160,7 +160,7 @@ QWidget* ConnectionDialog::SerialPage() {
 
 QWidget* ConnectionDialog::NetworkPage() {
   host_ = new QLineEdit(initial_.host);
-  port_ = Spin(1, kMaxTcpPort, initial_.port);
+  port_ = Spin(kTcpPortRange, initial_.port);
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
   form->setContentsMargins(0, 0, 0, 0);

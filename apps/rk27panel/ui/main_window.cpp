@@ -9,14 +9,18 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
+#include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/state_colours.h"
 #include "rk27panel/ui/tag_dialog.h"
 #include "rk27panel/ui/traffic_view.h"
 #include "rk27panel/ui/trend_view.h"
+#include "rk27panel/ui/value_delegate.h"
+#include "rk27panel/ui/write_confirmation.h"
 
 namespace rk27panel {
 namespace {
@@ -58,20 +62,20 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   split->addWidget(tabs);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
-  setCentralWidget(split);
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(new LineBanner(session_->Line()));
+  layout->addWidget(split);
+  setCentralWidget(central);
 
   line_ = new QLabel;
   statusBar()->addPermanentWidget(line_);
-  // The line and, while it fails, why.
-  auto showLine = [this] {
-    const QString& failure = session_->Statistics()->Stats().lineError;
-    line_->setText(failure.isEmpty() ? session_->Description()
-                                     : session_->Description() + ": " + failure);
-  };
+  auto showLine = [this] { line_->setText(session_->Description()); };
   showLine();
   connect(session_, &PanelSession::Opened, this, showLine);
   connect(session_, &PanelSession::Closed, this, showLine);
-  connect(session_, &PanelSession::Refreshed, this, showLine);
   connect(session_->Tags(), &TagTableModel::WriteRefused, this, &MainWindow::ShowMessage);
   BuildActions();
 }
@@ -81,6 +85,10 @@ QWidget* MainWindow::BuildTagTable() {
   tagView_->setModel(new StateColours(session_->Tags(), this));
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  auto* values = new ValueDelegate(tagView_);
+  tagView_->setItemDelegateForColumn(TagTableModel::kValue, values);
+  // Queued: the question opens once the editor has closed.
+  connect(values, &ValueDelegate::WriteAsked, this, &MainWindow::AskWrite, Qt::QueuedConnection);
   tagView_->setWordWrap(false);
   CompactRows(tagView_);
   tagView_->horizontalHeader()->setStretchLastSection(true);
@@ -148,6 +156,13 @@ void MainWindow::ReadSelectedOnce() {
     if (!session_->ReadOnce(tag, &reason)) {
       ShowMessage(session_->Tags()->InfoAt(tag).name + ": " + reason);
     }
+  }
+}
+
+void MainWindow::AskWrite(int row, const QString& typed) {
+  WriteProposal proposal;
+  if (session_->Tags()->ProposeWrite(row, typed, &proposal)) {
+    ConfirmWrite(proposal, session_->Tags(), this);
   }
 }
 

@@ -34,6 +34,8 @@ class MainWindow : public QMainWindow {
   void OpenTagFile();
   void AddTag();
   void ReadSelectedOnce();
+  // Checks a value typed in the table and asks the operator to confirm the write.
+  void AskWrite(int row, const QString& typed);
   void PlotSelected();
   std::vector<int> SelectedTags() const;
   void ShowMessage(const QString& message);

@@ -1,11 +1,18 @@
 // Colours the cells of any panel model by the CellState it gives: green for good values and
-// replies, amber for stale, red for failures, blue for frames sent, grey for no value yet.
+// replies, amber for stale, red for failures, blue for frames and writes sent, grey for no value
+// yet, and light grey italics for a value that may no longer be the PLC's.
 #ifndef RK27PANEL_UI_STATE_COLOURS_H
 #define RK27PANEL_UI_STATE_COLOURS_H
 
+#include <QColor>
 #include <QIdentityProxyModel>
 
+#include "rk27panel/model/cell_state.h"
+
 namespace rk27panel {
+
+// The colour of a state's text; invalid for kPlain.
+QColor StateColour(CellState state);
 
 class StateColours : public QIdentityProxyModel {
   Q_OBJECT

@@ -13,7 +13,9 @@ function(build_examples_with_cmake prefix build)
 endfunction()
 
 # Both examples with nothing but g++ and the pkg-config file in `pcdir`, into `build`; the
-# programs must run without LD_LIBRARY_PATH.
+# programs must run without LD_LIBRARY_PATH. An optional third argument is the library folder
+# the programs run with instead: a package's pkg-config file names no run-time path, since
+# installed under /usr the loader finds the library itself.
 function(build_examples_with_pkg_config pcdir build)
   file(REMOVE_RECURSE ${build})
   file(MAKE_DIRECTORY ${build})
@@ -22,6 +24,9 @@ function(build_examples_with_pkg_config pcdir build)
     set(ENV{PKG_CONFIG_LIBDIR} ${PKG_CONFIG_LIBDIR})
   endif()
   unset(ENV{LD_LIBRARY_PATH})
+  if(ARGC GREATER 2)
+    set(ENV{LD_LIBRARY_PATH} ${ARGV2})
+  endif()
   foreach(host minimal_host serial_host)
     run(sh -c "${CXX_COMPILER} ${CXX_FLAGS} -std=c++17 -Wall -Wextra -Werror -pthread \
 ${EXAMPLE_SOURCE}/${host}.cpp -o ${build}/${host} $(pkg-config --cflags --libs zerin_rk27_series)")

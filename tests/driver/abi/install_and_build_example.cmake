@@ -50,6 +50,12 @@ if(TOOLS)
   endforeach()
   run(${PREFIX}/bin/rk27poll sim D100 -1)
   expect_output_matches("D100 +100" "installed rk27poll polling the simulated PLC")
+  # Every installed program, rk27panel and rk27mqtt included where they are built, has its page.
+  file(GLOB programs RELATIVE ${PREFIX}/bin ${PREFIX}/bin/*)
+  foreach(program ${programs})
+    run(${CMAKE_COMMAND} -E env MANPATH=${PREFIX}/share/man MANWIDTH=80 man -P cat ${program})
+    expect_output_matches("${program} - " "man ${program}")
+  endforeach()
 endif()
 
 build_examples_with_cmake(${PREFIX} ${EXAMPLE_BUILD})

@@ -157,6 +157,46 @@ TEST_F(DataComTest, AReplyMustAnswerItsOwnRequest) {
   }
 }
 
+// A write reply of the right length and CRC from the right station is taken only when it echoes
+// the frame's address and its value (5, 6) or quantity (16): otherwise it answers another write.
+TEST_F(DataComTest, AWriteReplyMustEchoItsAddressAndValueOrQuantity) {
+  VarInfo coil = MakeVar("M", kAreaM, 5, 1, 1, kKindWrite);
+  coil.data = Bytes({1});
+  VarInfo single = MakeVar("D", kAreaD, 100, 1, 1, kKindWrite);
+  single.data = Bytes({0x34, 0x12});
+  VarInfo multiple = MakeVar("D", kAreaD, 100, 2, 1, kKindWrite);
+  multiple.data = Bytes({0x34, 0x12, 0x78, 0x56});
+  const struct {
+    const char* what;
+    VarInfo request;
+    int at;  // reply byte changed; 0: the exact echo
+    int code;
+  } table[] = {
+      {"coil, exact echo", coil, 0, kResultAccepted},
+      {"coil, another address", coil, 3, kResultBadReply},
+      {"coil, another state", coil, 4, kResultBadReply},
+      {"register, exact echo", single, 0, kResultAccepted},
+      {"register, another address", single, 2, kResultBadReply},
+      {"register, another value", single, 5, kResultBadReply},
+      {"registers, exact echo", multiple, 0, kResultAccepted},
+      {"registers, another address", multiple, 3, kResultBadReply},
+      {"registers, another quantity", multiple, 5, kResultBadReply},
+  };
+  info.retryLimit = 0;
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    driver.WriteVarList.clear();
+    driver.WriteVarList.append(row.request);
+    driver.writeBurst = 0;
+    const FrameInfo* frame = ComCommunication(driver);
+    ASSERT_NE(frame, nullptr);
+    QByteArray body = frame->bytes.left(6);
+    if (row.at) body[row.at] = static_cast<char>(body[row.at] ^ 0x01);
+    EXPECT_EQ(Reply(WithCrc(body)), row.code);
+    EXPECT_TRUE(driver.FrameList.isEmpty());
+  }
+}
+
 // Relay frames get their replies from the relay device, in its own form.
 TEST_F(DataComTest, RelayRepliesAreNotMatchedToTheirRequest) {
   info.relayMode = 1;
@@ -190,7 +230,10 @@ TEST_F(DataComTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
       const QString name = QString::fromLatin1(kAreas[row.areaType].name), zero = "0";
       const QByteArray before = Units(row.before);
       info.linkMode = 0;
-      ASSERT_EQ(SetRegisterData(driver, &name, row.areaType, &zero, 1, &before, 24, 0, 0), 1);
+      // X takes no writes; its units start at 0.
+      if (row.areaType != kAreaX) {
+        ASSERT_EQ(SetRegisterData(driver, &name, row.areaType, &zero, 1, &before, 24, 0, 0), 1);
+      }
       VarInfo read =
           MakeVar(kAreas[row.areaType].name, row.areaType, row.start, row.payload.size());
       AddListOnceReadVar(driver, &read, 1);
@@ -204,22 +247,29 @@ TEST_F(DataComTest, ABitReadOffAByteBoundaryDecodesEachBitToItsOwnUnit) {
 }
 
 // The numbers themselves, as the host reads them.
-TEST(ResultCodes, EveryKindWithItsOffset) {
+TEST(ResultCodes, EveryCheckWithItsOffset) {
   const int ownerIds[] = {0, 5, 12, -1};
   const struct {
-    int kind;
+    ReplyCheck check;
+    bool ownLink;
     int codes[4];  // for the ownerIds above
   } table[] = {
-      {kOwnAccepted, {1, 1, 1, 1}},           {kOwnInvalid, {11, 16, 11, 11}},
-      {kOwnNoReply, {41, 46, 41, 41}},        {kOwnBadLength, {71, 76, 71, 71}},
-      {kOtherAccepted, {100, 100, 100, 100}}, {kOtherInvalid, {111, 116, 111, 111}},
-      {kOtherNoReply, {141, 146, 141, 141}},  {kOtherBadLength, {171, 176, 171, 171}},
+      {ReplyCheck::kValidRead, true, {1, 1, 1, 1}},
+      {ReplyCheck::kValidWrite, true, {1, 1, 1, 1}},
+      {ReplyCheck::kInvalid, true, {11, 16, 11, 11}},
+      {ReplyCheck::kNoReply, true, {41, 46, 41, 41}},
+      {ReplyCheck::kBadLength, true, {71, 76, 71, 71}},
+      {ReplyCheck::kValidRead, false, {100, 100, 100, 100}},
+      {ReplyCheck::kValidWrite, false, {100, 100, 100, 100}},
+      {ReplyCheck::kInvalid, false, {111, 116, 111, 111}},
+      {ReplyCheck::kNoReply, false, {141, 146, 141, 141}},
+      {ReplyCheck::kBadLength, false, {171, 176, 171, 171}},
   };
   for (const auto& row : table)
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(MakeResultCode(row.kind, ownerIds[i]), row.codes[i])
-          << "kind " << row.kind << ", ownerId " << ownerIds[i];
-  EXPECT_EQ(MakeResultCode(11, 0), 11);  // an unknown kind is no success
+      EXPECT_EQ(MakeResultCode(row.check, row.ownLink, ownerIds[i]), row.codes[i])
+          << "check " << static_cast<int>(row.check) << (row.ownLink ? ", own" : ", other")
+          << " link, ownerId " << ownerIds[i];
 }
 
 TEST_F(DataComTest, FinalFailureCodesCarryTheRequestersOffset) {
@@ -456,37 +506,92 @@ TEST_F(DataComTest, WithoutACallbackOneShotReadsStillComplete) {
 
 // Purges after a request is given up.
 
-TEST_F(DataComTest, GivingUpDropsTheQueuedWorkOfTheFailedStation) {
+VarInfo Queued(int ownerId, int itemId, int station, int kind, int linkId = 1) {
+  VarInfo var = MakeVar("D", kAreaD, 10 * ownerId + itemId, 1, station, kind);
+  var.ownerId = ownerId;
+  var.itemId = itemId;
+  var.linkId = linkId;
+  return var;
+}
+
+// A give-up drops the queued one-shot reads and writes of the failed station (of every station
+// while perVarStation is 0), and every requester of the own link whose work went is told once,
+// as failed: the one whose one-shot read was given up and heard of it already is not told again.
+// Another link's requesters are not this driver's to tell.
+TEST_F(DataComTest, GivingUpDropsTheQueuedWorkOfTheFailedStationAndTellsItsRequesters) {
   const struct {
+    const char* what;
     int perVarStation;
-    int remaining;  // entries left in each of the two lists
-  } table[] = {{1, 1}, {0, 0}};
+    VarInfo given;                       // the request that fails for good
+    std::vector<Notification> notified;  // in order
+    std::vector<int> remaining;          // ownerIds left in OnceReadVarList, then WriteVarList
+  } table[] = {
+      {"one station",
+       1,
+       ReadD100(0, 3),
+       {{77, 1, 1, kCallbackFailed}, {77, 4, 2, kCallbackFailed}},
+       {2, 3}},
+      {"every station",
+       0,
+       ReadD100(0, 3),
+       {{77, 1, 1, kCallbackFailed},
+        {77, 2, 5, kCallbackFailed},
+        {77, 3, 9, kCallbackFailed},
+        {77, 4, 2, kCallbackFailed}},
+       {}},
+      {"a one-shot read whose requester also had a write queued",
+       1,
+       Queued(4, 2, 3, kKindRead),
+       {{77, 4, 2, kCallbackFailed}, {77, 1, 1, kCallbackFailed}},
+       {2, 3}},
+  };
   RegisterCallback(driver, RecordNotification, 0);
   info.retryLimit = 0;
-  driver.ReadVarList.append(ReadD100(0, 3));
   for (const auto& row : table) {
-    SCOPED_TRACE(row.perVarStation);
-    info.perVarStation = row.perVarStation;
-    ASSERT_NE(ComCommunication(driver), nullptr);
-    // Queued by screens while the read is in flight.
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 0, 1, 3));
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 1, 1, 4));
-    driver.OnceReadVarList.append(MakeVar("D", kAreaD, 2, 1, 3));
-    driver.WriteVarList.append(MakeVar("D", kAreaD, 3, 1, 4, kKindWrite));
-    driver.WriteVarList.append(MakeVar("D", kAreaD, 4, 1, 3, kKindWrite));
-
-    EXPECT_EQ(Silence(), kResultNoReply);
-    ASSERT_EQ(driver.OnceReadVarList.size(), row.remaining);
-    ASSERT_EQ(driver.WriteVarList.size(), row.remaining);
-    if (row.remaining) {
-      EXPECT_EQ(driver.OnceReadVarList.at(0).station, 4);
-      EXPECT_EQ(driver.WriteVarList.at(0).station, 4);
-    }
-    EXPECT_EQ(driver.ReadVarList.size(), 1);
-    EXPECT_TRUE(notifications.empty());
+    SCOPED_TRACE(row.what);
+    notifications.clear();
+    driver.ReadVarList.clear();
     driver.OnceReadVarList.clear();
     driver.WriteVarList.clear();
+    driver.onceBurst = 0;
+    info.perVarStation = row.perVarStation;
+    (row.given.kind == kKindRead && row.given.ownerId ? driver.OnceReadVarList : driver.ReadVarList)
+        .append(row.given);
+    ASSERT_NE(ComCommunication(driver), nullptr);
+    // Queued by screens while the request is in flight.
+    driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+    driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+    driver.OnceReadVarList.append(Queued(2, 5, 4, kKindRead));
+    driver.OnceReadVarList.append(Queued(6, 6, 3, kKindRead, 2));
+    driver.WriteVarList.append(Queued(3, 9, 4, kKindWrite));
+    driver.WriteVarList.append(Queued(1, 1, 3, kKindWrite));
+    driver.WriteVarList.append(Queued(4, 2, 3, kKindWrite));
+
+    EXPECT_EQ(Silence(), ResultCode(kResultNoReply, row.given.ownerId, false));
+    EXPECT_EQ(notifications, row.notified);
+    std::vector<int> remaining;
+    for (const VarInfo& var : driver.OnceReadVarList) remaining.push_back(var.ownerId);
+    for (const VarInfo& var : driver.WriteVarList) remaining.push_back(var.ownerId);
+    EXPECT_EQ(remaining, row.remaining);
   }
+}
+
+// Without a callback the purge is the same, and answered writes never notify.
+TEST_F(DataComTest, PurgesWithoutACallbackAndAnsweredWritesAreSilent) {
+  info.retryLimit = 0;
+  driver.ReadVarList.append(ReadD100(0, 3));
+  ASSERT_NE(ComCommunication(driver), nullptr);
+  driver.OnceReadVarList.append(Queued(1, 1, 3, kKindRead));
+  driver.WriteVarList.append(Queued(2, 2, 3, kKindWrite));
+  EXPECT_EQ(Silence(), kResultNoReply);
+  EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+
+  RegisterCallback(driver, RecordNotification, 0);
+  driver.WriteVarList.append(Queued(2, 2, 1, kKindWrite));
+  EXPECT_EQ(Exchange(), kResultAccepted);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_TRUE(notifications.empty());
 }
 
 // The cycle flag and broadcasts.

@@ -48,6 +48,11 @@ class Rebuild : public DriverTest {
 
 using MergedPlan = Rebuild;
 
+// Units a Modbus read request of `count` reads: a CV32 count names count - 1 counters.
+int Covered(int areaType, int count) {
+  return areaType == kAreaCV32 ? std::max(0, count - 1) : count;
+}
+
 TEST_F(MergedPlan, JoinsWhileSpanFitsBlock) {
   Def(kAreaD, "0", 2);
   Def(kAreaD, "2", 1);
@@ -132,7 +137,11 @@ TEST_F(MergedPlan, OrderOfVariablesOnlyDecidesOpenerAmongEqualAddresses) {
 
 TEST_F(MergedPlan, AreasComeInAreaNumberOrder) {
   for (int areaType = kAreaCV32; areaType >= kAreaX; --areaType)
-    Def(areaType, areaType == kAreaCV32 ? "200" : kAreas[areaType].radix == 8 ? "0" : "8000", 1);
+    Def(areaType,
+        areaType == kAreaCV32         ? "200"
+        : kAreas[areaType].radix == 8 ? "0"
+                                      : "8000",
+        areaType == kAreaCV32 ? 2 : 1);  // CV32 count 2: one counter
   ASSERT_EQ(Run(), 12);
   for (int areaType = 0; areaType < kAreaCount; ++areaType)
     EXPECT_EQ(driver.ReadVarList[areaType].areaType, areaType);
@@ -205,27 +214,99 @@ TEST_F(MergedPlan, CoversEveryVariableWithinBlockSize) {
                             (areaType == kAreaCV32 ? 200 : 0);
       const QByteArray text = QByteArray::number(textValue, areaType <= kAreaY ? 8 : 10);
       Def(areaType, text.constData(), count);
-      for (int u = index; u < index + count; ++u) wanted[areaType][u] = true;
+      for (int u = index; u < index + Covered(areaType, count); ++u) wanted[areaType][u] = true;
     }
     Run();
     std::vector<std::vector<bool>> read(kAreaCount, std::vector<bool>(9000));
     Entry previous{-1, 0, 0};
     for (const Entry& entry : Plan()) {
       const auto [areaType, address, count] = entry;
-      EXPECT_LE(count, blockSize);
+      if (areaType == kAreaCV32) {
+        EXPECT_LE(Covered(areaType, count), std::max(1, blockSize - 1));
+        EXPECT_GE(Covered(areaType, count), 1);
+      } else {
+        EXPECT_LE(count, blockSize);
+      }
       if (std::get<0>(previous) == areaType) {
         EXPECT_GE(address, std::get<1>(previous));
       }
       EXPECT_GE(areaType, std::get<0>(previous));
       previous = entry;
       const int width = IsBitArea(areaType) ? 8 : 1;
-      for (int u = address; u < address + count * width; ++u) read[areaType][u] = true;
+      for (int u = address; u < address + Covered(areaType, count) * width; ++u)
+        read[areaType][u] = true;
     }
     for (int areaType = 0; areaType < kAreaCount; ++areaType)
       for (int u = 0; u < 9000; ++u)
         if (wanted[areaType][u]) {
           ASSERT_TRUE(read[areaType][u]) << areaType << " " << u;
         }
+  }
+}
+
+// A CV32 read request names count - 1 counters in Modbus form and count / 2 in relay form. The
+// merged plan, the per-variable plan and the one-shot cut all cut a CV32 range into pieces that
+// read every counter it names, each within blockSize (one counter a piece at block size 1), and
+// plan nothing for a range that names none.
+TEST_F(Rebuild, Cv32PiecesReadEveryCounterTheRangeNames) {
+  using Pieces = std::vector<std::pair<int, int>>;  // address (counter), count
+  const struct {
+    bool relay;
+    int blockSize;
+    int count;
+    Pieces pieces;
+  } table[] = {
+      {false, 32, 5, {{0, 5}}},
+      {false, 4, 8, {{0, 4}, {3, 4}, {6, 2}}},
+      {false, 2, 4, {{0, 2}, {1, 2}, {2, 2}}},
+      {false, 1, 3, {{0, 2}, {1, 2}}},
+      {false, 32, 1, {}},
+      {false, 32, 0, {}},
+      {true, 32, 5, {{0, 4}}},
+      {true, 4, 8, {{0, 4}, {2, 4}}},
+      {true, 3, 6, {{0, 2}, {1, 2}, {2, 2}}},
+      {true, 1, 4, {{0, 2}, {1, 2}}},
+      {true, 32, 1, {}},
+  };
+  enum Cut { kMerged, kPerVariable, kOnce };
+  for (const Cut cut : {kMerged, kPerVariable, kOnce}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message()
+                   << "cut " << cut << (row.relay ? ", relay" : ", Modbus") << ", block size "
+                   << row.blockSize << ", count " << row.count);
+      info.relayMode = row.relay ? 1 : 0;
+      info.blockSize = row.blockSize;
+      info.perVarStation = cut == kPerVariable ? 1 : 0;
+      driver.OnceReadVarList.clear();
+      Clear();
+      Def(kAreaCV32, "200", row.count, 1);
+      const QList<VarInfo>* list = &driver.ReadVarList;
+      if (cut == kOnce) {
+        VarInfo once = MakeVar("CV32", kAreaCV32, 0, row.count);
+        once.addrText = QStringLiteral("200");
+        AddListOnceReadVar(driver, &once, 0);
+        list = &driver.OnceReadVarList;
+      } else {
+        Run();
+      }
+      Pieces pieces;
+      for (const VarInfo& var : *list) pieces.emplace_back(var.address, var.count);
+      EXPECT_EQ(pieces, row.pieces);
+    }
+  }
+}
+
+// Two variables of one counter each merge into one request that reads both, in either form.
+TEST_F(MergedPlan, Cv32VariablesMergeIntoARequestThatReadsThemAll) {
+  for (const bool relay : {false, true}) {
+    SCOPED_TRACE(relay ? "relay" : "Modbus");
+    info.relayMode = relay ? 1 : 0;
+    Clear();
+    Def(kAreaCV32, "200", 2);
+    Def(kAreaCV32, "201", 2);
+    Def(kAreaCV32, "203", 2);
+    Run();
+    EXPECT_EQ(Plan(), (Entries{{kAreaCV32, 0, relay ? 8 : 5}}));
   }
 }
 

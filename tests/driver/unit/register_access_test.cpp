@@ -67,8 +67,8 @@ TEST_F(RegisterAccess, InvalidAddressesAndUnknownAreas) {
   QByteArray out = Bytes({9, 9});
   EXPECT_EQ(Get(kAreaSM, "7999", out, 1), 0);
   EXPECT_EQ(Get(kAreaD, "-5", out, 1), 0);
-  EXPECT_EQ(Get(12, "5", out, 4), 1);
-  EXPECT_EQ(Get(0xFFFFFFFFu, "5", out, 4), 1);
+  EXPECT_EQ(Get(12, "5", out, 4), 0);
+  EXPECT_EQ(Get(0xFFFFFFFFu, "5", out, 4), 0);
   EXPECT_EQ(Get(kAreaD, "0", out, 0), 1);
   EXPECT_EQ(Get(kAreaD, "0", out, -3), 1);
   EXPECT_EQ(Hex(out), "09 09");
@@ -86,7 +86,7 @@ TEST_F(RegisterAccess, NullArgumentsAndMissingSettings) {
   EXPECT_EQ(GetRegisterData(driver, kAreaD, nullptr, 1, &out, 1), 0) << "null text names no unit";
   EXPECT_EQ(Hex(out), "05");
   const QString address = QString::fromLatin1("0");
-  EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, nullptr, 1), 1);
+  EXPECT_EQ(GetRegisterData(driver, kAreaD, &address, 1, nullptr, 1), 0) << "nowhere to copy to";
   EXPECT_EQ(GetRegisterData(driver, kAreaCV32, nullptr, 1, nullptr, 2), 0);
 
   driver.settings = nullptr;
@@ -117,32 +117,58 @@ TEST_F(RegisterAccessItems, ShortItemValuesReadAsZero) {
   EXPECT_EQ(Hex(Read(kAreaM, "0", 1)), "00");
 }
 
-// A read stops at its area's end in either store: the output grows only by the units inside,
-// and the item store makes items only for them.
-TEST_F(RegisterAccess, UnitsBeyondTheAreaAreNeitherReadNorMade) {
+// A range not wholly inside its area, or an area outside 0-11, is refused whole by every path in
+// either store: result 0, the output array, the mirror, the items and the write list as they
+// were. A range that ends on its area's last unit, or an empty one inside the area, is served.
+TEST_F(RegisterAccess, RangesNotWhollyInsideTheirAreaAreRefused) {
   const struct {
-    int areaType;
+    unsigned int areaType;
     const char* text;
     int count;
-    int outBytes;
-    int items;
+    int result;
   } table[] = {
-      {kAreaD, "7999", 5, 2, 1},
-      {kAreaD, "0", 2000000000, 16000, 8000},
-      {kAreaCV32, "254", 2000000000, 8, 2},
-      {kAreaM, "9000", 5, 0, 0},
-      {kAreaC, "250", 100, 6, 1},
-      {kAreaX, "370", 2000000000, 8, 1},  // octal 370 = 248
+      {kAreaD, "9000", 1, 0},
+      {kAreaD, "7999", 4, 0},
+      {kAreaD, "7999", 1, 1},
+      {kAreaD, "0", 2000000000, 0},
+      {kAreaD, "8000", 0, 0},
+      {kAreaD, "7999", 0, 1},
+      {kAreaCV32, "254", 4, 1},
+      {kAreaCV32, "254", 5, 0},  // the fifth half belongs to the 57th counter
+      {kAreaCV32, "256", 2, 0},
+      {kAreaM, "9000", 5, 0},
+      {kAreaC, "250", 6, 1},
+      {kAreaC, "250", 7, 0},
+      {kAreaY, "370", 9, 0},  // octal 370 = 248
+      {12, "5", 4, 0},
+      {0xFFFFFFFFu, "5", 1, 0},
   };
   for (int perVarStation : {0, 1}) {
-    for (const auto& row : table) {
-      SCOPED_TRACE(testing::Message() << (perVarStation ? "items: " : "mirror: ")
-                                      << kAreas[row.areaType].name << row.text);
-      driver.DataItemList.clear();
-      driver.dataItemIndex.clear();
-      info.perVarStation = perVarStation;
-      EXPECT_EQ(Read(row.areaType, row.text, row.count).size(), row.outBytes);
-      EXPECT_EQ(driver.DataItemList.size(), perVarStation ? row.items : 0);
+    for (int linkMode : {0, kLinkModeDevice}) {
+      for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message()
+                     << (perVarStation ? "items, " : "mirror, ") << "linkMode " << linkMode
+                     << ", area " << row.areaType << " " << row.text << " count " << row.count);
+        driver.mirror = RegisterMirror();
+        driver.DataItemList.clear();
+        driver.dataItemIndex.clear();
+        driver.WriteVarList.clear();
+        info.perVarStation = perVarStation;
+        info.linkMode = linkMode;
+        QByteArray out = Bytes({9, 9});
+        EXPECT_EQ(Get(row.areaType, row.text, out, row.count), row.result);
+        if (!row.result) {
+          EXPECT_EQ(Hex(out), "09 09");
+          EXPECT_TRUE(driver.DataItemList.isEmpty());
+        }
+        const QByteArray ones(std::min(2 * row.count, 64), '\1');
+        EXPECT_EQ(Set(static_cast<int>(row.areaType), row.text, ones, row.count), row.result);
+        if (!row.result) {
+          EXPECT_TRUE(MirrorIsZero(driver));
+          EXPECT_TRUE(driver.DataItemList.isEmpty());
+          EXPECT_TRUE(driver.WriteVarList.isEmpty());
+        }
+      }
     }
   }
 }
@@ -157,10 +183,10 @@ TEST_F(RegisterAccess, MirrorPathWritesAtOnceAndQueuesNothing) {
   EXPECT_EQ(Set(kAreaCV32, "200", Bytes({1, 0, 2, 0}), 2), 1);
   EXPECT_EQ(MirrorValue(driver, kAreaCV32, 0), 0x00020001u);
 
-  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
-  EXPECT_TRUE(MirrorBit(driver, kAreaX, 0));
-  EXPECT_EQ(Set(kAreaX, "0", Bytes({0xFF}), 1), 1);
-  EXPECT_FALSE(MirrorBit(driver, kAreaX, 0)) << "only 1 sets a bit";
+  EXPECT_EQ(Set(kAreaY, "0", Bytes({1}), 1), 1);
+  EXPECT_TRUE(MirrorBit(driver, kAreaY, 0));
+  EXPECT_EQ(Set(kAreaY, "0", Bytes({0xFF}), 1), 1);
+  EXPECT_FALSE(MirrorBit(driver, kAreaY, 0)) << "only 1 sets a bit";
 
   EXPECT_TRUE(driver.WriteVarList.isEmpty());
 }
@@ -172,7 +198,7 @@ TEST_F(RegisterAccess, InvalidAddressZeroCountAndMissingSettingsChangeNothing) {
   EXPECT_EQ(Set(kAreaCV32, "199", Bytes({1, 1}), 1), 0);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 0), 1);
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), -1), 1);
-  EXPECT_EQ(Set(12, "0", Bytes({1, 1}), 1), 1);
+  EXPECT_EQ(Set(12, "0", Bytes({1, 1}), 1), 0);
   driver.settings = nullptr;
   EXPECT_EQ(Set(kAreaD, "0", Bytes({1, 1}), 1), 0);
   EXPECT_TRUE(driver.WriteVarList.isEmpty());
@@ -316,12 +342,22 @@ TEST_F(DevicePath, AWriteThatDidNotAllFitReportsZero) {
   }
 }
 
-TEST_F(DevicePath, XIsNeitherQueuedNorWritten) {
-  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
-  driver.exchangeFailed = true;
-  EXPECT_EQ(Set(kAreaX, "0", Bytes({1}), 1), 1);
-  EXPECT_TRUE(driver.WriteVarList.isEmpty());
-  EXPECT_TRUE(MirrorIsZero(driver));
+// X holds the PLC's inputs: a write to it is refused on either path, whatever its count, and
+// neither queued nor written.
+TEST_F(RegisterAccess, XIsRefusedOnEveryPath) {
+  for (int linkMode : {0, kLinkModeDevice}) {
+    for (bool failed : {false, true}) {
+      for (int count : {1, 0, 8}) {
+        SCOPED_TRACE(testing::Message() << "linkMode " << linkMode << (failed ? ", failing" : "")
+                                        << ", count " << count);
+        info.linkMode = linkMode;
+        driver.exchangeFailed = failed;
+        EXPECT_EQ(Set(kAreaX, "0", QByteArray(8, '\1'), count), 0);
+        EXPECT_TRUE(driver.WriteVarList.isEmpty());
+        EXPECT_TRUE(MirrorIsZero(driver));
+      }
+    }
+  }
 }
 
 TEST_F(DevicePath, WritesThroughOnlyWhileExchangesFail) {
@@ -378,31 +414,20 @@ TEST_F(DevicePath, ABlockSizeOfZeroRefusesValueWrites) {
   EXPECT_EQ(driver.WriteVarList.size(), 2);
 }
 
-TEST_F(DevicePath, UnitsBeyondTheAreaAreNotQueued) {
-  Set(kAreaD, "7990", QByteArray(40, '\x11'), 20);
-  ASSERT_EQ(driver.WriteVarList.size(), 1);
-  EXPECT_EQ(Queued(0).count, 10);
-  EXPECT_EQ(Queued(0).data.size(), 20);
-
-  driver.WriteVarList.clear();
-  Set(kAreaM, "7998", Bytes({1, 1, 1}), 5);
-  EXPECT_EQ(driver.WriteVarList.size(), 2);
-
-  driver.WriteVarList.clear();
-  Set(kAreaCV32, "254", QByteArray(8, '\x33'), 2000000000);
-  ASSERT_EQ(driver.WriteVarList.size(), 1);
-  EXPECT_EQ(Queued(0).count, 4) << "two values, four halves";
-
-  driver.WriteVarList.clear();
-  Set(kAreaD, "0", QByteArray(16000, '\x44'), 2000000000);
-  EXPECT_EQ(driver.WriteVarList.size(), 8000 / 32);
-  EXPECT_EQ(Queued(8000 / 32 - 1).address, 7968);
-
-  driver.WriteVarList.clear();
+// A write that runs past its area's end is refused whole: nothing of it is queued or written.
+TEST_F(DevicePath, AWriteBeyondTheAreaIsNotQueuedInPart) {
+  EXPECT_EQ(Set(kAreaD, "7990", QByteArray(40, '\x11'), 20), 0);
+  EXPECT_EQ(Set(kAreaM, "7998", Bytes({1, 1, 1, 1, 1}), 5), 0);
+  EXPECT_EQ(Set(kAreaCV32, "254", QByteArray(8, '\x33'), 2000000000), 0);
+  EXPECT_EQ(Set(kAreaD, "0", QByteArray(16000, '\x44'), 2000000000), 0);
   driver.exchangeFailed = true;
-  Set(kAreaD, "7999", QByteArray(10, '\x22'), 5);
-  EXPECT_EQ(MirrorValue(driver, kAreaD, 7999), 0x2222u);
-  EXPECT_EQ(MirrorValue(driver, kAreaSD, 0), 0u);
+  EXPECT_EQ(Set(kAreaD, "7999", QByteArray(10, '\x22'), 5), 0);
+  EXPECT_TRUE(driver.WriteVarList.isEmpty());
+  EXPECT_TRUE(MirrorIsZero(driver));
+
+  EXPECT_EQ(Set(kAreaD, "7990", QByteArray(20, '\x11'), 10), 1) << "up to the last unit";
+  EXPECT_EQ(driver.WriteVarList.size(), 1);
+  EXPECT_EQ(MirrorValue(driver, kAreaD, 7999), 0x1111u);
 }
 
 }  // namespace

@@ -139,6 +139,24 @@ TEST_F(Writes, EmptyWriteListTakesWriteWhateverTheBacklog) {
   EXPECT_EQ(AddListWriteVar(driver, &var, 0), 1);
 }
 
+// X holds the PLC's inputs: a write to it is queued neither plain nor forced, nor merged into a
+// pending write; the list and the mirror stay as they were.
+TEST_F(Writes, AWriteToXIsNeverQueued) {
+  VarInfo head = Write(0, 1, 'h');
+  AddListWriteVar(driver, &head, 0);
+  for (int force : {0, 1}) {
+    for (int count : {1, 0, 8}) {
+      SCOPED_TRACE(testing::Message() << "force " << force << ", count " << count);
+      VarInfo toX = MakeVar("X", kAreaX, 0, count, 1, kKindWrite);
+      toX.data = QByteArray(8, '\1');
+      EXPECT_EQ(AddListWriteVar(driver, &toX, force), 1);
+      EXPECT_EQ(AddListWriteVar(driver, &toX, force), 1) << "nor merged";
+    }
+  }
+  EXPECT_EQ(driver.WriteVarList.at(0).areaType, kAreaD);
+  EXPECT_EQ(*driver.mirror.BitByte(kAreaX, 0), 0);
+}
+
 TEST(WritesWithoutSettings, AreQueued) {
   Zerin_RK27_Series driver;
   VarInfo var = Write(10, 2, 'a');
@@ -187,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"M13_0", kAreaM, "13", 0, 4, {{8, 1}}},  // off a byte boundary
                       CutCase{"X17", kAreaX, "17", 2, 32, {{8, 2}}},
                       CutCase{"SM8010", kAreaSM, "8010", 8, 32, {{8, 2}}},
-                      CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {7, 1}}},
+                      // Count 3 names two counters, one a request at block size 2.
+                      CutCase{"CV32_205", kAreaCV32, "205", 3, 2, {{5, 2}, {6, 2}}},
                       CutCase{"Area12", 12, "7", 70, 32, {{40, 32}, {72, 32}, {104, 6}}}),
     [](const ::testing::TestParamInfo<CutCase>& p) { return p.param.name; });
 

@@ -7,6 +7,7 @@
 
 #include "core/setup.h"
 #include "mirror/mirror.h"
+#include "planning/planning.h"
 #include "support/exchange_fixture.h"
 
 namespace rk27::test {
@@ -72,8 +73,9 @@ TEST_F(SchedulingTest, ABuiltFrameIsPendingAndAWriteReachesTheMirror) {
   } table[] = {
       {"Modbus write", false, false, Write(0), true, true, true},
       {"Modbus write after a failure", false, true, Write(0), true, true, false},
+      // A write that cannot go out is never done: its value stays out of the mirror.
       {"write to X: no frame", false, false, MakeVar("X", kAreaX, 0, 1, 1, kKindWrite), false,
-       false, true},
+       false, false},
       {"relay write", true, false, Write(0), true, false, true},
       {"relay write after a failure", true, true, Write(0), true, false, true},
       {"Modbus read", false, false, Read(0), true, true, false},
@@ -195,6 +197,38 @@ TEST_F(SchedulingTest, BeforeSetComInfoNothingIsBuiltOrChanged) {
   EXPECT_EQ(driver.ReadVarList.size(), 1);
 }
 
+// A screen's variable of area 7 is polled as D whatever text its name holds, and a name of
+// another area does not turn it into a read of that area's object; the name is carried along.
+TEST_F(SchedulingTest, ThePlannedVariableIsReadAsItsAreaWhateverItsName) {
+  const QByteArray readD100 = Bytes({0x01, 0x03, 0x43, 0x9C, 0x00, 0x01, 0x51, 0xA0});
+  const QByteArray readM8 = WithCrc(Bytes({0x01, 0x01, 0x02, 0x08, 0x00, 0x08}));
+  const struct {
+    const char* name;
+    int areaType;
+    const char* text;
+    QByteArray frame;
+  } table[] = {
+      {"D", kAreaD, "100", readD100}, {"d", kAreaD, "100", readD100},
+      {"", kAreaD, "100", readD100},  {"D ", kAreaD, "100", readD100},
+      {"M", kAreaD, "100", readD100}, {"D", kAreaM, "8", readM8},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << '"' << row.name << "\" area " << row.areaType);
+    driver.FrameList.clear();
+    ReadVarDef def{};
+    def.areaType = static_cast<uint8_t>(row.areaType);
+    def.addrText = QString::fromLatin1(row.text);
+    def.areaName = QString::fromLatin1(row.name);
+    def.count = 1;
+    QList<ReadVarDef*> defs{&def};
+    ASSERT_EQ(RebuildReadList(driver, &defs), 1);
+    const FrameInfo* frame = ComCommunication(driver);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(Hex(frame->bytes), Hex(row.frame));
+    EXPECT_EQ(frame->var.areaName, def.areaName);
+  }
+}
+
 // Heads for which no frame can be built leave their list instead of blocking it.
 
 TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
@@ -219,7 +253,7 @@ TEST_F(SchedulingTest, WriteToXNoLongerBlocksTheWriteBehindIt) {
 TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLast) {
   RegisterCallback(driver, RecordNotification, 0);
   info.notifyTag = 77;
-  VarInfo unknownArea = MakeVar("d", 7, 0, 1);
+  VarInfo unknownArea = MakeVar("D", kAreaCount, 0, 1);
   unknownArea.ownerId = 5;
   unknownArea.itemId = 7;
   VarInfo sameRequester = MakeVar("D", kAreaD, 8, 1);
@@ -241,14 +275,14 @@ TEST_F(SchedulingTest, UnbuildableOneShotReadTellsItsRequesterOnlyWhenItWasTheLa
 }
 
 TEST_F(SchedulingTest, UnbuildableOneShotReadLeavesWithoutACallbackRegistered) {
-  driver.OnceReadVarList.append(MakeVar("", kAreaD, 0, 1));
+  driver.OnceReadVarList.append(MakeVar("D", kAreaCount, 0, 1));
   EXPECT_EQ(ComCommunication(driver), nullptr);
   EXPECT_TRUE(driver.OnceReadVarList.isEmpty());
   EXPECT_EQ(driver.queueSource, kFromOnceReadList);
 }
 
 TEST_F(SchedulingTest, UnbuildableCyclicReadMovesToTheEnd) {
-  driver.ReadVarList.append(MakeVar("D 1", 7, 0, 1));
+  driver.ReadVarList.append(MakeVar("D", kAreaCount, 0, 1));
   driver.ReadVarList.append(Read(100));
   driver.writeBurst = 2;
 
@@ -257,7 +291,7 @@ TEST_F(SchedulingTest, UnbuildableCyclicReadMovesToTheEnd) {
   EXPECT_EQ(driver.writeBurst, 0);
   ASSERT_EQ(driver.ReadVarList.size(), 2);
   EXPECT_EQ(driver.ReadVarList.at(0).address, 100);
-  EXPECT_EQ(driver.ReadVarList.at(1).areaName, QString::fromLatin1("D 1"));
+  EXPECT_EQ(driver.ReadVarList.at(1).areaType, kAreaCount);
   EXPECT_EQ(RunTurns(2), "R100 -");
 }
 

@@ -70,7 +70,7 @@ TEST_F(WriteBatch, QueuesAsAddListWriteVarOneByOne) {
     Prepare(reference, c);
     for (const VarInfo& piece : c.pieces) AddListWriteVar(reference, &piece, 0);
     Prepare(driver, c);
-    const std::vector<bool> queued = AddListWriteVars(driver, c.pieces);
+    const std::vector<bool> queued = AddListWriteVars(driver, c.pieces, nullptr);
     EXPECT_EQ(Describe(driver.WriteVarList), Describe(reference.WriteVarList)) << c.name;
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       bool found = false;

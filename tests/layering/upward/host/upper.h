@@ -1,0 +1,2 @@
+// The upper tier using the lower one, as the table allows.
+#include "wire/lower.h"

@@ -1,0 +1,2 @@
+// The lower tier reaching up: the layering check must refuse this.
+#include "host/upper.h"

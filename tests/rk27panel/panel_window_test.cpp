@@ -1,0 +1,154 @@
+// The window over a fake session: the value editor against the refreshes under it, the question
+// before a write, and the banner while the line is down.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "fake_session_port.h"
+#include "rk27panel/model/panel_session.h"
+#include "rk27panel/ui/line_banner.h"
+#include "rk27panel/ui/main_window.h"
+
+namespace rk27panel::test {
+namespace {
+
+constexpr int kSetpoint = 1;  // the writable f32 of PlantTags
+
+QString Cell(const TagTableModel& table, int row, int column) {
+  return table.data(table.index(row, column)).toString();
+}
+
+QMessageBox* Question() {
+  return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+}  // namespace
+
+class PanelWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
+                                            QSettings::IniFormat);
+    session_ = std::make_unique<PanelSession>(
+        [this](const ConnectionSettings&, const std::vector<TagSpec>&, QString*) {
+          auto port = std::make_unique<FakeSessionPort>(PlantTags());
+          port_ = port.get();
+          return std::unique_ptr<SessionPort>(std::move(port));
+        });
+    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
+    window_->show();
+    QString error;
+    QVERIFY(window_->Connect(ConnectionSettings{}, &error));
+    port_->SetValue(kSetpoint, Good(QStringLiteral("20"), 20));
+    QTRY_COMPARE(Cell(*session_->Tags(), kSetpoint, TagTableModel::kValue),
+                 QStringLiteral("20 degC"));
+  }
+
+  void cleanup() {
+    delete Question();
+    window_.reset();
+    session_.reset();
+    settings_.reset();
+  }
+
+  // The PLC's value changes under the open editor: the refreshes show it in the table and leave
+  // the typed text alone, and the question offers what was typed.
+  void OpenEditorKeepsItsTextAcrossRefreshes_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("written") << true;
+    QTest::newRow("cancelled") << false;
+  }
+
+  void OpenEditorKeepsItsTextAcrossRefreshes() {
+    QFETCH(bool, confirm);
+    QLineEdit* editor = OpenEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("20"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.5"));
+    port_->SetValue(kSetpoint, Good(QStringLiteral("0"), 0));
+    QSignalSpy refreshed(session_.get(), &PanelSession::Refreshed);
+    QTRY_COMPARE(Cell(*session_->Tags(), kSetpoint, TagTableModel::kValue),
+                 QStringLiteral("0 degC"));
+    QTRY_VERIFY(refreshed.count() >= 3);
+    QCOMPARE(editor->text(), QStringLiteral("1.5"));
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(Question() != nullptr);
+    QMessageBox* question = Question();
+    QCOMPARE(question->text(), QStringLiteral("Write Setpoint?"));
+    QCOMPARE(question->informativeText(),
+             QStringLiteral("Now: 0 degC\nNew: 1.5 degC\nRange: 0 to 100 degC"));
+    QVERIFY(port_->Written().empty());  // nothing queued before the answer
+    QCOMPARE(question->defaultButton(), question->button(QMessageBox::Cancel));
+    question->button(confirm ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    QTRY_VERIFY(Question() == nullptr);
+    if (confirm) {
+      QCOMPARE(port_->Written(), (std::vector<std::pair<int, double>>{{kSetpoint, 1.5}}));
+      QCOMPARE(Cell(*session_->Tags(), kSetpoint, TagTableModel::kWrite),
+               QStringLiteral("pending: 1.5 degC"));
+    } else {
+      QVERIFY(port_->Written().empty());
+      QCOMPARE(Cell(*session_->Tags(), kSetpoint, TagTableModel::kWrite), QString());
+    }
+  }
+
+  // Opened on 20 and left so while the PLC moved to 0: Enter writes nothing and asks nothing.
+  void EnterOnAnUnchangedEditorWritesNothing() {
+    QPointer<QLineEdit> editor = OpenEditor();
+    QVERIFY(editor != nullptr);
+    port_->SetValue(kSetpoint, Good(QStringLiteral("0"), 0));
+    QTRY_COMPARE(Cell(*session_->Tags(), kSetpoint, TagTableModel::kValue),
+                 QStringLiteral("0 degC"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(editor.isNull() || !editor->isVisible());
+    QCoreApplication::processEvents();  // what the editor's commit queued
+    QVERIFY(Question() == nullptr);
+    QVERIFY(port_->Written().empty());
+  }
+
+  void BannerShowsWhileTheLineIsDown() {
+    auto* banner = window_->findChild<LineBanner*>();
+    QVERIFY(banner != nullptr);
+    QVERIFY(!banner->isVisible());
+    PortStats stats;
+    stats.lineError = QStringLiteral("tcp://10.0.0.5:4001: connection refused");
+    port_->SetStats(stats);
+    QTRY_VERIFY(banner->isVisible());
+    QVERIFY2(banner->text().contains(stats.lineError), qPrintable(banner->text()));
+    port_->SetStats(PortStats{});
+    QTRY_VERIFY(!banner->isVisible());
+    QVERIFY(session_->Line()->Outages() == 1);
+  }
+
+ private:
+  QLineEdit* OpenEditor() {
+    QTableView* view = window_->TagView();
+    const QModelIndex cell = view->model()->index(kSetpoint, TagTableModel::kValue);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    return view->viewport()->findChild<QLineEdit*>();
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<PanelSession> session_;
+  std::unique_ptr<MainWindow> window_;
+  FakeSessionPort* port_ = nullptr;
+};
+
+}  // namespace rk27panel::test
+
+QTEST_MAIN(rk27panel::test::PanelWindowTest)
+#include "panel_window_test.moc"
