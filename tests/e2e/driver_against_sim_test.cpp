@@ -2,8 +2,6 @@
 // goes out on the line, and what the station answers goes back to DataCom.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "e2e/raw_line.h"
 #include "e2e/sim_on_pty.h"
 #include "exchange/exchange.h"
@@ -14,11 +12,7 @@
 namespace rk27::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kStation = 1;
-// Longer than any reply of the simulator takes; a reply that is complete ends the wait at once.
-constexpr auto kReplyWindow = 500ms;
 // More exchanges than any test here queues: the loop ends even if the driver never went idle.
 constexpr int kMaxExchanges = 64;
 
@@ -38,7 +32,7 @@ class DriverAgainstSim : public test::DriverTest {
       if (!frame) break;
       EXPECT_TRUE(line_.Write(Bytes(frame->bytes.begin(), frame->bytes.end())));
       const size_t expected = frame->replyLength > 0 ? frame->replyLength : 0;
-      const Bytes reply = expected ? line_.Collect(kReplyWindow, expected) : Bytes();
+      const Bytes reply = expected ? line_.Collect(kArrivalLimit, expected) : Bytes();
       const QByteArray received(reinterpret_cast<const char*>(reply.data()),
                                 static_cast<int>(reply.size()));
       codes.push_back(DataCom(driver, &received, received.size())->result);

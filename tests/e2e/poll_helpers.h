@@ -12,10 +12,12 @@
 
 namespace rk27::e2e {
 
-// Quick polling on `device`, one JSON line per event, then `rest`.
+// Quick polling on `device`, one JSON line per event, then `rest`. The response timeout is far
+// beyond what a simulator on a busy machine takes to answer; a test of a silent station, which
+// waits it out, sets a short one in `rest` (the last one given counts).
 inline std::vector<std::string> PollArgs(const std::string& device,
                                          const std::vector<std::string>& rest) {
-  std::vector<std::string> args = {device, "--json", "-l", "0", "-o", "0.2", "-b", "115200"};
+  std::vector<std::string> args = {device, "--json", "-l", "0", "-o", "2", "-b", "115200"};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
 }

@@ -18,6 +18,7 @@
 #include "e2e/poll_process.h"
 #include "simulator/address_map.h"
 #include "simulator/simulated_plc.h"
+#include "support/eventually.h"
 
 namespace rk27::e2e {
 namespace {
@@ -134,7 +135,10 @@ TEST(PollNetworkTest, GatewayCarriesABroadcastAsUnitZeroWithoutAReply) {
   EXPECT_EQ(run.Summary()["broadcasts"].toInt(), 1);
   EXPECT_EQ(run.Summary()["bytes_in"].toInt(), 0);
   EXPECT_EQ(Named(run.Events("write"), "D10=5")["status"].toString().toStdString(), "sent");
-  EXPECT_EQ(sim.Plc().Register(1, Address(kAreaD, 10)), 5);
+  // Nothing answers a broadcast, so rk27poll may be gone before the simulator's thread has taken
+  // the request from the connection.
+  const auto d10 = [&] { return sim.Plc().Register(1, Address(kAreaD, 10)); };
+  EXPECT_TRUE(test::Eventually([&] { return d10() == 5; })) << "D10 stays " << d10();
 }
 
 TEST(PollNetworkTest, GatewayRefusesRelayModeAndAnswersForUnknownUnits) {

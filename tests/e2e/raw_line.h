@@ -4,7 +4,9 @@
 #define RK27_TESTS_E2E_RAW_LINE_H
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +19,22 @@ namespace rk27::e2e {
 
 using Bytes = std::vector<uint8_t>;
 
+// Bounds a wait for bytes that are on their way. Such a wait ends as soon as they are in, so the
+// bound matters only when they never come, and a busy machine never comes near it.
+inline constexpr std::chrono::milliseconds kArrivalLimit{10000};
+
 class RawLine {
  public:
   explicit RawLine(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+  // Locked as a host locks its serial line, so that a host elsewhere on the machine that opens
+  // this path by mistake (its own pseudo-terminal gone and the number given to this one) finds
+  // it in use instead of trading frames with the simulator here.
   static RawLine Open(const std::string& path) {
-    return RawLine(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC), true);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ADD_FAILURE() << path << " is in use by another program";
+    }
+    return RawLine(fd, true);
   }
   RawLine(RawLine&& other) noexcept : fd_(other.fd_), owned_(other.owned_) { other.owned_ = false; }
   RawLine(const RawLine&) = delete;

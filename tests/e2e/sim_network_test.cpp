@@ -10,6 +10,7 @@
 
 #include "e2e/raw_line.h"
 #include "simulator/simulated_plc.h"
+#include "support/eventually.h"
 #include "wire/mbap_frame.h"
 #include "wire/modbus_crc.h"
 
@@ -20,7 +21,9 @@ using namespace std::chrono_literals;
 using rk27sim::Network;
 
 constexpr int kD100 = 0x4338 + 100;
-constexpr auto kReplyWindow = 300ms;
+// Silence long enough to say that no reply is coming; a late one would go unseen, never be
+// taken for a fault.
+constexpr auto kNoReplyWindow = 300ms;
 
 Bytes Framed(Bytes frame) {
   rk27wire::AppendCrc(frame);
@@ -70,7 +73,8 @@ class SimNetworkTest : public ::testing::Test {
     modbus_t* master = modbus_new_tcp_pi("127.0.0.1", port.c_str());
     masters_.push_back(master);
     EXPECT_EQ(modbus_connect(master), 0) << modbus_strerror(errno);
-    modbus_set_response_timeout(master, 1, 0);
+    modbus_set_response_timeout(
+        master, std::chrono::duration_cast<std::chrono::seconds>(kArrivalLimit).count(), 0);
     modbus_set_slave(master, station);
     return master;
   }
@@ -104,9 +108,10 @@ TEST_F(SimNetworkTest, GatewayNamesAUnitWithoutStationAndBroadcastsUnanswered) {
 
   RawLine client = Connect(plc.ListeningPort());
   ASSERT_TRUE(client.Write(Mbap(5, Framed({0, 6, 0x43, 0x9C, 0x00, 0x07}))));
-  EXPECT_TRUE(client.Collect(kReplyWindow).empty());
+  EXPECT_TRUE(client.Collect(kNoReplyWindow).empty());
+  // Nothing answers a broadcast: the images are the only sign that it was served.
+  EXPECT_TRUE(test::Eventually([&] { return plc.Register(2, kD100) == 7; }));
   EXPECT_EQ(plc.Register(1, kD100), 7);
-  EXPECT_EQ(plc.Register(2, kD100), 7);
 }
 
 TEST_F(SimNetworkTest, GatewayRepliesCarryTheRequestsTransactionAndFaultsActOnThem) {
@@ -118,7 +123,7 @@ TEST_F(SimNetworkTest, GatewayRepliesCarryTheRequestsTransactionAndFaultsActOnTh
   const Bytes reply = Mbap(0xBEEF, Framed({1, 3, 2, 0, 100}));
   Bytes twice = reply;
   twice.insert(twice.end(), reply.begin(), reply.end());
-  EXPECT_EQ(client.Collect(kReplyWindow, twice.size()), twice);
+  EXPECT_EQ(client.Collect(kArrivalLimit, twice.size()), twice);
   EXPECT_EQ(plc.Counters().duplicated, 1u);
 }
 
@@ -127,9 +132,10 @@ TEST_F(SimNetworkTest, GatewayClosesAStreamThatLostItsFramingAndServesTheOthers)
   RawLine broken = Connect(plc.ListeningPort());
   RawLine healthy = Connect(plc.ListeningPort());
   ASSERT_TRUE(broken.Write({0, 1, 0, 7, 0, 6, 1, 3, 0x43, 0x9C, 0, 1}));  // protocol 7
-  EXPECT_TRUE(broken.Collect(kReplyWindow).empty());  // closed: nothing more to read
+  EXPECT_TRUE(broken.Collect(kArrivalLimit).empty());  // closed: the wait ends at the close
   ASSERT_TRUE(healthy.Write(Mbap(2, Framed({1, 3, 0x43, 0x9C, 0, 1}))));
-  EXPECT_EQ(healthy.Collect(kReplyWindow, 11), Mbap(2, Framed({1, 3, 2, 0, 100})));
+  const Bytes reply = Mbap(2, Framed({1, 3, 2, 0, 100}));
+  EXPECT_EQ(healthy.Collect(kArrivalLimit, reply.size()), reply);
   EXPECT_EQ(plc.Counters().rejected, 1u);
 }
 
@@ -142,14 +148,14 @@ TEST_F(SimNetworkTest, SerialServerAnswersRtuFramesHoweverTheStreamCutsThem) {
   ASSERT_TRUE(client.Write(Bytes(request.begin(), request.begin() + 3)));
   ASSERT_TRUE(client.Write(Bytes(request.begin() + 3, request.end())));
   const Bytes reply = Framed({1, 3, 2, 0, 100});
-  EXPECT_EQ(client.Collect(kReplyWindow, reply.size()), reply);
+  EXPECT_EQ(client.Collect(kArrivalLimit, reply.size()), reply);
 
   Bytes both = Framed({2, 3, 0x43, 0x9C, 0, 1});
   both.insert(both.end(), request.begin(), request.end());
   ASSERT_TRUE(client.Write(both));
   Bytes replies = Framed({2, 3, 2, 0, 100});
   replies.insert(replies.end(), reply.begin(), reply.end());
-  EXPECT_EQ(client.Collect(kReplyWindow, replies.size()), replies);
+  EXPECT_EQ(client.Collect(kArrivalLimit, replies.size()), replies);
 }
 
 }  // namespace

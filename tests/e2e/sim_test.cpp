@@ -8,11 +8,11 @@
 
 #include <bitset>
 #include <memory>
-#include <thread>
 
 #include "e2e/raw_line.h"
 #include "simulator/fault_injector.h"
 #include "simulator/simulated_plc.h"
+#include "support/eventually.h"
 #include "wire/modbus_crc.h"
 
 namespace rk27::e2e {
@@ -32,7 +32,8 @@ constexpr int kM2000 = 0x1700 + 2000;
 constexpr int kLastCoil = 0x363F;      // M7999
 constexpr int kLastRegister = 0x6477;  // SD8511
 
-// Silence long enough to say that no reply is coming.
+// Silence long enough to say that no reply is coming, or nothing more; a late reply would go
+// unseen, never be taken for a fault.
 constexpr auto kNoReplyWindow = 200ms;
 
 Bytes Framed(Bytes frame) {
@@ -83,8 +84,10 @@ class SimTest : public ::testing::Test {
     if (!master_) {
       master_ = modbus_new_rtu(slavePath_.c_str(), 115200, 'N', 8, 1);
       EXPECT_EQ(modbus_connect(master_), 0) << modbus_strerror(errno);
-      modbus_set_response_timeout(master_, 1, 0);
     }
+    // A test that shortens it for a silent station has it back for the next one.
+    modbus_set_response_timeout(
+        master_, std::chrono::duration_cast<std::chrono::seconds>(kArrivalLimit).count(), 0);
     modbus_set_slave(master_, station);
     return master_;
   }
@@ -169,7 +172,7 @@ TEST_F(SimTest, BroadcastWritesEveryStationAndIsNotAnswered) {
     ASSERT_TRUE(line.Write(Framed({0, 6, 0x43, 0x38, 0x12, 0x34})));
     EXPECT_TRUE(line.Collect(kNoReplyWindow).empty());
     ASSERT_TRUE(line.Write(ReadD100(2)));
-    EXPECT_EQ(line.Collect(1s, D100Reply(2).size()), D100Reply(2));
+    EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(2).size()), D100Reply(2));
   }
   EXPECT_EQ(plc.Register(1, kD0), 0x1234);
   EXPECT_EQ(plc.Register(2, kD0), 0x1234);
@@ -182,34 +185,31 @@ TEST_F(SimTest, RequestWithABadCrcIsRejectedAndTheNextOneServed) {
   broken.back() ^= 0xFF;
   ASSERT_TRUE(line.Write(broken));
   EXPECT_TRUE(line.Collect(kNoReplyWindow).empty());
-  EXPECT_EQ(plc.Counters().rejected, 1u);
+  EXPECT_TRUE(test::Eventually([&] { return plc.Counters().rejected == 1; }));
   ASSERT_TRUE(line.Write(ReadD100(1)));
-  EXPECT_EQ(line.Collect(1s, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
 }
 
+// A still simulator started just before a live one: by the time the live one has counted and
+// blinked, the still one has run as long and has done neither.
 TEST_F(SimTest, LiveValuesMoveAndStillValuesDoNot) {
-  rk27sim::SimulatedPlc& live = Start();
-  const uint16_t d0 = live.Register(1, kD0);
-  const bool m0 = live.Coil(1, kM0);
-  bool counted = false, blinked = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 3s;
-       !(counted && blinked) && std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(20ms);
-    counted = counted || live.Register(1, kD0) != d0;
-    blinked = blinked || live.Coil(1, kM0) != m0;
-  }
-  EXPECT_TRUE(counted);
-  EXPECT_TRUE(blinked);
-  plc_.reset();
-
-  std::string error;
+  std::string stillPath, error;
+  const int stillLine = rk27sim::OpenPseudoTerminal(&stillPath, &error);
+  ASSERT_GE(stillLine, 0) << error;
   SimSettings settings = Still();
-  settings.fd = ptyMaster_;
-  rk27sim::SimulatedPlc frozen(settings);
-  ASSERT_TRUE(frozen.Start(&error)) << error;
-  std::this_thread::sleep_for(600ms);  // more than one blink period
-  EXPECT_EQ(frozen.Register(1, kD0), 0);
-  EXPECT_FALSE(frozen.Coil(1, kM0));
+  settings.fd = stillLine;
+  {
+    rk27sim::SimulatedPlc still(settings);
+    ASSERT_TRUE(still.Start(&error)) << error;
+    rk27sim::SimulatedPlc& live = Start();
+    const uint16_t d0 = live.Register(1, kD0);
+    const bool m0 = live.Coil(1, kM0);
+    EXPECT_TRUE(test::Eventually([&] { return live.Register(1, kD0) != d0; })) << "no count";
+    EXPECT_TRUE(test::Eventually([&] { return live.Coil(1, kM0) != m0; })) << "no blink";
+    EXPECT_EQ(still.Register(1, kD0), 0);
+    EXPECT_FALSE(still.Coil(1, kM0));
+  }
+  close(stillLine);
 }
 
 // Relay frames as the driver sends them: length byte, fields most significant byte first,
@@ -260,7 +260,7 @@ TEST_F(SimTest, RelayFramesAreServedInTheModbusReplyForm) {
   for (const RelayCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(line.Write(c.frame));
-    EXPECT_EQ(line.Collect(1s, c.reply.size() + 2), Framed(c.reply));
+    EXPECT_EQ(line.Collect(kArrivalLimit, c.reply.size() + 2), Framed(c.reply));
   }
   EXPECT_EQ(RelayFrame(1, 1, 7, 200, 120, registers120)[0], 6);
   EXPECT_EQ(plc.Register(1, kD0), 0x1234);
@@ -272,29 +272,40 @@ TEST_F(SimTest, RelayFramesAreServedInTheModbusReplyForm) {
   EXPECT_EQ(plc.Counters().rejected, 0u);
 }
 
+// A frame with a bad sum makes the simulator skip what follows until the line falls silent, so
+// the read after it is sent again until one comes after the silence and is answered.
 TEST_F(SimTest, RelayFramesWithABadSumOrForAnotherStationAreIgnored) {
   SimSettings settings = Still();
   settings.relay = true;
   rk27sim::SimulatedPlc& plc = Start(settings);
   RawLine line = Raw();
+  const Bytes readD100 = RelayFrame(0, 1, 7, 100, 1);
+  // Frames are served in turn: the read's reply shows that the one before it was passed over.
+  ASSERT_TRUE(line.Write(RelayFrame(1, 9, 7, 0, 1, {0x34, 0x12})));
+  ASSERT_TRUE(line.Write(readD100));
+  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(plc.Counters().requests, 1u);
+
   Bytes badSum = RelayFrame(1, 1, 7, 0, 1, {0x34, 0x12});
   badSum.back() ^= 1;
   ASSERT_TRUE(line.Write(badSum));
-  EXPECT_TRUE(line.Collect(kNoReplyWindow * 2).empty());  // the skip waits for silence
-  ASSERT_TRUE(line.Write(RelayFrame(1, 9, 7, 0, 1, {0x34, 0x12})));
+  EXPECT_TRUE(test::Eventually([&] { return plc.Counters().rejected == 1; }));
   EXPECT_TRUE(line.Collect(kNoReplyWindow).empty());
   EXPECT_EQ(plc.Register(1, kD0), 0);
+  EXPECT_EQ(plc.Counters().requests, 1u);
+  // Each read the skip swallows starts its silence again; the tries are further apart than that.
+  EXPECT_TRUE(test::Eventually([&] {
+    EXPECT_TRUE(line.Write(readD100));
+    return line.Collect(kNoReplyWindow * 2, D100Reply(1).size()) == D100Reply(1);
+  }));
   EXPECT_EQ(plc.Counters().rejected, 1u);
-  EXPECT_EQ(plc.Counters().requests, 0u);
-
-  ASSERT_TRUE(line.Write(RelayFrame(0, 1, 7, 100, 1)));
-  EXPECT_EQ(line.Collect(1s, D100Reply(1).size()), D100Reply(1));
 }
 
 struct FaultCase {
   const char* name;
   double rk27sim::FaultSettings::*probability;
   uint64_t SimCounters::*counter;
+  size_t arriving;  // the bytes to wait for before the silence that ends the reply
   // Checks what reached the line against the undamaged reply.
   void (*check)(const Bytes& received, const Bytes& reply);
 };
@@ -306,26 +317,28 @@ int BitsApart(const Bytes& a, const Bytes& b) {
 }
 
 const FaultCase kFaultCases[] = {
-    {"drop", &rk27sim::FaultSettings::drop, &SimCounters::dropped,
+    {"drop", &rk27sim::FaultSettings::drop, &SimCounters::dropped, 0,
      [](const Bytes& got, const Bytes&) { EXPECT_TRUE(got.empty()); }},
-    {"truncate", &rk27sim::FaultSettings::truncate, &SimCounters::truncated,
+    {"truncate", &rk27sim::FaultSettings::truncate, &SimCounters::truncated, 1,
      [](const Bytes& got, const Bytes& reply) {
        ASSERT_FALSE(got.empty());
        ASSERT_LT(got.size(), reply.size());
        EXPECT_EQ(got, Bytes(reply.begin(), reply.begin() + got.size()));
      }},
-    {"corrupt", &rk27sim::FaultSettings::corrupt, &SimCounters::corrupted,
+    {"corrupt", &rk27sim::FaultSettings::corrupt, &SimCounters::corrupted, D100Reply(1).size(),
      [](const Bytes& got, const Bytes& reply) {
-       ASSERT_EQ(got.size(), reply.size());
+       ASSERT_EQ(got.size(), reply.size()) << ::testing::PrintToString(got);
        EXPECT_EQ(BitsApart(got, reply), 1);
      }},
     {"duplicate", &rk27sim::FaultSettings::duplicate, &SimCounters::duplicated,
+     2 * D100Reply(1).size(),
      [](const Bytes& got, const Bytes& reply) {
        Bytes twice = reply;
        twice.insert(twice.end(), reply.begin(), reply.end());
        EXPECT_EQ(got, twice);
      }},
     {"exception", &rk27sim::FaultSettings::exception, &SimCounters::exceptions,
+     Framed({1, 0x83, 4}).size(),
      [](const Bytes& got, const Bytes&) {
        EXPECT_EQ(got, Framed({1, 0x83, 4}));
      }},
@@ -340,9 +353,14 @@ TEST_F(SimTest, EachFaultActsOnTheReplyWhenCertain) {
     {
       RawLine line = Raw();
       ASSERT_TRUE(line.Write(ReadD100(1)));
-      c.check(line.Collect(kNoReplyWindow), D100Reply(1));
+      Bytes got = line.Collect(kArrivalLimit, c.arriving);
+      const Bytes more = line.Collect(kNoReplyWindow);
+      got.insert(got.end(), more.begin(), more.end());
+      c.check(got, D100Reply(1));
     }
-    EXPECT_EQ(plc.Counters().*c.counter, 1u);
+    // A dropped reply leaves nothing to wait for on the line; the count shows it was drawn.
+    EXPECT_TRUE(test::Eventually([&] { return plc.Counters().*c.counter == 1; }))
+        << plc.Counters().*c.counter;
     plc_.reset();
     close(ptyMaster_);
     ptyMaster_ = -1;
@@ -357,7 +375,7 @@ TEST_F(SimTest, DelayedReplyArrivesWholeAfterTheDelay) {
   RawLine line = Raw();
   ASSERT_TRUE(line.Write(ReadD100(1)));
   EXPECT_TRUE(line.Collect(100ms).empty());
-  EXPECT_EQ(line.Collect(2s, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
   EXPECT_EQ(plc.Counters().delayed, 1u);
 }
 
@@ -432,7 +450,7 @@ TEST(SimDeviceTest, ServesADevicePathOpenedByPath) {
   ASSERT_TRUE(plc.Start(&error)) << error;
   RawLine line(master, true);
   ASSERT_TRUE(line.Write(ReadD100(1)));
-  EXPECT_EQ(line.Collect(1s, D100Reply(1).size()), D100Reply(1));
+  EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(1).size()), D100Reply(1));
 }
 
 std::string FirstLine(const RawLine& output) {
@@ -469,7 +487,7 @@ TEST(SimProgramTest, ServesAPseudoTerminalUntilTerminated) {
     RawLine line = RawLine::Open(path);
     ASSERT_TRUE(line.IsOpen());
     ASSERT_TRUE(line.Write(ReadD100(3)));
-    EXPECT_EQ(line.Collect(1s, 7), Framed({3, 3, 2, 0xFF, 0xFE}));
+    EXPECT_EQ(line.Collect(kArrivalLimit, D100Reply(3).size()), Framed({3, 3, 2, 0xFF, 0xFE}));
   }
   kill(pid, SIGTERM);
   const Bytes counters = output.Collect(5s);

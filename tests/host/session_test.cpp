@@ -287,6 +287,13 @@ TEST(Session, RefusesBadWritesAtOnce) {
   EXPECT_EQ(session.LastWrite(1).state, WriteState::kNone);
 }
 
+// Sees the exchange thread put a request on the line, after which it waits for the reply.
+class SentWatch : public ExchangeObserver {
+ public:
+  void FrameSent(const VarInfo&, const QByteArray&) override { sent = true; }
+  std::atomic<bool> sent{false};
+};
+
 // A broadcast draws no reply: polling tags there would show values never read.
 TEST(Session, RefusesToPollTheBroadcastStation) {
   SessionSettings settings = SimSession(R"({"tags": [{"name": "Level", "address": "D100"}]})");
@@ -302,14 +309,16 @@ TEST(Session, NoCallWaitsOnASilentLine) {
   SessionSettings settings = SimSession(R"({"tags": [
       {"name": "Far", "address": "5/D0", "writable": true}]})");
   settings.line.responseTimeout = milliseconds(10000);  // station 5 never answers
+  SentWatch watch;                                      // outlives the session's thread
   Session session(settings);
+  session.SetObserver(&watch);
   std::string error;
   ASSERT_TRUE(session.Start(&error)) << error;
   Session other(settings);
   EXPECT_FALSE(other.Start(&error));
   EXPECT_NE(error.find("another session"), std::string::npos) << error;
 
-  std::this_thread::sleep_for(milliseconds(50));  // the first request is now waiting
+  ASSERT_TRUE(Eventually([&] { return watch.sent.load(); }));  // the first request now waits
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(session.Read(0).quality, Quality::kNoValue);
   EXPECT_TRUE(session.Write(0, 1, &error)) << error;

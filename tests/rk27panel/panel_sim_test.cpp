@@ -259,7 +259,8 @@ class PanelSimTest : public QObject {
   }
 
   // The line waits out a long timeout on every request while the GUI thread keeps its pace: no
-  // gap between two ticks of a fast timer, and no refresh, takes as long as one refresh period.
+  // gap between two ticks of a fast timer, and no refresh, takes half a timeout. A GUI thread
+  // that waited on the line would stall for most of one; a busy machine's pauses stay far below.
   void GuiThreadKeepsItsPaceWhileTheLineTimesOut() {
     ConnectionSettings line = Line();
     line.responseTimeoutMs = 1000;
@@ -270,8 +271,8 @@ class PanelSimTest : public QObject {
     sim_->Silence();
 
     constexpr int kTickMs = 5;
-    constexpr int kWatchMs = 2500;  // more than two timeouts
-    const int refreshMs = 1000 / line.refreshHz;
+    constexpr quint64 kWatchedTimeouts = 2;
+    const int stallMs = line.responseTimeoutMs / 2;
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -283,11 +284,11 @@ class PanelSimTest : public QObject {
       last = now;
     });
     tick.start(kTickMs);
-    QTest::qWait(kWatchMs);
-    QVERIFY2(worstGap < refreshMs, qPrintable(QString::number(worstGap)));
-    QVERIFY2(session_->WorstRefreshMs() < refreshMs,
+    QTRY_VERIFY_WITH_TIMEOUT(GivenUp(session_->Statistics()->Stats()) >= kWatchedTimeouts,
+                             kSettleMs);
+    QVERIFY2(worstGap < stallMs, qPrintable(QString::number(worstGap)));
+    QVERIFY2(session_->WorstRefreshMs() < stallMs,
              qPrintable(QString::number(session_->WorstRefreshMs())));
-    QVERIFY(GivenUp(session_->Statistics()->Stats()) > 0);
   }
 
   // With the period far away, only the one-shot read can bring the new value in.

@@ -3,6 +3,7 @@
 #ifndef RK27_TESTS_PANEL_SIM_LINE_H
 #define RK27_TESTS_PANEL_SIM_LINE_H
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QString>
@@ -33,6 +34,7 @@ class SimLine {
   ~SimLine() {
     plc_.reset();
     if (master_ >= 0) close(master_);
+    if (hungUpSlave_ >= 0) close(hungUpSlave_);
   }
   SimLine(const SimLine&) = delete;
   SimLine& operator=(const SimLine&) = delete;
@@ -44,9 +46,12 @@ class SimLine {
 
   // The station stops answering; the line stays open.
   void Silence() { plc_->Stop(); }
-  // The line itself goes: the pseudo-terminal hangs up, as an unplugged adapter does.
+  // The line itself goes: the pseudo-terminal hangs up, as an unplugged adapter does. The slave
+  // side stays held until the end, which keeps the terminal's number from being given to another
+  // program's new one while the panel opens the path again and again.
   void HangUp() {
     plc_->Stop();
+    hungUpSlave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     close(master_);
     master_ = -1;
   }
@@ -65,6 +70,7 @@ class SimLine {
 
  private:
   int master_ = -1;
+  int hungUpSlave_ = -1;
   std::string path_;
   std::string error_;
   std::unique_ptr<rk27sim::SimulatedPlc> plc_;

@@ -10,6 +10,7 @@
 #include "core/setup.h"
 #include "mirror/mirror.h"
 #include "planning/planning.h"
+#include "support/eventually.h"
 #include "support/exchange_fixture.h"
 
 namespace rk27::test {
@@ -19,7 +20,7 @@ constexpr int kBlock = 32;                // units per block; the blockSize of t
 constexpr int kDBlocks = 4;               // D0 to D127, read cyclically and once
 constexpr int kLastValue = 60000;         // sequence numbers and written values fit 16 bits
 constexpr long kMaxIterations = 2000000;  // per screen thread
-constexpr std::chrono::milliseconds kRunTime(1000);
+constexpr std::chrono::milliseconds kRunTime(1000);  // the least time the threads race
 
 // Every reply carries its sequence number in all of its registers, and every write fills a whole
 // block with one value, counting up from 1. A block read in one call must therefore hold a
@@ -166,9 +167,14 @@ TEST_P(ExchangeConcurrencyTest, ScreensNeverSeeAHalfDecodedReplyOrAnUnknownValue
   threads.emplace_back(SetTvBlock, std::ref(driver), std::ref(watch));
   threads.emplace_back(QueueSdWrites, std::ref(driver), std::ref(watch));
   threads.emplace_back(QueueOnceReads, std::ref(driver), std::ref(watch));
-  const auto deadline = std::chrono::steady_clock::now() + kRunTime;
-  while (!watch.repliesUsedUp.load() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The threads race for kRunTime at least, and on a busy machine on until every kind of value
+  // has been seen, or until the replies are used up.
+  const auto raced = std::chrono::steady_clock::now() + kRunTime;
+  EXPECT_TRUE(Eventually([&] {
+    return watch.repliesUsedUp.load() ||
+           (std::chrono::steady_clock::now() >= raced && watch.seenD > 0 && watch.seenTv > 0 &&
+            watch.seenSd > 0 && notifications > 0);
+  }));
   watch.stop = true;
   for (std::thread& thread : threads) thread.join();
 

@@ -44,7 +44,7 @@ constexpr int kRegionUnits = 8;
 constexpr int kOnceReadBound = 1024;
 // Each screen's range is pending at most once besides the head being sent.
 constexpr int kWriteListBound = kScreens + 1;
-constexpr milliseconds kReplyTimeout(1000);
+constexpr milliseconds kAnyLengthWindow(1000);
 constexpr auto kStallLimit = std::chrono::seconds(10);
 constexpr long kRssGrowthBoundKb = 64 * 1024;
 
@@ -167,8 +167,10 @@ class ExchangeStressTest : public DriverTest, public ::testing::WithParamInterfa
     if (!frame) return true;
     const int expected = frame->replyLength;
     EXPECT_TRUE(line_.Write(e2e::Bytes(frame->bytes.begin(), frame->bytes.end())));
-    const e2e::Bytes got =
-        expected == 0 ? e2e::Bytes() : line_.Collect(kReplyTimeout, expected < 0 ? 4096 : expected);
+    // A reply of known length ends the wait when it is in; one of any length ends with the window.
+    const e2e::Bytes got = expected == 0  ? e2e::Bytes()
+                           : expected < 0 ? line_.Collect(kAnyLengthWindow)
+                                          : line_.Collect(e2e::kArrivalLimit, expected);
     const QByteArray reply(reinterpret_cast<const char*>(got.data()), static_cast<int>(got.size()));
     return DataCom(driver, &reply, reply.size())->result == 1;
   }
