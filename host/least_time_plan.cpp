@@ -1,6 +1,7 @@
 #include "host/least_time_plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
@@ -36,18 +37,23 @@ int DataBytes(int areaType, int units) {
 }
 
 // One request's time in nanoseconds: its frame and its reply's, a silent interval after each and
-// the station's turnaround. The same sum as rk27wire::PollTime, kept unrounded for the choice.
+// the station's turnaround. The same sum as rk27wire::PollTime, in whole nanoseconds a character
+// so that equal plans cost exactly the same on every machine (x87 arithmetic would otherwise
+// break ties differently from SSE).
 struct RequestCost {
-  double fixed;
-  double perByte;
-  double Of(int areaType, int units) const { return fixed + perByte * DataBytes(areaType, units); }
+  long long fixed;
+  long long perByte;
+  long long Of(int areaType, int units) const {
+    return fixed + perByte * DataBytes(areaType, units);
+  }
 };
 
 RequestCost CostAt(const LinePace& pace) {
-  const double character = rk27wire::CharacterBits(pace.framing) * kNsPerSecond / pace.framing.baud;
-  const double silence = static_cast<double>(rk27wire::SilentInterval(pace.framing).count());
+  const long long character =
+      std::llround(rk27wire::CharacterBits(pace.framing) * kNsPerSecond / pace.framing.baud);
+  const long long silence = static_cast<long long>(rk27wire::SilentInterval(pace.framing).count());
   return {character * (kRequestBytes + kReplyFrameBytes) + 2 * silence +
-              static_cast<double>(pace.turnaround.count()),
+              static_cast<long long>(pace.turnaround.count()),
           character};
 }
 
@@ -74,8 +80,8 @@ void PlanArea(int station, int areaType, const Wanted& wanted, const RequestCost
   const size_t n = units.size();
   if (n == 0) return;
   const int most = MostUnits(areaType);
-  constexpr double kNever = std::numeric_limits<double>::infinity();
-  std::vector<double> best(n + 1, kNever);
+  constexpr long long kNever = std::numeric_limits<long long>::max();
+  std::vector<long long> best(n + 1, kNever);
   std::vector<size_t> from(n + 1, 0);
   best[0] = 0;
   for (size_t j = 0; j < n; ++j) {
@@ -84,7 +90,7 @@ void PlanArea(int station, int areaType, const Wanted& wanted, const RequestCost
       const int span = units[j] - units[i] + 1;
       if (span > most) break;
       if (best[i] == kNever) continue;
-      const double time = best[i] + cost.Of(areaType, span);
+      const long long time = best[i] + cost.Of(areaType, span);
       if (time < best[j + 1]) {
         best[j + 1] = time;
         from[j + 1] = i;
