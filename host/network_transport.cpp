@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <thread>
 
+#include "host/run_policy.h"
+
 namespace rk27host {
 namespace {
 
 // Connections in a row that fail or bring no reply before the line is given up as failed; the
 // first after a connection that worked is made at once, the others after waits that double.
 constexpr int kReconnectAttempts = 5;
-constexpr std::chrono::milliseconds kFirstBackoff(100);
-// A host that opens a failed line again keeps doubling up to here (3.2 s).
-constexpr int kMostDoublings = 5;
 // Read in pieces of this size; a reply is at most 260 bytes.
 constexpr int kReadChunk = 512;
 
@@ -40,8 +39,8 @@ bool NetworkTransport::Open(std::string* error) {
 }
 
 std::chrono::milliseconds NetworkTransport::Backoff() const {
-  return failures_ == 0 ? std::chrono::milliseconds(0)
-                        : kFirstBackoff * (1 << std::min(failures_ - 1, kMostDoublings));
+  // A host that opens a failed line again keeps doubling up to the last wait.
+  return ReopenWait(failures_);
 }
 
 bool NetworkTransport::EnsureConnected(std::string* error) {

@@ -178,6 +178,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   bool lineDown = false;
   Clock::time_point reopenAt;
   quint64 reopened = 0;
+  int failedOpens = 0;    // attempts to open the failed line in a row that failed
   std::string lineError;  // the line's last failure, as the loop or an opening gave it
 
   // Guarded by mutex: what the public calls see and hand over.
@@ -412,19 +413,21 @@ bool Session::Impl::AwaitPass(Clock::time_point now) {
   return false;
 }
 
-// A line that failed (an adapter unplugged) is opened afresh once per period.
+// A line that failed (an adapter unplugged) is opened afresh once per period, and no sooner than
+// the back-off of the attempts that failed before allows.
 void Session::Impl::AwaitLine(Clock::time_point now) {
   if (now < reopenAt) {
     WaitUntil(reopenAt);
     return;
   }
   if (!transport->Open(&lineError)) {
-    reopenAt = now + settings.period;
+    reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(++failedOpens));
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineError = lineError;
     return;
   }
   lineDown = false;
+  failedOpens = 0;
   ++reopened;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -463,7 +466,7 @@ void Session::Impl::Idle(Clock::time_point now) {
 void Session::Impl::LineFailed(Clock::time_point now) {
   lineDown = true;
   pace.passOpen = false;
-  reopenAt = now + settings.period;
+  reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(1));
   for (size_t i = 0; i < views.size(); ++i) {
     CyclicVariable& v = tracker->Variables()[i];
     v.stale.assign(v.stale.size(), true);

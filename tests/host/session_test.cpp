@@ -12,6 +12,7 @@
 
 #include "host/driver_library.h"
 #include "host/read_plan.h"
+#include "host/run_policy.h"
 #include "host/serial_transport.h"
 #include "simlink/simulated_backend.h"
 #include "simulator/address_map.h"
@@ -82,6 +83,7 @@ class TestLine {
   }
 
   rk27sim::SimulatedPlc& Plc() { return *plc_; }
+  int Opens() const { return opens_; }
   void Set(State state) {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
@@ -106,12 +108,14 @@ class TestLine {
 
  private:
   static constexpr std::chrono::seconds kLimit{5};
+  std::atomic<int> opens_{0};
 
   class Port : public Transport {
    public:
     Port(TestLine& line, const LineSettings& settings) : line_(line), settings_(settings) {}
     bool Open(std::string* error) override {
       serial_.reset();
+      ++line_.opens_;
       if (line_.StateNow() == State::kCut) {
         *error = "the test cut the line";
         return false;
@@ -380,6 +384,28 @@ TEST(Session, AWriteWhileTheLineIsDownIsRefusedAtOnce) {
   EXPECT_FALSE(session.Write(0, 7, "w1", &why));
   EXPECT_NE(why.find("the line is down: "), std::string::npos) << why;
   EXPECT_EQ(session.LastWrite(0).state, WriteState::kNone);
+}
+
+// A line that keeps refusing to open is tried again after waits that double, not once a period
+// (here 0, which would spin), and is found again when it comes back.
+TEST(Session, AFailedLineIsOpenedAgainAfterWaitsThatDouble) {
+  TestLine line;
+  SessionSettings settings = TestLineSession(R"({"tags": [{"name": "Level", "address": "D100"}]})");
+  settings.period = milliseconds(0);
+  Session session(settings);
+  std::string why;
+  ASSERT_TRUE(session.Start(&why)) << why;
+  line.Set(TestLine::State::kCut);
+  ASSERT_TRUE(Eventually([&] { return session.Stats().lineDown; }));
+  const Clock::time_point down = Clock::now();
+  const int opens = line.Opens();
+  constexpr int kAttempts = 4;
+  ASSERT_TRUE(Eventually([&] { return line.Opens() >= opens + kAttempts; }));
+  // Four attempts come after waits of one, one, two and four first waits (eight in all), less
+  // the part of the first that passed before the test saw the line down.
+  EXPECT_GE(Clock::now() - down, kFirstReopenWait * 7);
+  line.Set(TestLine::State::kUp);
+  EXPECT_TRUE(Eventually([&] { return !session.Stats().lineDown; }));
 }
 
 // Counts the write frames handed to the line.
