@@ -115,9 +115,11 @@ void MainWindow::BuildActions() {
   connect(session_, &PanelSession::Closed, this, [enable] { enable(false); });
 }
 
-bool MainWindow::Connect(const ConnectionSettings& settings, QString* error) {
-  settings.Save(*settings_);
-  if (session_->Open(settings, error)) return true;
+bool MainWindow::Connect(const ConnectionSettings& settings, QString* error, bool remember) {
+  if (session_->Open(settings, error)) {
+    if (remember) settings.Save(*settings_);
+    return true;
+  }
   ShowMessage(*error);
   return false;
 }
@@ -126,7 +128,7 @@ void MainWindow::ShowConnectionDialog() {
   ConnectionDialog dialog(ConnectionSettings::Load(*settings_), this);
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
-  if (!Connect(dialog.Settings(), &error)) QMessageBox::warning(this, tr("Connect"), error);
+  if (!Connect(dialog.Settings(), &error, true)) QMessageBox::warning(this, tr("Connect"), error);
 }
 
 void MainWindow::OpenTagFile() {
@@ -137,7 +139,7 @@ void MainWindow::OpenTagFile() {
   if (path.isEmpty()) return;
   settings.tagsFile = path;
   QString error;
-  if (!Connect(settings, &error)) QMessageBox::warning(this, tr("Tag file"), error);
+  if (!Connect(settings, &error, true)) QMessageBox::warning(this, tr("Tag file"), error);
 }
 
 void MainWindow::AddTag() {

@@ -20,9 +20,9 @@ class MainWindow : public QMainWindow {
   // `settings` keeps the last connection; both outlive the window.
   MainWindow(PanelSession* session, QSettings* settings, QWidget* parent = nullptr);
 
-  // Connects without a dialog and remembers the settings; false with the error, which the
-  // status bar shows as well.
-  bool Connect(const ConnectionSettings& settings, QString* error);
+  // Connects without a dialog; false with the error, which the status bar shows as well. A
+  // connection the operator chose (`remember`) is remembered once it works.
+  bool Connect(const ConnectionSettings& settings, QString* error, bool remember = false);
   // Asks for the connection in the dialog, starting from the remembered one.
   void ShowConnectionDialog();
 
