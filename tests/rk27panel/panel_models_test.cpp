@@ -512,6 +512,35 @@ class PanelModelsTest : public QObject {
     QTest::newRow("negative after") << QStringList{"--device", "sim", "--after", "-1"} << "-1";
     QTest::newRow("screenshot without device")
         << QStringList{"--screenshot", "a.png"} << "--device";
+    QTest::newRow("line options") << QStringList{"-b", "9600", "-P", "odd", "--block-size", "auto"}
+                                  << "";
+    QTest::newRow("bad baud") << QStringList{"-b", "7"} << "--baud (-b): '7'";
+    QTest::newRow("bad station") << QStringList{"--station", "0"} << "--station (-a)";
+    QTest::newRow("version") << QStringList{"--version"} << "";
+  }
+
+  // The line options given set the connection the panel opens, over the remembered one.
+  void LineOptionsSetTheConnection() {
+    PanelOptions options;
+    QString error;
+    QVERIFY(ParsePanelOptions({"rk27panel", "-b", "9600", "-P", "odd", "-s", "2", "-o", "0.25",
+                               "-a", "7", "--block-size", "auto", "--retries", "5", "-l", "250"},
+                              &options, &error));
+    ConnectionSettings settings;
+    settings.blockSize = 16;
+    QVERIFY2(ApplyLineOptions(options, &settings, &error), qPrintable(error));
+    QCOMPARE(settings.baud, 9600);
+    QCOMPARE(settings.parity, 'O');
+    QCOMPARE(settings.stopBits, 2);
+    QCOMPARE(settings.responseTimeoutMs, 250);
+    QCOMPARE(settings.defaultStation, 7);
+    QVERIFY(settings.autoBlockSize);
+    QCOMPARE(settings.retries, 5);
+    QCOMPARE(settings.periodMs, 250);
+    ConnectionSettings untouched;
+    untouched.baud = 38400;
+    QVERIFY(ApplyLineOptions(PanelOptions{}, &untouched, &error));
+    QCOMPARE(untouched.baud, 38400);
   }
 
   void CommandLine() {

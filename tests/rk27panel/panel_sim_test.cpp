@@ -487,6 +487,32 @@ class PanelSimTest : public QObject {
     QCOMPARE(ConnectionDialog(given).Settings().DeviceText(), given.DeviceText());
   }
 
+  // --help and --version answer without any display, and so does a slip on the command line.
+  void CommandLineWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--baud <RATE>";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "rk27panel 1.";
+    QTest::newRow("slip") << QStringList{"-b", "7"} << 2 << "not a standard rate";
+  }
+  void CommandLineWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    panel.setProcessEnvironment(env);
+    panel.start(QStringLiteral(RK27PANEL_PATH), arguments);
+    QVERIFY(panel.waitForFinished(kSettleMs));
+    QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.exitCode(), status);
+    const QString output =
+        QString::fromUtf8(panel.readAllStandardOutput() + panel.readAllStandardError());
+    QVERIFY2(output.contains(text), qPrintable(output));
+  }
+
   void ScreenshotFromTheCommandLine() {
     const QString png = dir_.filePath(QStringLiteral("panel.png"));
     QProcess panel;

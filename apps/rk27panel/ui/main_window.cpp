@@ -125,7 +125,11 @@ bool MainWindow::Connect(const ConnectionSettings& settings, QString* error, boo
 }
 
 void MainWindow::ShowConnectionDialog() {
-  ConnectionDialog dialog(ConnectionSettings::Load(*settings_), this);
+  AskConnection(ConnectionSettings::Load(*settings_));
+}
+
+void MainWindow::AskConnection(const ConnectionSettings& start) {
+  ConnectionDialog dialog(start, this);
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
   if (!Connect(dialog.Settings(), &error, true)) QMessageBox::warning(this, tr("Connect"), error);

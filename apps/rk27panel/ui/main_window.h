@@ -23,8 +23,9 @@ class MainWindow : public QMainWindow {
   // Connects without a dialog; false with the error, which the status bar shows as well. A
   // connection the operator chose (`remember`) is remembered once it works.
   bool Connect(const ConnectionSettings& settings, QString* error, bool remember = false);
-  // Asks for the connection in the dialog, starting from the remembered one.
+  // Asks for the connection in the dialog, starting from the remembered one, or from `start`.
   void ShowConnectionDialog();
+  void AskConnection(const ConnectionSettings& start);
 
   QTableView* TagView() const { return tagView_; }
 
