@@ -69,15 +69,20 @@ int main(int argc, char** argv) {
   if (!rk27panel::ApplyLineOptions(options, &connection, &error)) return Fail(error, kUsageError);
   if (options.device.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, connection] { window.AskConnection(connection); });
+  } else {
+    connection.SetDeviceText(options.device);
+    if (!options.tagsFile.isEmpty()) connection.tagsFile = options.tagsFile;
+    if (!window.Connect(connection, &error)) {
+      std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
+      if (!options.screenshot.isEmpty()) return kSetupError;
+    }
+  }
+  // A screenshot run leaves everything remembered as it found it.
+  if (!options.screenshot.isEmpty()) {
+    ScreenshotLater(&window, options.screenshot, options.afterSeconds);
     return QApplication::exec();
   }
-  connection.SetDeviceText(options.device);
-  if (!options.tagsFile.isEmpty()) connection.tagsFile = options.tagsFile;
-  if (!window.Connect(connection, &error)) {
-    std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
-    if (!options.screenshot.isEmpty()) return kSetupError;
-  }
-  if (!options.screenshot.isEmpty())
-    ScreenshotLater(&window, options.screenshot, options.afterSeconds);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  window.SaveLayout();
+  return status;
 }

@@ -9,6 +9,8 @@
 #include "rk27panel/model/panel_session.h"
 
 class QLabel;
+class QSplitter;
+class QTabWidget;
 class QTableView;
 
 namespace rk27panel {
@@ -29,11 +31,19 @@ class MainWindow : public QMainWindow {
 
   QTableView* TagView() const { return tagView_; }
 
+  // The window's place and size, the splitter, the tag table's columns and the plotted tags, for
+  // the next run; the constructor takes them back.
+  void SaveLayout();
+
  private:
   QWidget* BuildTagTable();
   void BuildActions();
+  void RestoreLayout();
   void OpenTagFile();
+  void SaveTagFile();
   void AddTag();
+  void RemoveSelectedTags();
+  void ShowAbout();
   void ReadSelectedOnce();
   // Checks a value typed in the table and asks the operator to confirm the write.
   void AskWrite(int row, const QString& typed);
@@ -44,7 +54,13 @@ class MainWindow : public QMainWindow {
   PanelSession* session_;
   QSettings* settings_;
   QTableView* tagView_ = nullptr;
+  QSplitter* split_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  class TrafficView* traffic_ = nullptr;
+  class TrendView* trend_ = nullptr;
   QLabel* line_ = nullptr;
+  // Plotted in the last run, plotted again once a session has them.
+  QStringList plotAgain_;
 };
 
 }  // namespace rk27panel
