@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fake_session_port.h"
+#include "rk27panel/model/alarm_list.h"
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/panel_options.h"
@@ -553,6 +554,93 @@ class PanelModelsTest : public QObject {
     QVERIFY2(message.contains(error), qPrintable(message));
   }
 
+  // A limit's alarm is raised beyond it, stays within the deadband, clears inside it and stays
+  // listed until acknowledged; a bit raises in its alarm state; values not good change nothing;
+  // a station whose every tag lost its value raises its own alarm.
+  void AlarmsRaiseClearAndAreAcknowledged_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QList<double>>("values");  // a NaN: the value goes stale
+    QTest::addColumn<QStringList>("states");    // the list after each value, "" when empty
+    QTest::newRow("high with deadband")
+        << 0 << QList<double>{5, 11, 9.5, 8.9} << QStringList{"", "active", "active", "cleared"};
+    QTest::newRow("low") << 0 << QList<double>{1, -1, 0.5, 2}
+                         << QStringList{"", "active", "active", "cleared"};
+    QTest::newRow("stale values judge nothing")
+        << 0 << QList<double>{11, qQNaN(), 5} << QStringList{"active", "active", "cleared"};
+    QTest::newRow("bit state") << 2 << QList<double>{0, 1, 0}
+                               << QStringList{"", "active", "cleared"};
+  }
+  void AlarmsRaiseClearAndAreAcknowledged() {
+    QFETCH(int, tag);
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, states);
+    std::vector<TagInfo> tags = PlantTags();
+    tags[0].alarm.high = 10;
+    tags[0].alarm.low = 0;
+    tags[0].alarm.deadband = 1;
+    tags[2].alarm.state = true;
+    FakeSessionPort port(tags);
+    port.SetValue(1, Good(QStringLiteral("1"), 1));  // keeps the station in reach
+    TagTableModel table;
+    table.Attach(&port);
+    AlarmList alarms;
+    QSignalSpy counts(&alarms, &AlarmList::CountsChanged);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < values.size(); ++i) {
+      if (qIsNaN(values[i])) {
+        TagValue stale = port.Value(tag);
+        stale.quality = Quality::kStale;
+        port.SetValue(tag, stale);
+      } else {
+        port.SetValue(tag, Good(QString::number(values[i]), values[i]));
+      }
+      table.Refresh(now);
+      alarms.Update(table, now);
+      const QString state = alarms.rowCount() == 0
+                                ? QString()
+                                : alarms.data(alarms.index(0, AlarmList::kState)).toString();
+      QCOMPARE(state, states[i]);
+      QVERIFY(alarms.rowCount() <= 1);
+    }
+    QCOMPARE(alarms.At(0).source, tags[static_cast<size_t>(tag)].name);
+    QCOMPARE(alarms.ActiveCount(), 0);
+    QCOMPARE(alarms.UnacknowledgedCount(), 1);
+    QVERIFY(counts.count() >= 2);
+    alarms.Acknowledge(0, now);
+    QCOMPARE(alarms.UnacknowledgedCount(), 0);
+    QVERIFY(!alarms.data(alarms.index(0, AlarmList::kAcknowledged)).toString().isEmpty());
+    alarms.Purge();
+    QCOMPARE(alarms.rowCount(), 0);
+  }
+
+  void AStationOutOfReachRaisesAnAlarm() {
+    FakeSessionPort port(PlantTags());
+    TagTableModel table;
+    table.Attach(&port);
+    AlarmList alarms;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int tag = 0; tag < 3; ++tag) port.SetValue(tag, Good(QStringLiteral("1"), 1));
+    table.Refresh(now);
+    alarms.Update(table, now);
+    QCOMPARE(alarms.rowCount(), 0);
+    for (int tag = 0; tag < 3; ++tag) {
+      TagValue stale = port.Value(tag);
+      stale.quality = Quality::kStale;
+      stale.cause = QStringLiteral("no reply (41)");
+      port.SetValue(tag, stale);
+      table.Refresh(now);
+      alarms.Update(table, now);
+      QCOMPARE(alarms.ActiveCount(), tag == 2 ? 1 : 0);
+    }
+    QCOMPARE(alarms.At(0).source, QStringLiteral("station 1"));
+    QCOMPARE(alarms.At(0).value, QStringLiteral("no reply (41)"));
+    port.SetValue(1, Good(QStringLiteral("2"), 2));
+    table.Refresh(now);
+    alarms.Update(table, now);
+    QCOMPARE(alarms.ActiveCount(), 0);
+    QCOMPARE(alarms.rowCount(), 1);
+  }
+
   void FailedTagAdditionBringsThePreviousSessionBack() {
     std::vector<size_t> opened;
     SessionFactory factory = [&opened](const ConnectionSettings&, const std::vector<TagSpec>& hand,
@@ -563,7 +651,8 @@ class PanelModelsTest : public QObject {
       }
       opened.push_back(hand.size());
       std::vector<TagInfo> tags = PlantTags();
-      for (const TagSpec& t : hand) tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false});
+      for (const TagSpec& t : hand)
+        tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
       return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(tags));
     };
     PanelSession session(factory);

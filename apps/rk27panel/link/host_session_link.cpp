@@ -29,6 +29,7 @@ bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
   tag->unit = spec.unit.toStdString();
   tag->writable = spec.writable;
   tag->description = spec.description.toStdString();
+  tag->alarm = spec.alarm;
   return true;
 }
 

@@ -174,6 +174,7 @@ void PanelSession::Refresh() {
   tags_.Refresh(now);
   statistics_.Show(stats, line_);
   trend_.Sample(now, tags_);
+  alarms_.Update(tags_, now);
   const double ms = static_cast<double>(clock.nsecsElapsed()) / kNanosecondsPerMillisecond;
   if (ms > worstRefreshMs_) worstRefreshMs_ = ms;
   emit Refreshed();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "rk27panel/model/alarm_list.h"
 #include "rk27panel/model/connection_settings.h"
 #include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/session_factory.h"
@@ -60,6 +61,7 @@ class PanelSession : public QObject {
   TrafficLog* Traffic() { return &traffic_; }
   TrendSamples* Trend() { return &trend_; }
   LineWatch* Line() { return &line_; }
+  AlarmList* Alarms() { return &alarms_; }
   QString Description() const;
 
  signals:
@@ -91,6 +93,7 @@ class PanelSession : public QObject {
   TrafficLog traffic_;
   TrendSamples trend_;
   LineWatch line_;
+  AlarmList alarms_;
 };
 
 }  // namespace rk27panel

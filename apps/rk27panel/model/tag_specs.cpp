@@ -21,7 +21,17 @@ TagSpec SpecOf(const rk27host::Tag& tag) {
   spec.unit = FromStd(tag.unit);
   spec.writable = tag.writable;
   spec.description = FromStd(tag.description);
+  spec.alarm = tag.alarm;
   return spec;
+}
+
+QJsonObject AlarmJson(const rk27host::TagAlarm& alarm) {
+  QJsonObject o;
+  if (alarm.high) o.insert(QStringLiteral("high"), *alarm.high);
+  if (alarm.low) o.insert(QStringLiteral("low"), *alarm.low);
+  if (alarm.deadband != 0) o.insert(QStringLiteral("deadband"), alarm.deadband);
+  if (alarm.state) o.insert(QStringLiteral("state"), *alarm.state);
+  return o;
 }
 
 }  // namespace
@@ -48,6 +58,7 @@ QByteArray TagFileJson(const std::vector<TagSpec>& tags) {
     if (!tag.unit.isEmpty()) o.insert(QStringLiteral("unit"), tag.unit);
     if (tag.writable) o.insert(QStringLiteral("writable"), true);
     if (!tag.description.isEmpty()) o.insert(QStringLiteral("description"), tag.description);
+    if (tag.alarm.Any()) o.insert(QStringLiteral("alarm"), AlarmJson(tag.alarm));
     list.append(o);
   }
   return QJsonDocument(QJsonObject{{QStringLiteral("tags"), list}}).toJson();

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "rk27panel/model/panel_options.h"
+#include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/line_banner.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   tabs_->addTab(traffic_, tr("Traffic"));
   tabs_->addTab(statistics, tr("Statistics"));
   tabs_->addTab(trend_, tr("Trend"));
+  tabs_->addTab(new AlarmView(session_->Alarms()), tr("Alarms"));
 
   split_ = new QSplitter(Qt::Vertical);
   auto* split = split_;
@@ -81,6 +83,7 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   setCentralWidget(central);
 
   line_ = new QLabel;
+  statusBar()->addPermanentWidget(new AlarmCount(session_->Alarms()));
   statusBar()->addPermanentWidget(line_);
   auto showLine = [this] { line_->setText(session_->Description()); };
   showLine();
