@@ -47,8 +47,7 @@ void AlarmCount::Show() {
   const int active = alarms_->ActiveCount();
   const int open = alarms_->UnacknowledgedCount();
   setVisible(active > 0 || open > 0);
-  setText(tr("%n alarm(s) active", nullptr, active) + QStringLiteral(", ") +
-          tr("%n unacknowledged", nullptr, open));
+  setText(tr("alarms: %1 active, %2 unacknowledged").arg(active).arg(open));
   const QColor colour = StateColour(open > 0 ? CellState::kFailed : CellState::kStale);
   setStyleSheet(active > 0 || open > 0
                     ? QStringLiteral("color: %1; font-weight: bold").arg(colour.name())

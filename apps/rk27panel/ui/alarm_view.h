@@ -26,7 +26,7 @@ class AlarmView : public QWidget {
   QTableView* table_;
 };
 
-// "2 alarms active, 1 unacknowledged", coloured while any is active; hidden when there is none.
+// "alarms: 2 active, 1 unacknowledged", coloured while any is active; hidden when there is none.
 class AlarmCount : public QLabel {
   Q_OBJECT
 
