@@ -641,6 +641,54 @@ class PanelModelsTest : public QObject {
     QCOMPARE(alarms.rowCount(), 1);
   }
 
+  // A value typed in the operator's locale reaches the tag in the plain form; other texts pass.
+  void TypedNumbersInTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("de_DE decimal comma") << "de_DE"
+                                         << " 2,5 "
+                                         << "2.5";
+    QTest::newRow("de_DE negative") << "de_DE"
+                                    << "-0,125"
+                                    << "-0.125";
+    QTest::newRow("de_DE plain point") << "de_DE"
+                                       << "2.5"
+                                       << "2.5";
+    QTest::newRow("de_DE group sign not guessed") << "de_DE"
+                                                  << "1.000,5"
+                                                  << "1.000,5";
+    QTest::newRow("de_DE hex") << "de_DE"
+                               << "0x1F"
+                               << "0x1F";
+    QTest::newRow("de_DE bit") << "de_DE"
+                               << "ON"
+                               << "ON";
+    QTest::newRow("en_US comma is not a decimal") << "en_US"
+                                                  << "2,5"
+                                                  << "2,5";
+  }
+  void TypedNumbersInTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QCOMPARE(LocaleNumberAsTyped(typed, QLocale(locale)), taken);
+  }
+
+  // The editor in de_DE takes 2,5 for the f32 setpoint and proposes 2.5.
+  void GermanEditorAcceptsADecimalComma() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    FakeSessionPort port(PlantTags());
+    TagTableModel table;
+    table.Attach(&port);
+    WriteProposal proposal;
+    const bool proposed = table.ProposeWrite(1, QStringLiteral("2,5"), &proposal);
+    QLocale::setDefault(before);
+    QVERIFY(proposed);
+    QCOMPARE(proposal.check.engineering, 2.5);
+  }
+
   void FailedTagAdditionBringsThePreviousSessionBack() {
     std::vector<size_t> opened;
     SessionFactory factory = [&opened](const ConnectionSettings&, const std::vector<TagSpec>& hand,
