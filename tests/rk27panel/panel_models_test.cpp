@@ -332,7 +332,9 @@ class PanelModelsTest : public QObject {
     QCOMPARE(changed.count(), 5);
   }
 
-  void TrafficKeepsTheNewestAndSkipsWhilePaused() {
+  // Paused, the rows stand still and the events are still recorded; saved files start with a
+  // header.
+  void TrafficKeepsTheNewestAndHoldsWhilePaused() {
     TrafficLog log(3);
     std::vector<TrafficEvent> events;
     for (int i = 0; i < 5; ++i) events.push_back(Event(TrafficKind::kFrameOut, QString::number(i)));
@@ -351,6 +353,23 @@ class PanelModelsTest : public QObject {
     const QStringList lines = log.Text({2}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines[0].endsWith(QStringLiteral("\tin\t5\t01 03 9C 40 00 01\t")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("traffic.txt"));
+    log.SetHeader({QStringLiteral("line: sim")});
+    QString error;
+    QVERIFY2(log.Save(path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(saved.size(), 6);
+    QVERIFY(saved[0].startsWith(QStringLiteral("# rk27panel traffic, saved ")));
+    QCOMPARE(saved[1], QStringLiteral("# line: sim"));
+    QVERIFY(saved[5].contains(QStringLiteral("\t6\t")));
+
+    log.SetPaused(false);
+    QCOMPARE(log.rowCount(), 3);
+    QCOMPARE(Cell(log, 2, TrafficLog::kRequest), QStringLiteral("6"));
   }
 
   void TrafficResultShowsCodeAndMeaning() {

@@ -130,6 +130,8 @@ bool PanelSession::Start(const ConnectionSettings& settings, const std::vector<T
   worstRefreshMs_ = 0;
   Attach(port_.get());
   timer_.start(kMillisecondsPerSecond / settings.refreshHz);
+  traffic_.SetHeader({tr("line: %1 (%2)").arg(port_->Description(), settings.DeviceText()),
+                      tr("settings: %1").arg(settings.Summary())});
   emit Opened(port_->Description());
   return true;
 }
