@@ -708,6 +708,40 @@ class PanelModelsTest : public QObject {
     QCOMPARE(proposal.check.engineering, 2.5);
   }
 
+  // Reset: the statistics count from then on, across a change of tags too.
+  void StatisticsCountFromAReset() {
+    FakeSessionPort* port = nullptr;
+    PanelSession session([&port](const ConnectionSettings&, const std::vector<TagSpec>&, QString*) {
+      auto made = std::make_unique<FakeSessionPort>(PlantTags());
+      port = made.get();
+      return std::unique_ptr<SessionPort>(std::move(made));
+    });
+    QString error;
+    QVERIFY(session.Open(ConnectionSettings{}, &error));
+    PortStats stats;
+    stats.exchanges = 10;
+    stats.givenUpByCode[41] = 2;
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{10});
+    session.ResetStatistics();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{0});
+    QVERIFY(session.Statistics()->Stats().givenUpByCode.empty());
+    stats.exchanges = 15;
+    stats.givenUpByCode[41] = 3;
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{5});
+    QCOMPARE(session.Statistics()->Stats().givenUpByCode.at(41), quint64{1});
+    // A restart for a new tag carries the counts on.
+    QVERIFY(session.AddTag(HandTag(QStringLiteral("D5")), &error));
+    stats.exchanges = 4;
+    stats.givenUpByCode.clear();
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{9});
+  }
+
   void FailedTagAdditionBringsThePreviousSessionBack() {
     std::vector<size_t> opened;
     SessionFactory factory = [&opened](const ConnectionSettings&, const std::vector<TagSpec>& hand,

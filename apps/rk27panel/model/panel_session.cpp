@@ -16,6 +16,32 @@ void AddCounts(std::map<Key, quint64>* into, const std::map<Key, quint64>& from)
   for (const auto& entry : from) (*into)[entry.first] += entry.second;
 }
 
+template <typename Key>
+void SubtractCounts(std::map<Key, quint64>* from, const std::map<Key, quint64>& base) {
+  for (const auto& entry : base) {
+    auto it = from->find(entry.first);
+    if (it == from->end()) continue;
+    it->second -= std::min(it->second, entry.second);
+    if (it->second == 0) from->erase(it);
+  }
+}
+
+quint64 Less(quint64 now, quint64 base) {
+  return now - std::min(now, base);
+}
+
+// The counts of `now` since `base` was taken; the pass times as they are now.
+PortStats Since(PortStats now, const PortStats& base) {
+  now.exchanges = Less(now.exchanges, base.exchanges);
+  now.retries = Less(now.retries, base.retries);
+  now.accepted = Less(now.accepted, base.accepted);
+  SubtractCounts(&now.givenUpByCode, base.givenUpByCode);
+  SubtractCounts(&now.exceptions, base.exceptions);
+  now.reconnects = Less(now.reconnects, base.reconnects);
+  now.passes = Less(now.passes, base.passes);
+  return now;
+}
+
 bool Contains(const std::vector<QString>& names, const QString& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -52,7 +78,9 @@ bool PanelSession::Open(const ConnectionSettings& settings, QString* error) {
   // The line is opened exclusively, so the running session gives it up first.
   Stop();
   const PortStats previousCarried = carried_;
+  const PortStats previousBaseline = baseline_;
   carried_ = PortStats();
+  baseline_ = PortStats();
   if (Start(settings, tags, error)) {
     // Another line: its statistics and outages start afresh.
     line_.Reset();
@@ -61,6 +89,7 @@ bool PanelSession::Open(const ConnectionSettings& settings, QString* error) {
     return true;
   }
   carried_ = previousCarried;
+  baseline_ = previousBaseline;
   QString ignored;
   if (wasOpen) Start(settings_, tagList_, &ignored);
   return false;
@@ -157,6 +186,11 @@ PortStats PanelSession::Combined() const {
   return stats;
 }
 
+void PanelSession::ResetStatistics() {
+  baseline_ = Combined();
+  statistics_.Show(Since(baseline_, baseline_), line_);
+}
+
 bool PanelSession::ReadOnce(int tag, QString* reason) {
   if (port_ == nullptr) {
     *reason = tr("not connected");
@@ -174,7 +208,7 @@ void PanelSession::Refresh() {
   const PortStats stats = Combined();
   line_.Update(stats.lineError, now);
   tags_.Refresh(now);
-  statistics_.Show(stats, line_);
+  statistics_.Show(Since(stats, baseline_), line_);
   trend_.Sample(now, tags_);
   alarms_.Update(tags_, now);
   const double ms = static_cast<double>(clock.nsecsElapsed()) / kNanosecondsPerMillisecond;

@@ -51,6 +51,9 @@ class PanelSession : public QObject {
   // A one-shot read of a tag; false with the reason when the session refuses it.
   bool ReadOnce(int tag, QString* reason);
 
+  // The statistics count from now on; the line's outages stay in the loss.
+  void ResetStatistics();
+
   // One refresh of every model; the timer calls it at the settings' refresh rate.
   void Refresh();
   // The longest a refresh has taken since the session was opened, in milliseconds.
@@ -84,6 +87,7 @@ class PanelSession : public QObject {
   std::vector<TagSpec> tagList_;
   std::vector<QString> handAdded_;  // names of the tags added by hand, kept across connects
   PortStats carried_;
+  PortStats baseline_;  // what the statistics shown count from
   std::unique_ptr<SessionPort> port_;
   QTimer timer_;
   double worstRefreshMs_ = 0;

@@ -64,7 +64,14 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
 
   tabs_ = new QTabWidget;
   tabs_->addTab(traffic_, tr("Traffic"));
-  tabs_->addTab(statistics, tr("Statistics"));
+  auto* statisticsPage = new QWidget;
+  auto* statisticsTools = new QToolBar;
+  statisticsTools->addAction(tr("Reset"), session_, &PanelSession::ResetStatistics);
+  auto* statisticsLayout = new QVBoxLayout(statisticsPage);
+  statisticsLayout->setContentsMargins(0, 0, 0, 0);
+  statisticsLayout->addWidget(statisticsTools);
+  statisticsLayout->addWidget(statistics);
+  tabs_->addTab(statisticsPage, tr("Statistics"));
   tabs_->addTab(trend_, tr("Trend"));
   tabs_->addTab(new AlarmView(session_->Alarms()), tr("Alarms"));
 
