@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Sizes in logical pixels, so that a high-density screen shows the same rows.
+  QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("rk27"));
   QApplication::setApplicationName(QStringLiteral("rk27panel"));

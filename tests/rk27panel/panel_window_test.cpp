@@ -17,6 +17,7 @@
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
+#include "rk27panel/ui/state_colours.h"
 
 namespace rk27panel::test {
 namespace {
@@ -191,6 +192,27 @@ class PanelWindowTest : public QObject {
     QVERIFY(window_->Connect(ConnectionSettings{}, &error_));
     QCOMPARE(session_->Trend()->Series().size(), size_t{1});
     QCOMPARE(session_->Trend()->Series()[0].tag, kSetpoint);
+  }
+
+  // On a dark palette the state colours are shades that stay readable on its base.
+  void StateColoursFollowTheTheme_data() {
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20);
+  }
+  void StateColoursFollowTheTheme() {
+    QFETCH(QColor, base);
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Base, base);
+    QApplication::setPalette(palette);
+    constexpr int kReadable = 60;  // lightness apart, on QColor's scale of 255
+    for (CellState state : {CellState::kGood, CellState::kStale, CellState::kFailed,
+                            CellState::kOutgoing, CellState::kIdle}) {
+      const int apart = std::abs(StateColour(state).lightness() - base.lightness());
+      QVERIFY2(apart >= kReadable, qPrintable(QString::number(static_cast<int>(state))));
+    }
+    QApplication::setPalette(before);
   }
 
  private:
