@@ -740,6 +740,15 @@ class PanelModelsTest : public QObject {
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{9});
+
+    // Not while a write waits for its result: the restart would end it unseen.
+    TagValue writing = Good(QStringLiteral("1"), 1);
+    writing.writing = QStringLiteral("2");
+    port->SetValue(1, writing);
+    FakeSessionPort* before = port;
+    QVERIFY(!session.RemoveTag(0, &error));
+    QVERIFY2(error.contains(QStringLiteral("Setpoint")), qPrintable(error));
+    QCOMPARE(port, before);
   }
 
   void FailedTagAdditionBringsThePreviousSessionBack() {

@@ -140,6 +140,14 @@ bool PanelSession::SaveTags(const QString& path, QString* error) {
 }
 
 bool PanelSession::Restart(const std::vector<TagSpec>& tags, QString* error) {
+  // A restart would end a pending write before its result could be shown.
+  for (int row = 0; row < tags_.rowCount(); ++row) {
+    if (port_ != nullptr && !port_->Value(row).writing.isEmpty()) {
+      *error = tr("the write of %1 is pending; change the tags once it has its result")
+                   .arg(tags_.InfoAt(row).name);
+      return false;
+    }
+  }
   const bool wasOpen = IsOpen();
   Stop();
   if (Start(settings_, tags, error)) {

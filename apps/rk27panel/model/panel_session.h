@@ -41,7 +41,7 @@ class PanelSession : public QObject {
   SessionPort* Port() { return port_.get(); }
 
   // Adds a tag by hand, or removes one, by restarting the session with the new list; on failure
-  // the previous session returns.
+  // the previous session returns. Refused while a write is pending.
   bool AddTag(const TagSpec& tag, QString* error);
   bool RemoveTag(int tag, QString* error);
   // The working list: what "Save tag file" writes.
