@@ -13,8 +13,9 @@
 namespace rk27host {
 namespace {
 
-constexpr const char* kFields[] = {"name",   "address", "station",  "scale",
-                                   "offset", "unit",    "writable", "description"};
+constexpr const char* kFields[] = {"name", "address",  "station",     "scale", "offset",
+                                   "unit", "writable", "description", "alarm"};
+constexpr const char* kAlarmFields[] = {"high", "low", "deadband", "state"};
 // Characters a tag name cannot hold: it is written as NAME=VALUE and listed with commas.
 constexpr const char* kNameForbidden = "=, /@:\t";
 
@@ -61,7 +62,7 @@ class TagReader {
       if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
         return Fail(Where(key) +
                     "unknown field (fields: name address station scale offset "
-                    "unit writable description)");
+                    "unit writable description alarm)");
       }
     }
     std::string address;
@@ -81,6 +82,43 @@ class TagReader {
       if (!object.value("writable").isBool())
         return Fail(Where("writable") + "must be true or false");
       tag->writable = object.value("writable").toBool();
+    }
+    if (object.contains("alarm") && !Alarm(object.value("alarm"), tag)) return false;
+    return true;
+  }
+
+  bool Alarm(const QJsonValue& value, Tag* tag) {
+    if (!value.isObject()) return Fail(Where("alarm") + "must be an object");
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      if (std::find(std::begin(kAlarmFields), std::end(kAlarmFields), key) ==
+          std::end(kAlarmFields)) {
+        return Fail(Where("alarm." + key) + "unknown field (fields: high low deadband state)");
+      }
+    }
+    TagAlarm& alarm = tag->alarm;
+    const bool bit = tag->address.type == ValueType::kBit && tag->address.count == 1;
+    if (object.contains("state")) {
+      if (!bit) return Fail(Where("alarm.state") + "is for a single bit; give high or low");
+      if (!object.value("state").isBool()) {
+        return Fail(Where("alarm.state") + "must be true or false");
+      }
+      alarm.state = object.value("state").toBool();
+    }
+    for (const char* field : {"high", "low", "deadband"}) {
+      if (!object.contains(field)) continue;
+      if (bit) return Fail(Where(std::string("alarm.") + field) + "a bit's alarm is its state");
+      double number = 0;
+      if (!Number(object, field, &number, std::string("alarm.") + field)) return false;
+      if (field == std::string("high")) alarm.high = number;
+      if (field == std::string("low")) alarm.low = number;
+      if (field == std::string("deadband")) alarm.deadband = number;
+    }
+    if (!alarm.Any()) return Fail(Where("alarm") + "gives no limit (high, low or state)");
+    if (alarm.deadband < 0) return Fail(Where("alarm.deadband") + "must not be negative");
+    if (alarm.high && alarm.low && *alarm.low >= *alarm.high) {
+      return Fail(Where("alarm.low") + "must be below high");
     }
     return true;
   }
@@ -109,11 +147,12 @@ class TagReader {
     return true;
   }
 
-  bool Number(const QJsonObject& object, const char* field, double* out) {
+  bool Number(const QJsonObject& object, const char* field, double* out,
+              const std::string& name = std::string()) {
     const QJsonValue value = object.value(field);
     if (value.isUndefined()) return true;
     if (!value.isDouble() || !std::isfinite(value.toDouble())) {
-      return Fail(Where(field) + "must be a number");
+      return Fail(Where(name.empty() ? field : name) + "must be a number");
     }
     *out = value.toDouble();
     return true;

@@ -1,11 +1,14 @@
 // Tag lists in JSON, read with QJsonDocument:
 //   {"tags": [{"name": "Tank1Level", "address": "D100@s16", "scale": 0.1, "offset": 0,
-//              "unit": "m", "station": 1, "writable": false, "description": "..."}]}
-// name and address are required; engineering value = raw x scale + offset.
+//              "unit": "m", "station": 1, "writable": false, "description": "...",
+//              "alarm": {"high": 9.5, "low": 0.5, "deadband": 0.2}}]}
+// name and address are required; engineering value = raw x scale + offset. A bit's alarm is the
+// value that raises it: "alarm": {"state": true}.
 #ifndef RK27HOST_TAG_FILE_H
 #define RK27HOST_TAG_FILE_H
 
 #include <QByteArray>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,17 @@
 #include "host/variable_ref.h"
 
 namespace rk27host {
+
+// When a tag is in alarm, in engineering units: above high or below low, back to normal only
+// once the value is inside by the deadband; a bit when it has the alarm state.
+struct TagAlarm {
+  std::optional<double> high;
+  std::optional<double> low;
+  double deadband = 0;
+  std::optional<bool> state;
+
+  bool Any() const { return high || low || state; }
+};
 
 struct Tag {
   std::string name;
@@ -22,6 +36,7 @@ struct Tag {
   std::string unit;
   bool writable = false;
   std::string description;
+  TagAlarm alarm;
 
   double Engineering(double raw) const { return raw * scale + offset; }
   // The raw value a write of `engineering` sends; false with the reason (out of range, or not a

@@ -36,37 +36,56 @@ void ScreenshotLater(rk27panel::MainWindow* window, const QString& path, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("rk27"));
-  QApplication::setApplicationName(QStringLiteral("rk27panel"));
-
+  // Parsed before the application exists, so that --help, --version and a slip need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   rk27panel::PanelOptions options;
   QString error;
-  if (!rk27panel::ParsePanelOptions(QApplication::arguments(), &options, &error)) {
+  if (!rk27panel::ParsePanelOptions(arguments, &options, &error)) {
     return Fail(error, kUsageError);
   }
   if (options.help) {
+    // The help names the program as it was called, which it learns from a core application.
+    QCoreApplication core(argc, argv);
     std::fputs(qPrintable(rk27panel::PanelHelpText()), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(qPrintable(rk27panel::PanelVersionText()), stdout);
+    return 0;
+  }
+
+  // Sizes in logical pixels, so that a high-density screen shows the same rows.
+  QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("rk27"));
+  QApplication::setApplicationName(QStringLiteral("rk27panel"));
 
   rk27panel::PanelSession session(rk27panel::HostSessionFactory());
   QSettings settings;
   rk27panel::MainWindow window(&session, &settings);
   window.show();
 
+  rk27panel::ConnectionSettings connection = rk27panel::ConnectionSettings::Load(settings);
+  // Checked against the defaults when parsed, the options fit any remembered connection too.
+  if (!rk27panel::ApplyLineOptions(options, &connection, &error)) return Fail(error, kUsageError);
   if (options.device.isEmpty()) {
-    QTimer::singleShot(0, &window, &rk27panel::MainWindow::ShowConnectionDialog);
+    QTimer::singleShot(0, &window, [&window, connection] { window.AskConnection(connection); });
+  } else {
+    connection.SetDeviceText(options.device);
+    if (!options.tagsFile.isEmpty()) connection.tagsFile = options.tagsFile;
+    if (!window.Connect(connection, &error)) {
+      std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
+      if (!options.screenshot.isEmpty()) return kSetupError;
+    }
+  }
+  // A screenshot run leaves everything remembered as it found it.
+  if (!options.screenshot.isEmpty()) {
+    ScreenshotLater(&window, options.screenshot, options.afterSeconds);
     return QApplication::exec();
   }
-  rk27panel::ConnectionSettings connection = rk27panel::ConnectionSettings::Load(settings);
-  connection.SetDeviceText(options.device);
-  if (!options.tagsFile.isEmpty()) connection.tagsFile = options.tagsFile;
-  if (!window.Connect(connection, &error)) {
-    std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
-    if (!options.screenshot.isEmpty()) return kSetupError;
-  }
-  if (!options.screenshot.isEmpty())
-    ScreenshotLater(&window, options.screenshot, options.afterSeconds);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  window.SaveLayout();
+  return status;
 }

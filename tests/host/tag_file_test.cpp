@@ -34,6 +34,28 @@ TEST(TagFile, ReadsEveryFieldAndTheDefaults) {
   EXPECT_EQ(FindTag(tags, "run"), nullptr);
 }
 
+TEST(TagFile, ReadsAlarmLimits) {
+  std::vector<Tag> tags;
+  std::string error;
+  ASSERT_TRUE(ParseTags(R"({"tags": [
+      {"name": "Level", "address": "D100", "alarm": {"high": 9.5, "low": 0.5, "deadband": 0.2}},
+      {"name": "Hot", "address": "D101", "alarm": {"high": 80}},
+      {"name": "Fault", "address": "X5", "alarm": {"state": true}},
+      {"name": "Plain", "address": "D102"}]})",
+                        "plant.json", &tags, &error))
+      << error;
+  ASSERT_EQ(tags.size(), 4u);
+  EXPECT_EQ(tags[0].alarm.high, 9.5);
+  EXPECT_EQ(tags[0].alarm.low, 0.5);
+  EXPECT_EQ(tags[0].alarm.deadband, 0.2);
+  EXPECT_FALSE(tags[0].alarm.state);
+  EXPECT_EQ(tags[1].alarm.high, 80);
+  EXPECT_FALSE(tags[1].alarm.low);
+  EXPECT_EQ(tags[1].alarm.deadband, 0);
+  EXPECT_EQ(tags[2].alarm.state, true);
+  EXPECT_FALSE(tags[3].alarm.Any());
+}
+
 TEST(TagFile, ErrorsNameTheFileTheTagAndTheField) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "p.json: not JSON"},
@@ -60,6 +82,24 @@ TEST(TagFile, ErrorsNameTheFileTheTagAndTheField) {
        "field 'station': differs from the station in the address"},
       {R"({"tags": [{"name": "A", "address": "D0", "units": "m"}]})",
        "tag 'A', field 'units': unknown field"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": 5}]})",
+       "tag 'A', field 'alarm': must be an object"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {}}]})",
+       "field 'alarm': gives no limit"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {"hi": 5}}]})",
+       "field 'alarm.hi': unknown field"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {"high": "5"}}]})",
+       "field 'alarm.high': must be a number"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {"high": 1, "low": 1}}]})",
+       "field 'alarm.low': must be below high"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {"high": 1, "deadband": -1}}]})",
+       "field 'alarm.deadband': must not be negative"},
+      {R"({"tags": [{"name": "A", "address": "D0", "alarm": {"state": true}}]})",
+       "field 'alarm.state': is for a single bit"},
+      {R"({"tags": [{"name": "A", "address": "X0", "alarm": {"high": 1}}]})",
+       "field 'alarm.high': a bit's alarm is its state"},
+      {R"({"tags": [{"name": "A", "address": "X0", "alarm": {"state": 1}}]})",
+       "field 'alarm.state': must be true or false"},
       {R"({"tags": [{"name": "A", "address": "D0"}, {"name": "A", "address": "D1"}]})",
        "p.json: tag 'A', field 'name': 'A' is used by an earlier tag"},
   };

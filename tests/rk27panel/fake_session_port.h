@@ -92,11 +92,22 @@ inline TagValue Good(const QString& text, double number,
 
 // The three tags most panel tests need: a read-only level, a writable f32 and a writable bit.
 inline std::vector<TagInfo> PlantTags() {
-  return {{QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m"), QString(),
-           false, false},
-          {QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"),
-           QString(), true, false},
-          {QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), QString(), true, true}};
+  return {
+      {QStringLiteral("Tank1Level"),
+       QStringLiteral("1/D100"),
+       QStringLiteral("m"),
+       QString(),
+       false,
+       false,
+       {}},
+      {QStringLiteral("Setpoint"),
+       QStringLiteral("1/D200@f32"),
+       QStringLiteral("degC"),
+       QString(),
+       true,
+       false,
+       {}},
+      {QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), QString(), true, true, {}}};
 }
 
 }  // namespace rk27panel::test

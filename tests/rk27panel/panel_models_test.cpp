@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fake_session_port.h"
+#include "rk27panel/model/alarm_list.h"
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/line_watch.h"
 #include "rk27panel/model/panel_options.h"
@@ -331,7 +332,9 @@ class PanelModelsTest : public QObject {
     QCOMPARE(changed.count(), 5);
   }
 
-  void TrafficKeepsTheNewestAndSkipsWhilePaused() {
+  // Paused, the rows stand still and the events are still recorded; saved files start with a
+  // header.
+  void TrafficKeepsTheNewestAndHoldsWhilePaused() {
     TrafficLog log(3);
     std::vector<TrafficEvent> events;
     for (int i = 0; i < 5; ++i) events.push_back(Event(TrafficKind::kFrameOut, QString::number(i)));
@@ -350,6 +353,23 @@ class PanelModelsTest : public QObject {
     const QStringList lines = log.Text({2}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines[0].endsWith(QStringLiteral("\tin\t5\t01 03 9C 40 00 01\t")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("traffic.txt"));
+    log.SetHeader({QStringLiteral("line: sim")});
+    QString error;
+    QVERIFY2(log.Save(path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(saved.size(), 6);
+    QVERIFY(saved[0].startsWith(QStringLiteral("# rk27panel traffic, saved ")));
+    QCOMPARE(saved[1], QStringLiteral("# line: sim"));
+    QVERIFY(saved[5].contains(QStringLiteral("\t6\t")));
+
+    log.SetPaused(false);
+    QCOMPARE(log.rowCount(), 3);
+    QCOMPARE(Cell(log, 2, TrafficLog::kRequest), QStringLiteral("6"));
   }
 
   void TrafficResultShowsCodeAndMeaning() {
@@ -512,6 +532,35 @@ class PanelModelsTest : public QObject {
     QTest::newRow("negative after") << QStringList{"--device", "sim", "--after", "-1"} << "-1";
     QTest::newRow("screenshot without device")
         << QStringList{"--screenshot", "a.png"} << "--device";
+    QTest::newRow("line options") << QStringList{"-b", "9600", "-P", "odd", "--block-size", "auto"}
+                                  << "";
+    QTest::newRow("bad baud") << QStringList{"-b", "7"} << "--baud (-b): '7'";
+    QTest::newRow("bad station") << QStringList{"--station", "0"} << "--station (-a)";
+    QTest::newRow("version") << QStringList{"--version"} << "";
+  }
+
+  // The line options given set the connection the panel opens, over the remembered one.
+  void LineOptionsSetTheConnection() {
+    PanelOptions options;
+    QString error;
+    QVERIFY(ParsePanelOptions({"rk27panel", "-b", "9600", "-P", "odd", "-s", "2", "-o", "0.25",
+                               "-a", "7", "--block-size", "auto", "--retries", "5", "-l", "250"},
+                              &options, &error));
+    ConnectionSettings settings;
+    settings.blockSize = 16;
+    QVERIFY2(ApplyLineOptions(options, &settings, &error), qPrintable(error));
+    QCOMPARE(settings.baud, 9600);
+    QCOMPARE(settings.parity, 'O');
+    QCOMPARE(settings.stopBits, 2);
+    QCOMPARE(settings.responseTimeoutMs, 250);
+    QCOMPARE(settings.defaultStation, 7);
+    QVERIFY(settings.autoBlockSize);
+    QCOMPARE(settings.retries, 5);
+    QCOMPARE(settings.periodMs, 250);
+    ConnectionSettings untouched;
+    untouched.baud = 38400;
+    QVERIFY(ApplyLineOptions(PanelOptions{}, &untouched, &error));
+    QCOMPARE(untouched.baud, 38400);
   }
 
   void CommandLine() {
@@ -524,6 +573,184 @@ class PanelModelsTest : public QObject {
     QVERIFY2(message.contains(error), qPrintable(message));
   }
 
+  // A limit's alarm is raised beyond it, stays within the deadband, clears inside it and stays
+  // listed until acknowledged; a bit raises in its alarm state; values not good change nothing;
+  // a station whose every tag lost its value raises its own alarm.
+  void AlarmsRaiseClearAndAreAcknowledged_data() {
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QList<double>>("values");  // a NaN: the value goes stale
+    QTest::addColumn<QStringList>("states");    // the list after each value, "" when empty
+    QTest::newRow("high with deadband")
+        << 0 << QList<double>{5, 11, 9.5, 8.9} << QStringList{"", "active", "active", "cleared"};
+    QTest::newRow("low") << 0 << QList<double>{1, -1, 0.5, 2}
+                         << QStringList{"", "active", "active", "cleared"};
+    QTest::newRow("stale values judge nothing")
+        << 0 << QList<double>{11, qQNaN(), 5} << QStringList{"active", "active", "cleared"};
+    QTest::newRow("bit state") << 2 << QList<double>{0, 1, 0}
+                               << QStringList{"", "active", "cleared"};
+  }
+  void AlarmsRaiseClearAndAreAcknowledged() {
+    QFETCH(int, tag);
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, states);
+    std::vector<TagInfo> tags = PlantTags();
+    tags[0].alarm.high = 10;
+    tags[0].alarm.low = 0;
+    tags[0].alarm.deadband = 1;
+    tags[2].alarm.state = true;
+    FakeSessionPort port(tags);
+    port.SetValue(1, Good(QStringLiteral("1"), 1));  // keeps the station in reach
+    TagTableModel table;
+    table.Attach(&port);
+    AlarmList alarms;
+    QSignalSpy counts(&alarms, &AlarmList::CountsChanged);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < values.size(); ++i) {
+      if (qIsNaN(values[i])) {
+        TagValue stale = port.Value(tag);
+        stale.quality = Quality::kStale;
+        port.SetValue(tag, stale);
+      } else {
+        port.SetValue(tag, Good(QString::number(values[i]), values[i]));
+      }
+      table.Refresh(now);
+      alarms.Update(table, now);
+      const QString state = alarms.rowCount() == 0
+                                ? QString()
+                                : alarms.data(alarms.index(0, AlarmList::kState)).toString();
+      QCOMPARE(state, states[i]);
+      QVERIFY(alarms.rowCount() <= 1);
+    }
+    QCOMPARE(alarms.At(0).source, tags[static_cast<size_t>(tag)].name);
+    QCOMPARE(alarms.ActiveCount(), 0);
+    QCOMPARE(alarms.UnacknowledgedCount(), 1);
+    QVERIFY(counts.count() >= 2);
+    alarms.Acknowledge(0, now);
+    QCOMPARE(alarms.UnacknowledgedCount(), 0);
+    QVERIFY(!alarms.data(alarms.index(0, AlarmList::kAcknowledged)).toString().isEmpty());
+    alarms.Purge();
+    QCOMPARE(alarms.rowCount(), 0);
+  }
+
+  void AStationOutOfReachRaisesAnAlarm() {
+    FakeSessionPort port(PlantTags());
+    TagTableModel table;
+    table.Attach(&port);
+    AlarmList alarms;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int tag = 0; tag < 3; ++tag) port.SetValue(tag, Good(QStringLiteral("1"), 1));
+    table.Refresh(now);
+    alarms.Update(table, now);
+    QCOMPARE(alarms.rowCount(), 0);
+    for (int tag = 0; tag < 3; ++tag) {
+      TagValue stale = port.Value(tag);
+      stale.quality = Quality::kStale;
+      stale.cause = QStringLiteral("no reply (41)");
+      port.SetValue(tag, stale);
+      table.Refresh(now);
+      alarms.Update(table, now);
+      QCOMPARE(alarms.ActiveCount(), tag == 2 ? 1 : 0);
+    }
+    QCOMPARE(alarms.At(0).source, QStringLiteral("station 1"));
+    QCOMPARE(alarms.At(0).value, QStringLiteral("no reply (41)"));
+    port.SetValue(1, Good(QStringLiteral("2"), 2));
+    table.Refresh(now);
+    alarms.Update(table, now);
+    QCOMPARE(alarms.ActiveCount(), 0);
+    QCOMPARE(alarms.rowCount(), 1);
+  }
+
+  // A value typed in the operator's locale reaches the tag in the plain form; other texts pass.
+  void TypedNumbersInTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("de_DE decimal comma") << "de_DE"
+                                         << " 2,5 "
+                                         << "2.5";
+    QTest::newRow("de_DE negative") << "de_DE"
+                                    << "-0,125"
+                                    << "-0.125";
+    QTest::newRow("de_DE plain point") << "de_DE"
+                                       << "2.5"
+                                       << "2.5";
+    QTest::newRow("de_DE group sign not guessed") << "de_DE"
+                                                  << "1.000,5"
+                                                  << "1.000,5";
+    QTest::newRow("de_DE hex") << "de_DE"
+                               << "0x1F"
+                               << "0x1F";
+    QTest::newRow("de_DE bit") << "de_DE"
+                               << "ON"
+                               << "ON";
+    QTest::newRow("en_US comma is not a decimal") << "en_US"
+                                                  << "2,5"
+                                                  << "2,5";
+  }
+  void TypedNumbersInTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QCOMPARE(LocaleNumberAsTyped(typed, QLocale(locale)), taken);
+  }
+
+  // The editor in de_DE takes 2,5 for the f32 setpoint and proposes 2.5.
+  void GermanEditorAcceptsADecimalComma() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    FakeSessionPort port(PlantTags());
+    TagTableModel table;
+    table.Attach(&port);
+    WriteProposal proposal;
+    const bool proposed = table.ProposeWrite(1, QStringLiteral("2,5"), &proposal);
+    QLocale::setDefault(before);
+    QVERIFY(proposed);
+    QCOMPARE(proposal.check.engineering, 2.5);
+  }
+
+  // Reset: the statistics count from then on, across a change of tags too.
+  void StatisticsCountFromAReset() {
+    FakeSessionPort* port = nullptr;
+    PanelSession session([&port](const ConnectionSettings&, const std::vector<TagSpec>&, QString*) {
+      auto made = std::make_unique<FakeSessionPort>(PlantTags());
+      port = made.get();
+      return std::unique_ptr<SessionPort>(std::move(made));
+    });
+    QString error;
+    QVERIFY(session.Open(ConnectionSettings{}, &error));
+    PortStats stats;
+    stats.exchanges = 10;
+    stats.givenUpByCode[41] = 2;
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{10});
+    session.ResetStatistics();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{0});
+    QVERIFY(session.Statistics()->Stats().givenUpByCode.empty());
+    stats.exchanges = 15;
+    stats.givenUpByCode[41] = 3;
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{5});
+    QCOMPARE(session.Statistics()->Stats().givenUpByCode.at(41), quint64{1});
+    // A restart for a new tag carries the counts on.
+    QVERIFY(session.AddTag(HandTag(QStringLiteral("D5")), &error));
+    stats.exchanges = 4;
+    stats.givenUpByCode.clear();
+    port->SetStats(stats);
+    session.Refresh();
+    QCOMPARE(session.Statistics()->Stats().exchanges, quint64{9});
+
+    // Not while a write waits for its result: the restart would end it unseen.
+    TagValue writing = Good(QStringLiteral("1"), 1);
+    writing.writing = QStringLiteral("2");
+    port->SetValue(1, writing);
+    FakeSessionPort* before = port;
+    QVERIFY(!session.RemoveTag(0, &error));
+    QVERIFY2(error.contains(QStringLiteral("Setpoint")), qPrintable(error));
+    QCOMPARE(port, before);
+  }
+
   void FailedTagAdditionBringsThePreviousSessionBack() {
     std::vector<size_t> opened;
     SessionFactory factory = [&opened](const ConnectionSettings&, const std::vector<TagSpec>& hand,
@@ -534,7 +761,8 @@ class PanelModelsTest : public QObject {
       }
       opened.push_back(hand.size());
       std::vector<TagInfo> tags = PlantTags();
-      for (const TagSpec& t : hand) tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false});
+      for (const TagSpec& t : hand)
+        tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
       return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(tags));
     };
     PanelSession session(factory);

@@ -19,6 +19,7 @@
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/statistics_model.h"
+#include "rk27panel/model/tag_specs.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
@@ -371,6 +372,88 @@ class PanelSimTest : public QObject {
     QCOMPARE(RowOf(table, "Bad"), -1);
   }
 
+  // The built-in simulator's image, the traffic, the statistics and the trend outlive adding and
+  // removing tags; the saved tag file holds the list as it is now.
+  void ChangingTagsKeepsTheWorkspace() {
+    ConnectionSettings line = Line();
+    line.SetDeviceText(QStringLiteral("sim"));
+    QVERIFY(Connect(line));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Setpoint", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    WriteCheck check;
+    QString error;
+    const int setpoint = RowOf(table, "Setpoint");
+    QVERIFY(session_->Port()->CheckWrite(setpoint, QStringLiteral("1.75"), &check, &error));
+    QVERIFY2(session_->Port()->Write(setpoint, check, &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Setpoint", TagTableModel::kValue),
+                              QStringLiteral("1.75 degC"), kSettleMs);
+    session_->Trend()->Select({RowOf(table, "Tank1Level")}, table);
+    QTRY_VERIFY_WITH_TIMEOUT(session_->Trend()->Series()[0].points.size() >= 2, kSettleMs);
+    const int trafficBefore = session_->Traffic()->rowCount();
+    const quint64 exchangesBefore = session_->Statistics()->Stats().exchanges;
+
+    TagSpec extra;
+    extra.name = QStringLiteral("Extra");
+    extra.address = QStringLiteral("D105");
+    QVERIFY2(session_->AddTag(extra, &error), qPrintable(error));
+    QVERIFY2(session_->RemoveTag(RowOf(table, "Offset"), &error), qPrintable(error));
+    QCOMPARE(RowOf(table, "Offset"), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Extra", TagTableModel::kQuality), QStringLiteral("good"),
+                              kSettleMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Setpoint", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QCOMPARE(Cell(table, "Setpoint", TagTableModel::kValue), QStringLiteral("1.75 degC"));
+    QVERIFY(session_->Traffic()->rowCount() >= trafficBefore);
+    QVERIFY(session_->Statistics()->Stats().exchanges >= exchangesBefore);
+    const std::vector<TrendSeries>& series = session_->Trend()->Series();
+    QCOMPARE(series.size(), size_t{1});
+    QCOMPARE(series[0].tag, RowOf(table, "Tank1Level"));
+    QVERIFY(series[0].points.size() >= 2);
+
+    const QString saved = dir_.filePath(QStringLiteral("saved.json"));
+    QVERIFY2(session_->SaveTags(saved, &error), qPrintable(error));
+    std::vector<TagSpec> back;
+    QVERIFY2(ReadTagSpecs(saved, &back, &error), qPrintable(error));
+    QStringList names;
+    for (const TagSpec& tag : back) names << tag.name;
+    QCOMPARE(names, QStringList({"Tank1Level", "Setpoint", "Pump2Run", "Heater", "Mode", "Extra"}));
+    QCOMPARE(back[1].address, QStringLiteral("D200@f32"));
+    QCOMPARE(back[1].unit, QStringLiteral("degC"));
+    QVERIFY(back[1].writable);
+  }
+
+  // A connect that fails, on the line or on its tag file, leaves the working session running as
+  // it was, with its logs; and nothing is remembered from a connect the operator did not choose.
+  void FailedConnectKeepsTheSession_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("tags");
+    QTest::newRow("no such line") << "/dev/rk27-no-such-line" << QString();
+    QTest::newRow("bad tag file") << QString() << R"({"tags": [{"name": "X"}]})";
+  }
+  void FailedConnectKeepsTheSession() {
+    QFETCH(QString, device);
+    QFETCH(QString, tags);
+    QVERIFY(Connect(Line()));
+    const TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    const QString description = session_->Description();
+    const int trafficBefore = session_->Traffic()->rowCount();
+    ConnectionSettings wrong = Line();
+    if (!device.isEmpty()) wrong.SetDeviceText(device);
+    if (!tags.isEmpty()) wrong.tagsFile = WriteTags(tags.toUtf8().constData(), "wrong.json");
+    QString error;
+    QVERIFY(!window_->Connect(wrong, &error, true));
+    QVERIFY(session_->IsOpen());
+    QCOMPARE(session_->Description(), description);
+    QCOMPARE(session_->Settings().DeviceText(), sim_->Path());
+    QVERIFY(session_->Traffic()->rowCount() >= trafficBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
+                              QStringLiteral("good"), kSettleMs);
+    QVERIFY(settingsFile_->allKeys().isEmpty());
+  }
+
   void ConnectionDialogKeepsEverySetting() {
     ConnectionSettings given;
     given.SetDeviceText(QStringLiteral("/dev/ttyS7"));
@@ -405,6 +488,32 @@ class PanelSimTest : public QObject {
     QCOMPARE(ConnectionDialog(given).Settings().DeviceText(), given.DeviceText());
   }
 
+  // --help and --version answer without any display, and so does a slip on the command line.
+  void CommandLineWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--baud <RATE>";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "rk27panel 1.";
+    QTest::newRow("slip") << QStringList{"-b", "7"} << 2 << "not a standard rate";
+  }
+  void CommandLineWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    panel.setProcessEnvironment(env);
+    panel.start(QStringLiteral(RK27PANEL_PATH), arguments);
+    QVERIFY(panel.waitForFinished(kSettleMs));
+    QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.exitCode(), status);
+    const QString output =
+        QString::fromUtf8(panel.readAllStandardOutput() + panel.readAllStandardError());
+    QVERIFY2(output.contains(text), qPrintable(output));
+  }
+
   void ScreenshotFromTheCommandLine() {
     const QString png = dir_.filePath(QStringLiteral("panel.png"));
     QProcess panel;
@@ -421,6 +530,8 @@ class PanelSimTest : public QObject {
     const QImage image(png);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 0 && image.height() > 0);
+    // A run from the command line leaves the remembered connection alone.
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("rk27/rk27panel.conf"))));
   }
 
  private:

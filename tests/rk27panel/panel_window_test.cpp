@@ -2,6 +2,7 @@
 // before a write, and the banner while the line is down.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
+#include "rk27panel/ui/state_colours.h"
 
 namespace rk27panel::test {
 namespace {
@@ -41,8 +43,11 @@ class PanelWindowTest : public QObject {
     settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
                                             QSettings::IniFormat);
     session_ = std::make_unique<PanelSession>(
-        [this](const ConnectionSettings&, const std::vector<TagSpec>&, QString*) {
-          auto port = std::make_unique<FakeSessionPort>(PlantTags());
+        [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
+          std::vector<TagInfo> infos;
+          for (const TagSpec& t : tags)
+            infos.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
+          auto port = std::make_unique<FakeSessionPort>(tags.empty() ? PlantTags() : infos);
           port_ = port.get();
           return std::unique_ptr<SessionPort>(std::move(port));
         });
@@ -132,7 +137,108 @@ class PanelWindowTest : public QObject {
     QVERIFY(session_->Line()->Outages() == 1);
   }
 
+  // Delete in the table (also in its context menu) removes the selected tag; the traffic stays.
+  void DeleteRemovesTheSelectedTag() {
+    QVERIFY(window_->Connect(WithTags({"A", "B", "C"}), &error_));
+    port_->AddTraffic(TrafficEvent{TrafficKind::kLine,
+                                   QDateTime::currentDateTimeUtc(),
+                                   {},
+                                   {},
+                                   -1,
+                                   QStringLiteral("seen"),
+                                   false});
+    QTRY_COMPARE(session_->Traffic()->rowCount(), 1);
+    QTableView* view = window_->TagView();
+    QVERIFY(Named(view->actions(), QStringLiteral("Remove tag")) != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    view->setFocus();
+    view->selectRow(1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(session_->Tags()->rowCount(), 2);
+    QCOMPARE(session_->Tags()->InfoAt(1).name, QStringLiteral("C"));
+    QVERIFY(session_->Traffic()->rowCount() >= 1);
+    QCOMPARE(session_->Traffic()->data(session_->Traffic()->index(0, TrafficLog::kResult)),
+             QVariant(QStringLiteral("seen")));
+  }
+
+  void MenusAndKeys() {
+    QStringList menus;
+    for (QAction* menu : window_->menuBar()->actions()) menus << menu->text().remove('&');
+    QCOMPARE(menus, QStringList({"File", "Line", "Tags", "View", "Help"}));
+    const QList<QAction*> actions = window_->findChildren<QAction*>();
+    QCOMPARE(Named(actions, "Open tag file...")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(Named(actions, "Save tag file...")->shortcut(), QKeySequence(QKeySequence::Save));
+    QCOMPARE(Named(actions, "Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    // Tab leaves the table for the next widget.
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTableView* view = window_->TagView();
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTRY_VERIFY(!view->hasFocus());
+  }
+
+  // The layout and the plotted tags come back in the next window.
+  void LayoutComesBack() {
+    constexpr int kWidth = 333;
+    window_->TagView()->setColumnWidth(0, kWidth);
+    session_->Trend()->Select({kSetpoint}, *session_->Tags());
+    window_->SaveLayout();
+    window_.reset();
+    session_->Close();
+    session_->Trend()->Select({}, *session_->Tags());
+    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
+    QCOMPARE(window_->TagView()->columnWidth(0), kWidth);
+    QVERIFY(window_->Connect(ConnectionSettings{}, &error_));
+    QCOMPARE(session_->Trend()->Series().size(), size_t{1});
+    QCOMPARE(session_->Trend()->Series()[0].tag, kSetpoint);
+  }
+
+  // On a dark palette the state colours are shades that stay readable on its base.
+  void StateColoursFollowTheTheme_data() {
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20);
+  }
+  void StateColoursFollowTheTheme() {
+    QFETCH(QColor, base);
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Base, base);
+    QApplication::setPalette(palette);
+    constexpr int kReadable = 60;  // lightness apart, on QColor's scale of 255
+    for (CellState state : {CellState::kGood, CellState::kStale, CellState::kFailed,
+                            CellState::kOutgoing, CellState::kIdle}) {
+      const int apart = std::abs(StateColour(state).lightness() - base.lightness());
+      QVERIFY2(apart >= kReadable, qPrintable(QString::number(static_cast<int>(state))));
+    }
+    QApplication::setPalette(before);
+  }
+
  private:
+  static QAction* Named(const QList<QAction*>& actions, const QString& text) {
+    for (QAction* action : actions) {
+      if (action->text().remove('&') == text) return action;
+    }
+    return nullptr;
+  }
+
+  // A connection whose tag file holds tags of these names.
+  ConnectionSettings WithTags(const QStringList& names) {
+    QStringList tags;
+    for (const QString& name : names) {
+      tags << QStringLiteral(R"({"name": "%1", "address": "D1"})").arg(name);
+    }
+    const QString path = dir_.filePath(QStringLiteral("tags.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(QStringLiteral(R"({"tags": [%1]})").arg(tags.join(',')).toUtf8());
+    }
+    ConnectionSettings settings;
+    settings.tagsFile = path;
+    return settings;
+  }
+
   QLineEdit* OpenEditor() {
     QTableView* view = window_->TagView();
     const QModelIndex cell = view->model()->index(kSetpoint, TagTableModel::kValue);
@@ -146,6 +252,7 @@ class PanelWindowTest : public QObject {
   std::unique_ptr<PanelSession> session_;
   std::unique_ptr<MainWindow> window_;
   FakeSessionPort* port_ = nullptr;
+  QString error_;
 };
 
 }  // namespace rk27panel::test

@@ -4,6 +4,7 @@
 
 #include "host/tag_file.h"
 #include "rk27panel/link/host_session_port.h"
+#include "rk27panel/link/kept_simulator.h"
 #include "rk27panel/model/panel_text.h"
 #include "simlink/sim_options.h"
 #include "simlink/simulated_backend.h"
@@ -28,10 +29,11 @@ bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
   tag->unit = spec.unit.toStdString();
   tag->writable = spec.writable;
   tag->description = spec.description.toStdString();
+  tag->alarm = spec.alarm;
   return true;
 }
 
-bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& handTags,
+bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& tags,
                        const QString& driverPath, rk27host::SessionSettings* s, QString* error) {
   s->device = c.DeviceText().toStdString();
   s->driverPath = driverPath.toStdString();
@@ -47,12 +49,7 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   s->driver.defaultStation = c.defaultStation;
   s->driver.retryLimit = c.retries;
   s->period = std::chrono::milliseconds(c.periodMs);
-  std::string why;
-  if (!c.tagsFile.isEmpty() && !rk27host::ReadTagFile(c.tagsFile.toStdString(), &s->tags, &why)) {
-    *error = FromStd(why);
-    return false;
-  }
-  for (const TagSpec& spec : handTags) {
+  for (const TagSpec& spec : tags) {
     rk27host::Tag tag;
     if (!HostTag(spec, &tag, error)) return false;
     s->tags.push_back(std::move(tag));
@@ -63,17 +60,21 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
 }  // namespace
 
 SessionFactory HostSessionFactory(const QString& driverPath) {
-  return [driverPath](const ConnectionSettings& settings, const std::vector<TagSpec>& handTags,
-                      QString* error) -> std::unique_ptr<SessionPort> {
-    rk27host::SessionSettings s;
-    if (!SessionSettingsOf(settings, handTags, driverPath, &s, error)) return nullptr;
-    if (s.device == rk27simlink::kSimDevice) {
-      rk27simlink::RegisterSimulatedBackend(rk27simlink::SimulatedPlcFor({}, s));
-    }
-    auto port = std::make_unique<HostSessionPort>(std::move(s));
-    if (!port->Start(error)) return nullptr;
-    return port;
-  };
+  // One simulated PLC for all the sessions of this factory, so that its image outlives a change
+  // of tags.
+  auto simulator = std::make_shared<KeptSimulator>();
+  return
+      [driverPath, simulator](const ConnectionSettings& settings, const std::vector<TagSpec>& tags,
+                              QString* error) -> std::unique_ptr<SessionPort> {
+        rk27host::SessionSettings s;
+        if (!SessionSettingsOf(settings, tags, driverPath, &s, error)) return nullptr;
+        if (s.device == rk27simlink::kSimDevice) {
+          simulator->Register(rk27simlink::SimulatedPlcFor({}, s));
+        }
+        auto port = std::make_unique<HostSessionPort>(std::move(s));
+        if (!port->Start(error)) return nullptr;
+        return port;
+      };
 }
 
 }  // namespace rk27panel

@@ -40,7 +40,7 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
     tags.push_back(TagInfo{
         FromStd(tag.name),
         QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address))),
-        FromStd(tag.unit), FromStd(tag.description), tag.writable, IsBitTag(tag)});
+        FromStd(tag.unit), FromStd(tag.description), tag.writable, IsBitTag(tag), tag.alarm});
   }
   return tags;
 }

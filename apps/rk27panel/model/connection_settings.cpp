@@ -73,6 +73,18 @@ void ConnectionSettings::SetDeviceText(const QString& text) {
   serialPort = text;
 }
 
+QString ConnectionSettings::Summary() const {
+  return QStringLiteral("%1 8%2%3, station %4, block %5, retries %6, period %7 ms, timeout %8 ms")
+      .arg(baud)
+      .arg(QChar(parity))
+      .arg(stopBits)
+      .arg(defaultStation)
+      .arg(autoBlockSize ? QStringLiteral("auto") : QString::number(blockSize))
+      .arg(retries)
+      .arg(periodMs)
+      .arg(responseTimeoutMs);
+}
+
 void ConnectionSettings::Save(QSettings& settings) const {
   settings.beginGroup(QStringLiteral("connection"));
   settings.setValue(QStringLiteral("kind"), QString::fromLatin1(LinkKindName(kind)));

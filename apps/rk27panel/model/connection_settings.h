@@ -51,6 +51,9 @@ struct ConnectionSettings {
   // Takes the link from a device text in the same forms; any other text is a serial device.
   void SetDeviceText(const QString& text);
 
+  // "19200 8E1, station 1, block 32, retries 2, period 1000 ms, timeout 1000 ms".
+  QString Summary() const;
+
   void Save(QSettings& settings) const;
   // Missing or unusable entries keep their defaults.
   static ConnectionSettings Load(QSettings& settings);

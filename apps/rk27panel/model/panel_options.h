@@ -5,6 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "rk27panel/model/connection_settings.h"
 
 namespace rk27panel {
 
@@ -16,12 +20,20 @@ struct PanelOptions {
   QString screenshot;
   double afterSeconds = kDefaultAfterSeconds;
   bool help = false;
+  bool version = false;
+  // The line and driver options given, by long name with their values, in the order given.
+  std::vector<std::pair<QString, QString>> line;
 };
 
 // Parses the arguments (the program's name first); false with a message naming the bad one.
 bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QString* error);
 
 QString PanelHelpText();
+// "rk27panel 1.0.0", with its newline.
+QString PanelVersionText();
+
+// Sets the line options given on the command line in `settings`; false with the message.
+bool ApplyLineOptions(const PanelOptions& options, ConnectionSettings* settings, QString* error);
 
 }  // namespace rk27panel
 

@@ -13,10 +13,10 @@
 
 namespace rk27panel {
 
-// Opens the line of `settings` with the tags of its tag file followed by `handTags`, and starts
-// polling; null with a message (naming file, tag and field for a bad tag) when that fails.
+// Opens the line of `settings` with `tags` (the panel has read its tag file into them), and
+// starts polling; null with a message (naming the tag and field for a bad tag) when that fails.
 using SessionFactory = std::function<std::unique_ptr<SessionPort>(
-    const ConnectionSettings& settings, const std::vector<TagSpec>& handTags, QString* error)>;
+    const ConnectionSettings& settings, const std::vector<TagSpec>& tags, QString* error)>;
 
 }  // namespace rk27panel
 

@@ -50,6 +50,7 @@ struct TagInfo {
   QString description;
   bool writable = false;
   bool bit = false;  // a single bit, written and confirmed as ON or OFF
+  rk27host::TagAlarm alarm;
 };
 
 // A write checked against the tag's type and scale, for the operator to confirm before it is
@@ -69,6 +70,7 @@ struct TagSpec {
   QString unit;
   bool writable = false;
   QString description;
+  rk27host::TagAlarm alarm;
 };
 
 struct PortStats {

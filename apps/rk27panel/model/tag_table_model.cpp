@@ -88,6 +88,20 @@ void TagTableModel::Refresh(const QDateTime& now) {
   if (first >= 0) emit dataChanged(index(first, kValue), index(last, kWrite));
 }
 
+QString LocaleNumberAsTyped(const QString& typed, const QLocale& locale) {
+  const QString text = typed.trimmed();
+  // Only a number written with the locale's own decimal sign is the locale's: elsewhere the
+  // plain form ("2.5", "0x1F", "ON") is meant, and a group sign is never guessed at.
+  if (locale.decimalPoint() == QLatin1Char('.') || !text.contains(locale.decimalPoint())) {
+    return text;
+  }
+  QLocale strict = locale;
+  strict.setNumberOptions(QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double value = strict.toDouble(text, &ok);
+  return ok ? QString::number(value, 'g', QLocale::FloatingPointShortest) : text;
+}
+
 bool TagTableModel::ProposeWrite(int row, const QString& typed, WriteProposal* proposal) {
   if (port_ == nullptr || row < 0 || row >= rowCount()) return false;
   const Row& r = rows_[static_cast<size_t>(row)];
@@ -97,7 +111,7 @@ bool TagTableModel::ProposeWrite(int row, const QString& typed, WriteProposal* p
   }
   WriteCheck check;
   QString reason;
-  if (!port_->CheckWrite(row, typed.trimmed(), &check, &reason)) {
+  if (!port_->CheckWrite(row, LocaleNumberAsTyped(typed, QLocale()), &check, &reason)) {
     Refuse(row, reason);
     return false;
   }

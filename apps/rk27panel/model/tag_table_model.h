@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QLocale>
 #include <vector>
 
 #include "rk27panel/model/session_port.h"
@@ -21,6 +22,10 @@ struct WriteProposal {
   QString range;    // the values the tag takes
   WriteCheck check;
 };
+
+// A value typed in the locale's number form ("2,5" in de_DE) in the plain form the tags take
+// ("2.5"); any other text as typed, trimmed.
+QString LocaleNumberAsTyped(const QString& typed, const QLocale& locale);
 
 class TagTableModel : public QAbstractTableModel {
   Q_OBJECT

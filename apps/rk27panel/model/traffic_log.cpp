@@ -1,5 +1,8 @@
 #include "rk27panel/model/traffic_log.h"
 
+#include <QDateTime>
+#include <utility>
+
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/text_file.h"
 
@@ -32,8 +35,13 @@ TrafficLog::TrafficLog(int capacity, QObject* parent)
     : QAbstractTableModel(parent), capacity_(capacity) {}
 
 void TrafficLog::Append(std::vector<TrafficEvent> events) {
-  if (paused_ || events.empty()) return;
   const size_t capacity = static_cast<size_t>(capacity_);
+  if (paused_) {
+    for (TrafficEvent& e : events) held_.push_back(std::move(e));
+    if (held_.size() > capacity) held_.erase(held_.begin(), held_.end() - capacity_);
+    return;
+  }
+  if (events.empty()) return;
   if (events.size() > capacity) events.erase(events.begin(), events.end() - capacity_);
   const size_t overflow =
       events_.size() + events.size() > capacity ? events_.size() + events.size() - capacity : 0;
@@ -48,9 +56,16 @@ void TrafficLog::Append(std::vector<TrafficEvent> events) {
   endInsertRows();
 }
 
+void TrafficLog::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (!paused_) Append(std::exchange(held_, {}));
+}
+
 void TrafficLog::Clear() {
   beginResetModel();
   events_.clear();
+  held_.clear();
   endResetModel();
 }
 
@@ -90,7 +105,14 @@ QString TrafficLog::Text(const std::vector<int>& rows) const {
 }
 
 bool TrafficLog::Save(const QString& path, QString* error) const {
-  return WriteTextFile(path, Text(), error);
+  QString text = QStringLiteral("# rk27panel traffic, saved %1\n")
+                     .arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+  for (const QString& line : header_) text += QStringLiteral("# ") + line + '\n';
+  text += Text();
+  TrafficLog held(capacity_);
+  held.Append(held_);
+  text += held.Text();
+  return WriteTextFile(path, text, error);
 }
 
 int TrafficLog::rowCount(const QModelIndex& parent) const {

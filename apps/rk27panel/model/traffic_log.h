@@ -1,5 +1,6 @@
 // The traffic monitor's rows: frames out, replies in, results and line events, newest last, kept
-// to a bounded number. Paused, it lets events pass by unrecorded.
+// to a bounded number. Paused, the rows stand still while the events are still recorded, and
+// they come in when it goes on.
 #ifndef RK27PANEL_MODEL_TRAFFIC_LOG_H
 #define RK27PANEL_MODEL_TRAFFIC_LOG_H
 
@@ -24,12 +25,15 @@ class TrafficLog : public QAbstractTableModel {
   explicit TrafficLog(int capacity = kDefaultCapacity, QObject* parent = nullptr);
 
   void Append(std::vector<TrafficEvent> events);
-  void SetPaused(bool paused) { paused_ = paused; }
+  void SetPaused(bool paused);
   bool Paused() const { return paused_; }
   void Clear();
 
   // Tab-separated lines of the given rows (all rows when empty), for the clipboard and files.
   QString Text(const std::vector<int>& rows = {}) const;
+  // The lines a saved file starts with after its time: the line and its settings.
+  void SetHeader(const QStringList& lines) { header_ = lines; }
+  // The rows, and those held while paused, after a header of "# " lines.
   bool Save(const QString& path, QString* error) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,6 +48,8 @@ class TrafficLog : public QAbstractTableModel {
   int capacity_;
   bool paused_ = false;
   std::deque<TrafficEvent> events_;
+  std::vector<TrafficEvent> held_;  // recorded while paused, at most the capacity
+  QStringList header_;
 };
 
 }  // namespace rk27panel

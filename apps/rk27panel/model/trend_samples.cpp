@@ -39,6 +39,20 @@ void TrendSamples::Select(const std::vector<int>& tags, const TagTableModel& tab
   emit SeriesChanged();
 }
 
+void TrendSamples::Follow(const TagTableModel& table) {
+  std::vector<TrendSeries> kept;
+  for (TrendSeries& s : series_) {
+    for (int row = 0; row < table.rowCount(); ++row) {
+      if (table.InfoAt(row).name != s.name) continue;
+      s.tag = row;
+      kept.push_back(std::move(s));
+      break;
+    }
+  }
+  series_ = std::move(kept);
+  emit SeriesChanged();
+}
+
 bool TrendSamples::Selected(int tag) const {
   return std::any_of(series_.begin(), series_.end(),
                      [tag](const TrendSeries& s) { return s.tag == tag; });

@@ -31,6 +31,9 @@ class TrendSamples : public QObject {
   // Which tags are plotted; the samples of tags no longer chosen are dropped.
   void Select(const std::vector<int>& tags, const TagTableModel& table);
   bool Selected(int tag) const;
+  // After the table changed its tags: each series follows its tag by name, with its samples; a
+  // series whose tag went is dropped.
+  void Follow(const TagTableModel& table);
   // Takes one sample of every chosen tag whose value is good.
   void Sample(const QDateTime& time, const TagTableModel& table);
   void Clear();

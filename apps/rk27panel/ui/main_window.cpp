@@ -1,8 +1,10 @@
 #include "rk27panel/ui/main_window.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -12,6 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "rk27panel/model/panel_options.h"
+#include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/line_banner.h"
@@ -26,6 +30,12 @@ namespace rk27panel {
 namespace {
 
 constexpr int kStatusMessageMs = 8000;
+// Where the layout is remembered, beside the connection.
+const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kStateKey = QStringLiteral("window/state");
+const QString kSplitKey = QStringLiteral("window/split");
+const QString kColumnsKey = QStringLiteral("window/tagColumns");
+const QString kPlottedKey = QStringLiteral("window/plotted");
 constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 720;
 // Typical entries of the tag table's columns; the last column stretches.
@@ -46,20 +56,29 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   CompactRows(statistics);
   statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-  auto* traffic = new TrafficView(session_->Traffic());
-  auto* trend = new TrendView(session_->Trend());
-  connect(traffic, &TrafficView::Message, this, &MainWindow::ShowMessage);
-  connect(trend, &TrendView::Message, this, &MainWindow::ShowMessage);
-  connect(trend, &TrendView::PlotSelected, this, &MainWindow::PlotSelected);
+  traffic_ = new TrafficView(session_->Traffic());
+  trend_ = new TrendView(session_->Trend());
+  connect(traffic_, &TrafficView::Message, this, &MainWindow::ShowMessage);
+  connect(trend_, &TrendView::Message, this, &MainWindow::ShowMessage);
+  connect(trend_, &TrendView::PlotSelected, this, &MainWindow::PlotSelected);
 
-  auto* tabs = new QTabWidget;
-  tabs->addTab(traffic, tr("Traffic"));
-  tabs->addTab(statistics, tr("Statistics"));
-  tabs->addTab(trend, tr("Trend"));
+  tabs_ = new QTabWidget;
+  tabs_->addTab(traffic_, tr("Traffic"));
+  auto* statisticsPage = new QWidget;
+  auto* statisticsTools = new QToolBar;
+  statisticsTools->addAction(tr("Reset"), session_, &PanelSession::ResetStatistics);
+  auto* statisticsLayout = new QVBoxLayout(statisticsPage);
+  statisticsLayout->setContentsMargins(0, 0, 0, 0);
+  statisticsLayout->addWidget(statisticsTools);
+  statisticsLayout->addWidget(statistics);
+  tabs_->addTab(statisticsPage, tr("Statistics"));
+  tabs_->addTab(trend_, tr("Trend"));
+  tabs_->addTab(new AlarmView(session_->Alarms()), tr("Alarms"));
 
-  auto* split = new QSplitter(Qt::Vertical);
+  split_ = new QSplitter(Qt::Vertical);
+  auto* split = split_;
   split->addWidget(BuildTagTable());
-  split->addWidget(tabs);
+  split->addWidget(tabs_);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
   auto* central = new QWidget;
@@ -71,6 +90,7 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   setCentralWidget(central);
 
   line_ = new QLabel;
+  statusBar()->addPermanentWidget(new AlarmCount(session_->Alarms()));
   statusBar()->addPermanentWidget(line_);
   auto showLine = [this] { line_->setText(session_->Description()); };
   showLine();
@@ -78,6 +98,34 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   connect(session_, &PanelSession::Closed, this, showLine);
   connect(session_->Tags(), &TagTableModel::WriteRefused, this, &MainWindow::ShowMessage);
   BuildActions();
+  RestoreLayout();
+}
+
+void MainWindow::RestoreLayout() {
+  restoreGeometry(settings_->value(kGeometryKey).toByteArray());
+  restoreState(settings_->value(kStateKey).toByteArray());
+  split_->restoreState(settings_->value(kSplitKey).toByteArray());
+  tagView_->horizontalHeader()->restoreState(settings_->value(kColumnsKey).toByteArray());
+  plotAgain_ = settings_->value(kPlottedKey).toStringList();
+  connect(session_, &PanelSession::Opened, this, [this] {
+    if (plotAgain_.isEmpty() || !session_->Trend()->Series().empty()) return;
+    std::vector<int> tags;
+    const TagTableModel& table = *session_->Tags();
+    for (int row = 0; row < table.rowCount(); ++row) {
+      if (plotAgain_.contains(table.InfoAt(row).name)) tags.push_back(row);
+    }
+    if (!tags.empty()) session_->Trend()->Select(tags, table);
+  });
+}
+
+void MainWindow::SaveLayout() {
+  settings_->setValue(kGeometryKey, saveGeometry());
+  settings_->setValue(kStateKey, saveState());
+  settings_->setValue(kSplitKey, split_->saveState());
+  settings_->setValue(kColumnsKey, tagView_->horizontalHeader()->saveState());
+  QStringList plotted;
+  for (const TrendSeries& series : session_->Trend()->Series()) plotted << series.name;
+  settings_->setValue(kPlottedKey, plotted);
 }
 
 QWidget* MainWindow::BuildTagTable() {
@@ -90,6 +138,9 @@ QWidget* MainWindow::BuildTagTable() {
   // Queued: the question opens once the editor has closed.
   connect(values, &ValueDelegate::WriteAsked, this, &MainWindow::AskWrite, Qt::QueuedConnection);
   tagView_->setWordWrap(false);
+  // Tab moves on to the next widget; the arrows move within the table.
+  tagView_->setTabKeyNavigation(false);
+  tagView_->setContextMenuPolicy(Qt::ActionsContextMenu);
   CompactRows(tagView_);
   tagView_->horizontalHeader()->setStretchLastSection(true);
   SizeColumns(tagView_, kTagColumnSamples);
@@ -97,36 +148,79 @@ QWidget* MainWindow::BuildTagTable() {
 }
 
 void MainWindow::BuildActions() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  QAction* open = file->addAction(tr("&Open tag file..."), this, &MainWindow::OpenTagFile);
+  open->setShortcut(QKeySequence::Open);
+  QAction* save = file->addAction(tr("&Save tag file..."), this, &MainWindow::SaveTagFile);
+  save->setShortcut(QKeySequence::Save);
+  file->addSeparator();
+  file->addAction(tr("Export &traffic..."), traffic_, &TrafficView::Save);
+  file->addAction(tr("Export t&rend..."), trend_, &TrendView::Export);
+  file->addSeparator();
+  QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* lineMenu = menuBar()->addMenu(tr("&Line"));
+  QAction* connectLine =
+      lineMenu->addAction(tr("&Connect..."), this, &MainWindow::ShowConnectionDialog);
+  QAction* disconnect = lineMenu->addAction(tr("&Disconnect"), session_, &PanelSession::Close);
+  QAction* once = lineMenu->addAction(tr("Read once"), this, &MainWindow::ReadSelectedOnce);
+  once->setShortcut(QKeySequence::Refresh);
+
+  QMenu* tagMenu = menuBar()->addMenu(tr("&Tags"));
+  QAction* add = tagMenu->addAction(tr("Add tag..."), this, &MainWindow::AddTag);
+  QAction* remove = tagMenu->addAction(tr("Remove tag"), this, &MainWindow::RemoveSelectedTags);
+  remove->setShortcut(QKeySequence::Delete);
+  // Only while the table itself has the focus, so that Delete in an editor stays the editor's.
+  remove->setShortcutContext(Qt::WidgetShortcut);
+  QAction* plot = tagMenu->addAction(tr("Plot"), this, &MainWindow::PlotSelected);
+  tagView_->addActions({once, plot, remove});
+
   QToolBar* tools = addToolBar(tr("Panel"));
   tools->setObjectName(QStringLiteral("panelTools"));
-  tools->addAction(tr("Connect..."), this, &MainWindow::ShowConnectionDialog);
-  QAction* disconnect = tools->addAction(tr("Disconnect"), session_, &PanelSession::Close);
+  tools->addActions({connectLine, disconnect});
   tools->addSeparator();
-  tools->addAction(tr("Open tag file..."), this, &MainWindow::OpenTagFile);
-  QAction* add = tools->addAction(tr("Add tag..."), this, &MainWindow::AddTag);
-  QAction* once = tools->addAction(tr("Read once"), this, &MainWindow::ReadSelectedOnce);
-  QAction* plot = tools->addAction(tr("Plot"), this, &MainWindow::PlotSelected);
-  const QList<QAction*> needLine = {disconnect, add, once, plot};
-  auto enable = [needLine](bool open) {
-    for (QAction* action : needLine) action->setEnabled(open);
+  tools->addActions({open, add, once, plot});
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->addAction(tools->toggleViewAction());
+  view->addSeparator();
+  for (int i = 0; i < tabs_->count(); ++i) {
+    QAction* show =
+        view->addAction(tabs_->tabText(i), tabs_, [this, i] { tabs_->setCurrentIndex(i); });
+    show->setShortcut(QKeySequence(Qt::ALT + Qt::Key_1 + i));
+  }
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(tr("&About rk27panel"), this, &MainWindow::ShowAbout);
+
+  const QList<QAction*> needLine = {disconnect, add, remove, once, plot, save};
+  auto enable = [needLine](bool running) {
+    for (QAction* action : needLine) action->setEnabled(running);
   };
   enable(session_->IsOpen());
   connect(session_, &PanelSession::Opened, this, [enable] { enable(true); });
   connect(session_, &PanelSession::Closed, this, [enable] { enable(false); });
 }
 
-bool MainWindow::Connect(const ConnectionSettings& settings, QString* error) {
-  settings.Save(*settings_);
-  if (session_->Open(settings, error)) return true;
+bool MainWindow::Connect(const ConnectionSettings& settings, QString* error, bool remember) {
+  if (session_->Open(settings, error)) {
+    if (remember) settings.Save(*settings_);
+    return true;
+  }
   ShowMessage(*error);
   return false;
 }
 
 void MainWindow::ShowConnectionDialog() {
-  ConnectionDialog dialog(ConnectionSettings::Load(*settings_), this);
+  AskConnection(ConnectionSettings::Load(*settings_));
+}
+
+void MainWindow::AskConnection(const ConnectionSettings& start) {
+  ConnectionDialog dialog(start, this);
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
-  if (!Connect(dialog.Settings(), &error)) QMessageBox::warning(this, tr("Connect"), error);
+  if (!Connect(dialog.Settings(), &error, true)) QMessageBox::warning(this, tr("Connect"), error);
 }
 
 void MainWindow::OpenTagFile() {
@@ -136,8 +230,40 @@ void MainWindow::OpenTagFile() {
                                                     tr("Tag files (*.json);;All files (*)"));
   if (path.isEmpty()) return;
   settings.tagsFile = path;
+  // Without a line the operator says which one first.
+  if (!session_->IsOpen()) {
+    AskConnection(settings);
+    return;
+  }
   QString error;
-  if (!Connect(settings, &error)) QMessageBox::warning(this, tr("Tag file"), error);
+  if (!Connect(settings, &error, true)) QMessageBox::warning(this, tr("Tag file"), error);
+}
+
+void MainWindow::SaveTagFile() {
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Save tag file"), session_->Settings().tagsFile,
+                                   tr("Tag files (*.json);;All files (*)"));
+  if (path.isEmpty()) return;
+  QString error;
+  ShowMessage(session_->SaveTags(path, &error) ? tr("tags saved to %1").arg(path) : error);
+}
+
+void MainWindow::RemoveSelectedTags() {
+  std::vector<int> tags = SelectedTags();
+  // From the last, so that the rows still to go keep their numbers.
+  for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+    QString error;
+    if (!session_->RemoveTag(*it, &error)) {
+      ShowMessage(error);
+      return;
+    }
+  }
+}
+
+void MainWindow::ShowAbout() {
+  QMessageBox::about(
+      this, tr("About rk27panel"),
+      tr("%1\nOperator panel for the RK27 series PLCs.").arg(PanelVersionText().trimmed()));
 }
 
 void MainWindow::AddTag() {

@@ -9,6 +9,8 @@
 #include "rk27panel/model/panel_session.h"
 
 class QLabel;
+class QSplitter;
+class QTabWidget;
 class QTableView;
 
 namespace rk27panel {
@@ -20,19 +22,28 @@ class MainWindow : public QMainWindow {
   // `settings` keeps the last connection; both outlive the window.
   MainWindow(PanelSession* session, QSettings* settings, QWidget* parent = nullptr);
 
-  // Connects without a dialog and remembers the settings; false with the error, which the
-  // status bar shows as well.
-  bool Connect(const ConnectionSettings& settings, QString* error);
-  // Asks for the connection in the dialog, starting from the remembered one.
+  // Connects without a dialog; false with the error, which the status bar shows as well. A
+  // connection the operator chose (`remember`) is remembered once it works.
+  bool Connect(const ConnectionSettings& settings, QString* error, bool remember = false);
+  // Asks for the connection in the dialog, starting from the remembered one, or from `start`.
   void ShowConnectionDialog();
+  void AskConnection(const ConnectionSettings& start);
 
   QTableView* TagView() const { return tagView_; }
+
+  // The window's place and size, the splitter, the tag table's columns and the plotted tags, for
+  // the next run; the constructor takes them back.
+  void SaveLayout();
 
  private:
   QWidget* BuildTagTable();
   void BuildActions();
+  void RestoreLayout();
   void OpenTagFile();
+  void SaveTagFile();
   void AddTag();
+  void RemoveSelectedTags();
+  void ShowAbout();
   void ReadSelectedOnce();
   // Checks a value typed in the table and asks the operator to confirm the write.
   void AskWrite(int row, const QString& typed);
@@ -43,7 +54,13 @@ class MainWindow : public QMainWindow {
   PanelSession* session_;
   QSettings* settings_;
   QTableView* tagView_ = nullptr;
+  QSplitter* split_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  class TrafficView* traffic_ = nullptr;
+  class TrendView* trend_ = nullptr;
   QLabel* line_ = nullptr;
+  // Plotted in the last run, plotted again once a session has them.
+  QStringList plotAgain_;
 };
 
 }  // namespace rk27panel

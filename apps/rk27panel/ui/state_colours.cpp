@@ -2,10 +2,18 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace rk27panel {
 
-QColor StateColour(CellState state) {
+namespace {
+
+// Lightness from which a background counts as light (QColor's scale, 0 to 255).
+constexpr int kLightBackground = 128;
+
+// The colours on a light background; a dark one takes lighter shades of the same hues.
+QColor LightThemeColour(CellState state) {
   switch (state) {
     case CellState::kGood:
     case CellState::kIncoming:
@@ -24,6 +32,34 @@ QColor StateColour(CellState state) {
       break;
   }
   return QColor();
+}
+
+QColor DarkThemeColour(CellState state) {
+  switch (state) {
+    case CellState::kGood:
+    case CellState::kIncoming:
+      return QColor(0x6f, 0xd0, 0x8c);
+    case CellState::kStale:
+      return QColor(0xf0, 0xb4, 0x4c);
+    case CellState::kFailed:
+      return QColor(0xff, 0x7b, 0x72);
+    case CellState::kIdle:
+      return QColor(0xa8, 0xa8, 0xa8);
+    case CellState::kOutgoing:
+      return QColor(0x79, 0xb8, 0xff);
+    case CellState::kDimmed:
+      return QColor(0x80, 0x80, 0x80);
+    case CellState::kPlain:
+      break;
+  }
+  return QColor();
+}
+
+}  // namespace
+
+QColor StateColour(CellState state) {
+  const bool dark = QGuiApplication::palette().color(QPalette::Base).lightness() < kLightBackground;
+  return dark ? DarkThemeColour(state) : LightThemeColour(state);
 }
 
 StateColours::StateColours(QAbstractItemModel* source, QObject* parent)

@@ -11,7 +11,8 @@
 
 namespace rk27panel {
 
-// The colour of a state's text; invalid for kPlain.
+// The colour of a state's text, readable on the application palette's base (light or dark);
+// invalid for kPlain.
 QColor StateColour(CellState state);
 
 class StateColours : public QIdentityProxyModel {

@@ -20,9 +20,12 @@ class TrafficView : public QWidget {
  signals:
   void Message(const QString& text);
 
+ public:
+  // Asks for a file and saves the log to it.
+  void Save();
+
  private:
   void Copy();
-  void Save();
 
   TrafficLog* log_;
   QTableView* table_;

@@ -24,10 +24,13 @@ class TrendView : public QWidget {
   void PlotSelected();
   void Message(const QString& text);
 
+ public:
+  // Asks for a file and exports the samples to it.
+  void Export();
+
  private:
   void RebuildSeries();
   void ShowSamples();
-  void Export();
 
   TrendSamples* samples_;
   QtCharts::QChart* chart_;
