@@ -25,6 +25,7 @@ class KeptTransport : public rk27host::Transport {
     if (!simulator_->Line(line_, &path_, error)) return false;
     serial_ = std::make_unique<rk27host::SerialTransport>(path_, line_);
     serial_->SetStopSignal(Stop());
+    serial_->ExpectModbusReplies(ModbusReplies());
     return serial_->Open(error);
   }
   bool Send(const QByteArray& frame, std::string* error) override {
@@ -33,7 +34,14 @@ class KeptTransport : public rk27host::Transport {
   rk27host::ReceiveStatus Receive(int expected, QByteArray* reply) override {
     return serial_->Receive(expected, reply);
   }
-  QByteArray Discard(bool awaitLate) override { return serial_->Discard(awaitLate); }
+  QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
+    return serial_->Discard(firstByteWithin);
+  }
+  rk27host::ListenWindows Windows() const override { return rk27host::WindowsFor(line_); }
+  void ExpectModbusReplies(bool modbus) override {
+    Transport::ExpectModbusReplies(modbus);
+    if (serial_) serial_->ExpectModbusReplies(modbus);
+  }
   void Drain() override {
     if (serial_) serial_->Drain();
   }
