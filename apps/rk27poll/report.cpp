@@ -19,6 +19,11 @@ namespace {
 using rk27host::Micros;
 
 constexpr double kMicrosPerMilli = 1000.0;
+// Garbled replies seen this often point at the line's settings rather than one bad frame.
+constexpr int kRepeatedFraming = 2;
+constexpr const char* kFramingHint =
+    "replies keep failing their CRC or framing: check the baud rate, parity and stop bits "
+    "(-b, -P, -s)";
 
 double Ms(Micros duration) {
   return static_cast<double>(duration.count()) / kMicrosPerMilli;
@@ -351,6 +356,53 @@ void Report::Summary(const RunSummary& s) {
 
 void Report::Warning(const std::string& text) {
   std::fprintf(stderr, "rk27poll: %s\n", text.c_str());
+}
+
+void Report::StationProbed(const StationProbe& p) {
+  if (options_.json) {
+    QJsonObject event{
+        {"event", "station"}, {"station", p.station}, {"answered", p.answered}, {"ms", p.ms}};
+    if (!p.exception.empty()) event["exception"] = Q(p.exception);
+    if (!p.fault.empty()) event["fault"] = Q(p.fault);
+    Emit(event);
+    return;
+  }
+  // A silent station is told by the summary alone: a scan of 247 stations lists what is there.
+  if (p.answered) {
+    Line("station " + std::to_string(p.station) + ": answered in " + Fixed(p.ms) + " ms" +
+         (p.exception.empty() ? "" : ", " + p.exception));
+  } else if (!p.fault.empty()) {
+    Line("station " + std::to_string(p.station) + ": invalid reply (" + p.fault + ")");
+  }
+}
+
+void Report::ScanDone(const ScanSummary& s) {
+  std::string hint;
+  if (s.framingFaults >= kRepeatedFraming) hint = kFramingHint;
+  if (options_.json) {
+    QJsonArray answered;
+    for (int station : s.answered) answered.append(station);
+    QJsonObject event{{"event", "summary"},
+                      {"line", Q(s.line)},
+                      {"probed", s.probed},
+                      {"answered", answered},
+                      {"seconds", s.seconds},
+                      {"interrupted", s.interrupted},
+                      {"framing_faults", s.framingFaults}};
+    if (!hint.empty()) event["hint"] = Q(hint);
+    if (!s.lineError.empty()) event["line_error"] = Q(s.lineError);
+    Emit(event);
+    return;
+  }
+  std::string list;
+  for (int station : s.answered) list += (list.empty() ? "" : ", ") + std::to_string(station);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
+  Line("scan of " + s.line + ": " + std::to_string(s.answered.size()) + " of " +
+       std::to_string(s.probed) + " stations answered" + (list.empty() ? "" : " (" + list + ")") +
+       " in " + seconds + " s" + (s.interrupted ? ", interrupted" : ""));
+  if (!s.lineError.empty()) Warning(s.lineError);
+  if (!hint.empty()) Warning(hint);
 }
 
 void Report::LineEvent(const std::string& text) {

@@ -40,6 +40,25 @@ struct RunSummary {
   int exitStatus = 0;
 };
 
+// What one station did with the probe of --scan.
+struct StationProbe {
+  int station = 0;
+  bool answered = false;  // a sound reply: data or an exception
+  double ms = 0;          // from the probe sent to the reply in, or to the timeout
+  std::string exception;  // "exception 2, illegal data address"
+  std::string fault;      // bytes came but failed a check: which one
+};
+
+struct ScanSummary {
+  std::string line;
+  int probed = 0;
+  std::vector<int> answered;
+  int framingFaults = 0;  // replies garbled as a line at the wrong settings garbles them
+  double seconds = 0;
+  bool interrupted = false;
+  std::string lineError;  // the line failed: the scan ended there
+};
+
 class Report : public rk27host::ExchangeObserver {
  public:
   explicit Report(const PollOptions& options) : options_(options) {}
@@ -50,6 +69,8 @@ class Report : public rk27host::ExchangeObserver {
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
   void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
+  void StationProbed(const StationProbe& probe);
+  void ScanDone(const ScanSummary& summary);
 
   void Discarded(const QByteArray& bytes) override;
   void FrameSent(const VarInfo& request, const QByteArray& frame) override;
