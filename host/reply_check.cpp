@@ -74,13 +74,31 @@ bool IsWrite(uint8_t function) {
          function == kWriteRegisters;
 }
 
+// The length of a sound data reply to the request; 0 when it cannot be told.
+int FullLength(const QByteArray& request) {
+  const int data = ExpectedDataBytes(request);
+  if (data >= 0) return kFrameOverhead + 1 + data;
+  if (request.size() > kFunctionByte && IsWrite(At(request, kFunctionByte))) {
+    return kEchoLength + static_cast<int>(rk27wire::kCrcSize);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string ReplyFault(const QByteArray& request, const QByteArray& reply) {
   if (reply.size() < kShortestReply) {
     return std::string(kShortFault) + " (" + std::to_string(reply.size()) + " bytes)";
   }
-  if (!CrcHolds(reply)) return kCrcFault;
+  if (!CrcHolds(reply)) {
+    // A frame cut short ends in data, not in its CRC: the length tells it from a damaged one.
+    const int full = FullLength(request);
+    if (reply.size() < full) {
+      return std::string(kShortFault) + " (" + std::to_string(reply.size()) + " of " +
+             std::to_string(full) + " bytes)";
+    }
+    return kCrcFault;
+  }
   if (request.size() <= kFunctionByte) return {};
   if (At(reply, kStationByte) != At(request, kStationByte)) {
     return "station " + std::to_string(At(reply, kStationByte)) + " answered, " +

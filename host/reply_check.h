@@ -8,7 +8,7 @@
 
 namespace rk27host {
 
-// The first check `reply` fails, in the order a receiver makes them: length, CRC, station,
+// The first check `reply` fails, in the order a receiver makes them: length and CRC, station,
 // function code, then the byte count of a read or the echo of a write ("CRC mismatch",
 // "station 4 answered, 3 asked", "byte count 4, 2 expected"). Empty when the reply is sound,
 // an exception reply included.

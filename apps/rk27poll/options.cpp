@@ -135,8 +135,10 @@ std::vector<Option> Table() {
          return ParseStationList(a, &p->options->scanStations, e);
        }},
       {"", 0, "", "Output:", nullptr},
-      Flag("trace", 'v', "trace frames and result codes on stderr (default off)",
-           &PollOptions::trace),
+      Flag(
+          "trace", 'v',
+          "trace frames, result codes and the check a refused reply failed on stderr (default off)",
+          &PollOptions::trace),
       Flag("json", 0, "one JSON object per line instead of tables (default off)",
            &PollOptions::json),
       Flag("help", 'h', "show this text", &PollOptions::help),

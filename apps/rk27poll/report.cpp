@@ -10,6 +10,7 @@
 
 #include "host/areas.h"
 #include "host/read_plan.h"
+#include "host/reply_check.h"
 #include "host/result_meaning.h"
 #include "host/value_codec.h"
 
@@ -66,6 +67,10 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+std::string RequestKey(int station, const std::string& request) {
+  return std::to_string(station) + " " + request;
+}
+
 std::string OutcomeText(const rk27host::TrackedRequest& request) {
   const rk27host::Outcome outcome = request.Result();
   std::string text = rk27host::OutcomeName(outcome);
@@ -98,6 +103,8 @@ std::string Report::FailureText(const rk27host::PassFailure& f) const {
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
   // An exception reply is the station's answer, whatever the driver made of its length.
   if (!f.exception.empty()) text = text.substr(0, text.rfind(": ") + 2) + f.exception;
+  const auto fault = lastFault_.find(RequestKey(f.station, f.request));
+  if (f.exception.empty() && fault != lastFault_.end()) text += ", " + fault->second;
   return text;
 }
 
@@ -290,6 +297,10 @@ void Report::Summary(const RunSummary& s) {
                       {"loss_percent", loss},
                       {"interrupted", s.interrupted},
                       {"exit_status", s.exitStatus}};
+    QJsonObject faults;
+    for (const auto& [cause, count] : faults_) faults[Q(cause)] = static_cast<double>(count);
+    event["invalid_replies"] = faults;
+    if (framingFaults_ >= kRepeatedFraming) event["hint"] = kFramingHint;
     if (s.failedPassNumber > 0) {
       QJsonArray failures;
       for (const rk27host::PassFailure& f : s.failures) failures.append(Q(FailureText(f)));
@@ -333,6 +344,10 @@ void Report::Summary(const RunSummary& s) {
   for (const auto& [name, count] : stats.exceptions) {
     Line("exception replies: " + std::to_string(count) + " x " + name);
   }
+  for (const auto& [cause, count] : faults_) {
+    Line("invalid replies: " + std::to_string(count) + " x " + cause);
+  }
+  if (framingFaults_ >= kRepeatedFraming) Line(kFramingHint);
   if (stats.unexpectedFrames > 0) {
     Line(std::to_string(stats.unexpectedFrames) +
          " frames came where no reply was due (late or repeated replies), " +
@@ -414,6 +429,8 @@ void Report::Discarded(const QByteArray& bytes) {
 }
 
 void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
+  lastFrame_ = frame;
+  lastReply_.clear();
   if (!options_.trace) return;
   const std::string target = rk27host::RequestText(request, options_.driver.relayMode);
   TraceLine("-> " + Hex(frame) + "   [" + (request.kind == rk27::kKindWrite ? "write " : "read ") +
@@ -422,6 +439,7 @@ void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
 
 void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected,
                            const std::string& exception) {
+  lastReply_ = reply;
   if (!options_.trace) return;
   const std::string wanted = expected < 0 ? "any length" : std::to_string(expected) + " expected";
   if (reply.isEmpty()) {
@@ -433,9 +451,25 @@ void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected
             (exception.empty() ? "" : "; " + exception) + "]");
 }
 
-void Report::Finished(const VarInfo&, int code, rk27host::RequestKind) {
-  if (options_.trace)
-    TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code));
+std::string Report::FaultOfLastReply(int code) const {
+  // Relay frames are no Modbus frames; an accepted reply or none at all has no fault to name.
+  if (options_.driver.relayMode || rk27host::IsAccepted(code) || lastReply_.isEmpty()) return {};
+  return rk27host::ReplyFault(lastFrame_, lastReply_);
+}
+
+void Report::Finished(const VarInfo& request, int code, rk27host::RequestKind) {
+  const std::string fault = FaultOfLastReply(code);
+  if (!fault.empty()) {
+    // Counted by the check, without the lengths that tell one reply from another.
+    ++faults_[fault.substr(0, fault.find(" ("))];
+    if (rk27host::IsFramingFault(fault)) ++framingFaults_;
+    lastFault_[RequestKey(request.station,
+                          rk27host::RequestText(request, options_.driver.relayMode))] = fault;
+  }
+  if (options_.trace) {
+    TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code) +
+              (fault.empty() ? "" : ": " + fault));
+  }
 }
 
 }  // namespace rk27poll

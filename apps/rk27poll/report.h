@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,17 @@ class Report : public rk27host::ExchangeObserver {
   QJsonObject ItemJson(const ItemValues& values) const;
   void Emit(QJsonObject event) const;
 
+  // Why the reply just taken was refused, from its bytes; empty when it was sound.
+  std::string FaultOfLastReply(int code) const;
+
   const PollOptions& options_;
+  // The exchange under way, for naming the check a refused reply failed.
+  QByteArray lastFrame_;
+  QByteArray lastReply_;
+  // The last refused reply's cause per station and request ("3 D100:4"), for the failures.
+  std::map<std::string, std::string> lastFault_;
+  std::map<std::string, long> faults_;  // refused replies by cause
+  long framingFaults_ = 0;
 };
 
 }  // namespace rk27poll

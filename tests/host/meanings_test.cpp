@@ -81,6 +81,9 @@ TEST(Meanings, InvalidRepliesNameTheCheckTheyFail) {
       {readTwo, Framed({3, 0x83, 2}), "", false},  // an exception is a sound reply
       {readTwo, flipped, "CRC mismatch", true},
       {readTwo, Bytes({3, 0x03}), "too short (2 bytes)", true},
+      {readTwo, Framed({3, 0x03, 4, 0, 1, 0, 2}).left(6), "too short (6 of 9 bytes)", true},
+      {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34}).left(7), "too short (7 of 8 bytes)",
+       true},
       {readTwo, Framed({4, 0x03, 4, 0, 1, 0, 2}), "station 4 answered, 3 asked", false},
       {readTwo, Framed({3, 0x04, 4, 0, 1, 0, 2}), "function code 0x04, 0x03 asked", false},
       {readTwo, Framed({3, 0x03, 2, 0, 1}), "byte count 2, 4 expected", false},
