@@ -135,10 +135,10 @@ std::vector<Option> Table() {
          return ParseStationList(a, &p->options->scanStations, e);
        }},
       {"", 0, "", "Output:", nullptr},
-      Flag(
-          "trace", 'v',
-          "trace frames, result codes and the check a refused reply failed on stderr (default off)",
-          &PollOptions::trace),
+      Flag("trace", 'v',
+           "trace frames, result codes and the check a refused reply failed on stderr (default "
+           "off)",
+           &PollOptions::trace),
       Flag("json", 0, "one JSON object per line instead of tables (default off)",
            &PollOptions::json),
       Flag("help", 'h', "show this text", &PollOptions::help),
@@ -409,6 +409,8 @@ std::string HelpText() {
          "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=0x1,0x2,0x3\n"
          "  --write Y0=1,0,1 (without a count the values set it)\n"
          "A value never read shows as -, one whose last read failed is marked stale.\n"
+         "The summary counts per station the requests, answered, retries, given up, exception\n"
+         "replies by name and the response time (mean, max), and refused replies by cause.\n"
          "--scan LIST DEVICE probes stations instead of polling: exit 0 when any answered, 1\n"
          "when none did.\n"
          "Exit status: 0 when every pass and write succeeded, 1 when something failed or no\n"

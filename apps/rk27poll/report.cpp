@@ -300,6 +300,7 @@ void Report::Summary(const RunSummary& s) {
     QJsonObject faults;
     for (const auto& [cause, count] : faults_) faults[Q(cause)] = static_cast<double>(count);
     event["invalid_replies"] = faults;
+    event["stations"] = stations_.Json();
     if (framingFaults_ >= kRepeatedFraming) event["hint"] = kFramingHint;
     if (s.failedPassNumber > 0) {
       QJsonArray failures;
@@ -333,6 +334,7 @@ void Report::Summary(const RunSummary& s) {
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
        " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
        std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+  for (const std::string& line : stations_.Lines()) Line(line);
   if (s.reconnects > 0) Line(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {
     Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
@@ -431,6 +433,7 @@ void Report::Discarded(const QByteArray& bytes) {
 void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
   lastFrame_ = frame;
   lastReply_.clear();
+  stations_.Sent(request.station);
   if (!options_.trace) return;
   const std::string target = rk27host::RequestText(request, options_.driver.relayMode);
   TraceLine("-> " + Hex(frame) + "   [" + (request.kind == rk27::kKindWrite ? "write " : "read ") +
@@ -440,6 +443,7 @@ void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
 void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected,
                            const std::string& exception) {
   lastReply_ = reply;
+  stations_.Replied(reply, exception);
   if (!options_.trace) return;
   const std::string wanted = expected < 0 ? "any length" : std::to_string(expected) + " expected";
   if (reply.isEmpty()) {
@@ -458,6 +462,7 @@ std::string Report::FaultOfLastReply(int code) const {
 }
 
 void Report::Finished(const VarInfo& request, int code, rk27host::RequestKind) {
+  stations_.Finished(code);
   const std::string fault = FaultOfLastReply(code);
   if (!fault.empty()) {
     // Counted by the check, without the lengths that tell one reply from another.

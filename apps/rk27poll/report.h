@@ -14,6 +14,7 @@
 #include "host/pending_writes.h"
 #include "host/request_tracker.h"
 #include "rk27poll/options.h"
+#include "rk27poll/station_stats.h"
 #include "simulator/simulated_plc.h"
 
 namespace rk27poll {
@@ -100,6 +101,7 @@ class Report : public rk27host::ExchangeObserver {
   std::map<std::string, std::string> lastFault_;
   std::map<std::string, long> faults_;  // refused replies by cause
   long framingFaults_ = 0;
+  StationStats stations_;
 };
 
 }  // namespace rk27poll
