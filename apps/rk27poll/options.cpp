@@ -129,8 +129,9 @@ std::vector<Option> Table() {
            &PollOptions::plan),
       {"scan", 0, "LIST",
        "probe each station of LIST (1-247, 1,3,10-20) with one short read instead of polling; "
-       "lists the stations that answer, with response time and any exception. Each silent "
-       "station costs the response timeout: give a short one, as -o 0.05",
+       "lists the stations that answer, with response time and any exception (a gateway's 10 "
+       "or 11 is no answer); not with --relay. Each silent station costs the response "
+       "timeout: give a short one, as -o 0.05",
        [](const std::string& a, Parsing* p, std::string* e) {
          return ParseStationList(a, &p->options->scanStations, e);
        }},
@@ -371,6 +372,10 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
   if (!options->scanStations.empty()) {
     if (!pending.variables.empty() || !pending.once.empty() || !pending.writes.empty()) {
       *error = "--scan probes stations and takes no variables, --once or --write; see --help";
+      return false;
+    }
+    if (options->driver.relayMode) {
+      *error = "--scan probes with Modbus frames and takes no --relay; see --help";
       return false;
     }
     options->sim.plc = rk27simlink::SimulatedPlcFor(options->sim, options->driver, {});

@@ -54,8 +54,10 @@ int ScanStations(rk27host::Transport& transport, const PollOptions& options,
     ++summary.probed;
     if (!reply.isEmpty()) {
       probe.fault = rk27host::ReplyFault(frame, reply);
-      probe.answered = probe.fault.empty();
-      if (probe.answered) probe.exception = rk27host::ExceptionText(reply);
+      if (probe.fault.empty()) probe.exception = rk27host::ExceptionText(reply);
+      // A gateway answering for a station behind it says the station is not there.
+      probe.answered =
+          probe.fault.empty() && !rk27host::IsGatewayException(rk27host::ExceptionCode(reply));
     }
     if (probe.answered) summary.answered.push_back(station);
     if (rk27host::IsFramingFault(probe.fault)) ++summary.framingFaults;

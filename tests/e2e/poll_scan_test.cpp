@@ -8,6 +8,7 @@
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
 #include "e2e/sim_on_pty.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27::e2e {
 namespace {
@@ -89,14 +90,42 @@ TEST(PollScanTest, TheTableListsOnlyWhatAnswers) {
       << run.lines[2];
 }
 
+// Over a device server the scan is as on the line; a gateway answers for a silent station with
+// exception 10 or 11, which says the station is not there.
+TEST(PollScanTest, OverTheNetworkGatewayExceptionsAreNoAnswer) {
+  for (const auto network : {rk27sim::Network::kRtuOverTcp, rk27sim::Network::kModbusTcp}) {
+    rk27sim::SimSettings settings;
+    settings.network = network;
+    settings.stations = {1, 3};
+    settings.live = false;
+    rk27sim::SimulatedPlc plc(settings);
+    std::string error;
+    ASSERT_TRUE(plc.Start(&error)) << error;
+    const bool gateway = network == rk27sim::Network::kModbusTcp;
+    const std::string device =
+        (gateway ? "mbap://127.0.0.1:" : "tcp://127.0.0.1:") + std::to_string(plc.ListeningPort());
+    SCOPED_TRACE(device);
+    const PollRun run = RunPoll(PollArgs(device, {"--scan", "1-4"}));
+
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(Ints(run.Summary()["answered"]), (std::vector<int>{1, 3}));
+    const std::vector<QJsonValue> probes = run.Events("station");
+    ASSERT_EQ(probes.size(), 4u);
+    EXPECT_EQ(probes[1]["exception"].toString().startsWith("exception 1"), gateway);
+    EXPECT_FALSE(probes[1]["answered"].toBool());
+  }
+}
+
 TEST(PollScanTest, BadStationListsAreRefused) {
   for (const char* list : {"0-3", "5-3", "1,,3", "1,", "x", "248"}) {
     const PollRun run = RunPoll({"sim", "--scan", list});
     EXPECT_EQ(run.exitStatus, 2) << list;
     EXPECT_NE(run.errors.find("--scan"), std::string::npos) << run.errors;
   }
-  const PollRun withVariables = RunPoll({"sim", "--scan", "1-3", "D0"});
-  EXPECT_EQ(withVariables.exitStatus, 2);
+  for (const char* other : {"D0", "--relay"}) {
+    const PollRun run = RunPoll({"sim", "--scan", "1-3", other});
+    EXPECT_EQ(run.exitStatus, 2) << other;
+  }
 }
 
 }  // namespace
