@@ -34,11 +34,12 @@ int ScanStations(rk27host::Transport& transport, const PollOptions& options,
     probe.station = station;
     const QByteArray frame = rk27host::ProbeFrame(station);
     std::string error;
+    // Timed as the poll's per-station response times are: from the request on its way.
+    const Clock::time_point sent = Clock::now();
     if (!transport.Send(frame, &error)) {
       summary.lineError = error;
       break;
     }
-    const Clock::time_point sent = Clock::now();
     QByteArray reply;
     const rk27host::ReceiveStatus status = transport.Receive(rk27host::kProbeReplyLength, &reply);
     probe.ms =
