@@ -375,6 +375,18 @@ void Report::Warning(const std::string& text) {
   std::fprintf(stderr, "rk27poll: %s\n", text.c_str());
 }
 
+void Report::ProbeSent(int station, const QByteArray& frame) const {
+  if (options_.trace)
+    TraceLine("-> " + Hex(frame) + "   [probe station " + std::to_string(station) + "]");
+}
+
+void Report::ProbeReply(const QByteArray& reply, const std::string& fault) const {
+  if (!options_.trace) return;
+  TraceLine(reply.isEmpty() ? "<- (nothing)"
+                            : "<- " + Hex(reply) + "   [" + std::to_string(reply.size()) +
+                                  " bytes" + (fault.empty() ? "" : "; " + fault) + "]");
+}
+
 void Report::StationProbed(const StationProbe& p) {
   if (options_.json) {
     QJsonObject event{

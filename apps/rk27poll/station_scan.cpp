@@ -35,6 +35,7 @@ int ScanStations(rk27host::Transport& transport, const PollOptions& options,
     const QByteArray frame = rk27host::ProbeFrame(station);
     std::string error;
     // Timed as the poll's per-station response times are: from the request on its way.
+    report.ProbeSent(station, frame);
     const Clock::time_point sent = Clock::now();
     if (!transport.Send(frame, &error)) {
       summary.lineError = error;
@@ -60,6 +61,7 @@ int ScanStations(rk27host::Transport& transport, const PollOptions& options,
       probe.answered =
           probe.fault.empty() && !rk27host::IsGatewayException(rk27host::ExceptionCode(reply));
     }
+    report.ProbeReply(reply, probe.fault);
     if (probe.answered) summary.answered.push_back(station);
     if (rk27host::IsFramingFault(probe.fault)) ++summary.framingFaults;
     report.StationProbed(probe);

@@ -51,7 +51,7 @@ TEST(PollScanTest, ListsTheStationsThatAnswer) {
     SCOPED_TRACE(c.name);
     SimOnPty sim({1, 3});
     sim.Serve({1, 3}, c.faults);
-    const PollRun run = RunPoll(PollArgs(sim.Path(), {"--scan", c.stations}));
+    const PollRun run = RunPoll(PollArgs(sim.Path(), {"--scan", c.stations, "-v"}));
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     const std::vector<QJsonValue> probes = run.Events("station");
@@ -68,6 +68,11 @@ TEST(PollScanTest, ListsTheStationsThatAnswer) {
       if (answers) {
         EXPECT_GT(probes[i]["ms"].toDouble(), 0);
       }
+    }
+    // The trace shows each probe, and the check a garbled reply failed.
+    EXPECT_EQ(Occurrences(run.errors, "[probe station "), static_cast<int>(c.probed.size()));
+    if (*c.fault != '\0') {
+      EXPECT_EQ(Occurrences(run.errors, std::string("; ") + c.fault + "]"), 2) << run.errors;
     }
     const QJsonValue summary = run.Summary();
     EXPECT_EQ(Ints(summary["answered"]), c.answered);
