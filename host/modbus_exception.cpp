@@ -12,6 +12,8 @@ constexpr int kCodeByte = 2;
 constexpr unsigned char kExceptionBit = 0x80;
 constexpr int kCrcByte = 3;
 constexpr int kBitsPerByte = 8;
+constexpr int kGatewayPathUnavailable = 10;
+constexpr int kGatewayTargetSilent = 11;
 
 constexpr const char* kNames[] = {
     "unknown exception",  "illegal function",         "illegal data address",
@@ -28,6 +30,10 @@ int ExceptionCode(const QByteArray& reply) {
   const uint16_t crc = rk27wire::Crc16(bytes, kCrcByte);
   if (bytes[kCrcByte] != (crc & 0xFF) || bytes[kCrcByte + 1] != (crc >> kBitsPerByte)) return 0;
   return bytes[kCodeByte];
+}
+
+bool IsGatewayException(int code) {
+  return code == kGatewayPathUnavailable || code == kGatewayTargetSilent;
 }
 
 const char* ExceptionName(int code) {

@@ -14,6 +14,10 @@ inline constexpr int kExceptionReplyLength = 5;
 // 0 otherwise, so that a damaged frame is never named as an exception.
 int ExceptionCode(const QByteArray& reply);
 
+// A gateway's own answer for a station behind it that is unreachable (10) or silent (11): the
+// station did not answer.
+bool IsGatewayException(int code);
+
 // "illegal data address" for 2; "unknown exception" beyond the standard ones.
 const char* ExceptionName(int code);
 

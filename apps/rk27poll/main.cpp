@@ -13,6 +13,7 @@
 #include "rk27poll/plan_view.h"
 #include "rk27poll/poll_run.h"
 #include "rk27poll/report.h"
+#include "rk27poll/station_scan.h"
 #include "simlink/simulated_backend.h"
 
 namespace {
@@ -23,6 +24,25 @@ constexpr unsigned long kTimerSlackNs = 1000;
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "rk27poll: %s\n", message.c_str());
   return status;
+}
+
+// --scan: the line alone, without the driver.
+int Scan(const rk27poll::PollOptions& options) {
+  using namespace rk27poll;
+  const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim.plc);
+  Report report(options);
+  std::string error;
+  std::unique_ptr<rk27host::Transport> transport =
+      rk27host::CreateLine(options.device, options.line, false, &error);
+  if (!transport) return Fail(error, kExitSetup);
+  rk27host::StopSignal stop;
+  if (!rk27host::OpenLine(
+          *transport, &stop, [&report](const std::string& text) { report.LineEvent(text); },
+          &error)) {
+    return Fail(error, kExitSetup);
+  }
+  rk27host::StopOnSignals(&stop);
+  return ScanStations(*transport, options, stop, report);
 }
 
 }  // namespace
@@ -40,6 +60,8 @@ int main(int argc, char** argv) {
     std::puts("rk27poll " RK27_VERSION_STRING);
     return 0;
   }
+
+  if (!options.scanStations.empty()) return Scan(options);
 
   rk27host::DriverLibrary driver;
   const std::string driverPath =

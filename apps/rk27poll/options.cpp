@@ -19,6 +19,40 @@ using rk27host::VariableRef;
 constexpr int kLongId = 256;
 constexpr rk27host::Range kCyclesRange{1, 1000000000};
 
+// "1,3,10-20": stations in kStationRange, each once, in the order given.
+bool ParseStationList(const std::string& text, std::vector<int>* stations, std::string* error) {
+  stations->clear();
+  std::stringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    const size_t dash = item.find('-');
+    int low = 0;
+    int high = 0;
+    if (!rk27host::ParseWhole(item.substr(0, dash), rk27host::kStationRange, &low, error)) {
+      return false;
+    }
+    high = low;
+    if (dash != std::string::npos &&
+        !rk27host::ParseWhole(item.substr(dash + 1), rk27host::kStationRange, &high, error)) {
+      return false;
+    }
+    if (high < low) {
+      *error = "'" + item + "': the range ends before it begins";
+      return false;
+    }
+    for (int station = low; station <= high; ++station) {
+      if (std::find(stations->begin(), stations->end(), station) == stations->end()) {
+        stations->push_back(station);
+      }
+    }
+  }
+  if (stations->empty() || text.back() == ',') {
+    *error = "'" + text + "': expected stations such as 1-247 or 1,3,10-20";
+    return false;
+  }
+  return true;
+}
+
 // What the command line names, resolved once every option (and so the tag file) is known.
 struct Pending {
   std::vector<std::string> variables;
@@ -93,8 +127,18 @@ std::vector<Option> Table() {
            "--turnaround of the least-time plan, the driver's merged plan and one request per "
            "variable; DEVICE is not given",
            &PollOptions::plan),
+      {"scan", 0, "LIST",
+       "probe each station of LIST (1-247, 1,3,10-20) with one short read instead of polling; "
+       "lists the stations that answer, with response time and any exception (a gateway's 10 "
+       "or 11 is no answer); not with --relay. Each silent station costs the response "
+       "timeout: give a short one, as -o 0.05",
+       [](const std::string& a, Parsing* p, std::string* e) {
+         return ParseStationList(a, &p->options->scanStations, e);
+       }},
       {"", 0, "", "Output:", nullptr},
-      Flag("trace", 'v', "trace frames and result codes on stderr (default off)",
+      Flag("trace", 'v',
+           "trace frames, result codes and the check a refused reply failed on stderr (default "
+           "off)",
            &PollOptions::trace),
       Flag("json", 0, "one JSON object per line instead of tables (default off)",
            &PollOptions::json),
@@ -325,6 +369,18 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
   options->device = argv[optind++];
   options->useSim = options->device == rk27simlink::kSimDevice;
   for (; optind < argc; ++optind) pending.variables.push_back(argv[optind]);
+  if (!options->scanStations.empty()) {
+    if (!pending.variables.empty() || !pending.once.empty() || !pending.writes.empty()) {
+      *error = "--scan probes stations and takes no variables, --once or --write; see --help";
+      return false;
+    }
+    if (options->driver.relayMode) {
+      *error = "--scan probes with Modbus frames and takes no --relay; see --help";
+      return false;
+    }
+    options->sim.plc = rk27simlink::SimulatedPlcFor(options->sim, options->driver, {});
+    return true;
+  }
   if (pending.variables.empty() && pending.once.empty() && pending.writes.empty()) {
     *error = "nothing to do: name variables or tags to poll, --once or --write; see --help";
     return false;
@@ -338,6 +394,7 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
 std::string HelpText() {
   std::ostringstream out;
   out << "Usage: rk27poll [OPTION...] DEVICE|sim [VARIABLE|TAG...]\n"
+         "       rk27poll --scan LIST [OPTION...] DEVICE\n"
          "Polls an RK27 PLC through the driver libZerin_RK27_Series.so, as the HMI runtime "
          "does.\n\n"
          "DEVICE is a serial line such as /dev/ttyUSB0, opened for this tool alone, sim for a\n"
@@ -357,6 +414,10 @@ std::string HelpText() {
          "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=0x1,0x2,0x3\n"
          "  --write Y0=1,0,1 (without a count the values set it)\n"
          "A value never read shows as -, one whose last read failed is marked stale.\n"
+         "The summary counts per station the requests, answered, retries, given up, exception\n"
+         "replies by name and the response time (mean, max), and refused replies by cause.\n"
+         "--scan LIST DEVICE probes stations instead of polling: exit 0 when any answered, 1\n"
+         "when none did.\n"
          "Exit status: 0 when every pass and write succeeded, 1 when something failed or no\n"
          "pass completed, 2 for a bad command line, 3 when the driver or the line cannot be set\n"
          "up (also when another program holds the line).\n";
@@ -389,6 +450,7 @@ std::string HelpText() {
          "  rk27poll /dev/ttyUSB0 --per-station 1/D0:4 2/D0:4 --json -1\n"
          "  rk27poll tcp://192.168.1.50:4001 D100:10   (serial device server, RTU over TCP)\n"
          "  rk27poll mbap://192.168.1.60:502 -a 3 D100:10   (Modbus TCP gateway, unit id 3)\n"
+         "  rk27poll --scan 1-247 -o 0.05 /dev/ttyUSB0 -b 9600   (which stations answer)\n"
          "  rk27poll --plan -b 9600 --block-size auto D0:2 D2 D40:4 M3 M10:4\n";
   return out.str();
 }

@@ -36,7 +36,8 @@ struct PollOptions : rk27host::SessionSettings {
   std::vector<WriteItem> writes;
   int cycles = 0;  // 0: until interrupted
 
-  bool plan = false;  // show the read plan, open no line
+  bool plan = false;              // show the read plan, open no line
+  std::vector<int> scanStations;  // --scan: probe these stations instead of polling
 
   bool trace = false;
   bool json = false;

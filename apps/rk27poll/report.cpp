@@ -10,6 +10,7 @@
 
 #include "host/areas.h"
 #include "host/read_plan.h"
+#include "host/reply_check.h"
 #include "host/result_meaning.h"
 #include "host/value_codec.h"
 
@@ -19,6 +20,11 @@ namespace {
 using rk27host::Micros;
 
 constexpr double kMicrosPerMilli = 1000.0;
+// Garbled replies seen this often point at the line's settings rather than one bad frame.
+constexpr int kRepeatedFraming = 2;
+constexpr const char* kFramingHint =
+    "replies keep failing their CRC or framing: check the baud rate, parity and stop bits "
+    "(-b, -P, -s)";
 
 double Ms(Micros duration) {
   return static_cast<double>(duration.count()) / kMicrosPerMilli;
@@ -61,6 +67,10 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+std::string RequestKey(int station, const std::string& request) {
+  return std::to_string(station) + " " + request;
+}
+
 std::string OutcomeText(const rk27host::TrackedRequest& request) {
   const rk27host::Outcome outcome = request.Result();
   std::string text = rk27host::OutcomeName(outcome);
@@ -93,6 +103,8 @@ std::string Report::FailureText(const rk27host::PassFailure& f) const {
                      rk27host::ResultMeaning(f.code) + " (" + std::to_string(f.code) + ")";
   // An exception reply is the station's answer, whatever the driver made of its length.
   if (!f.exception.empty()) text = text.substr(0, text.rfind(": ") + 2) + f.exception;
+  const auto fault = lastFault_.find(RequestKey(f.station, f.request));
+  if (f.exception.empty() && fault != lastFault_.end()) text += ", " + fault->second;
   return text;
 }
 
@@ -285,6 +297,11 @@ void Report::Summary(const RunSummary& s) {
                       {"loss_percent", loss},
                       {"interrupted", s.interrupted},
                       {"exit_status", s.exitStatus}};
+    QJsonObject faults;
+    for (const auto& [cause, count] : faults_) faults[Q(cause)] = static_cast<double>(count);
+    event["invalid_replies"] = faults;
+    event["stations"] = stations_.Json();
+    if (framingFaults_ >= kRepeatedFraming) event["hint"] = kFramingHint;
     if (s.failedPassNumber > 0) {
       QJsonArray failures;
       for (const rk27host::PassFailure& f : s.failures) failures.append(Q(FailureText(f)));
@@ -317,6 +334,7 @@ void Report::Summary(const RunSummary& s) {
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
        " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
        std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+  for (const std::string& line : stations_.Lines()) Line(line);
   if (s.reconnects > 0) Line(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {
     Line("given up: " + std::to_string(count) + " x " + std::to_string(code) + " " +
@@ -328,6 +346,10 @@ void Report::Summary(const RunSummary& s) {
   for (const auto& [name, count] : stats.exceptions) {
     Line("exception replies: " + std::to_string(count) + " x " + name);
   }
+  for (const auto& [cause, count] : faults_) {
+    Line("invalid replies: " + std::to_string(count) + " x " + cause);
+  }
+  if (framingFaults_ >= kRepeatedFraming) Line(kFramingHint);
   if (stats.unexpectedFrames > 0) {
     Line(std::to_string(stats.unexpectedFrames) +
          " frames came where no reply was due (late or repeated replies), " +
@@ -353,6 +375,65 @@ void Report::Warning(const std::string& text) {
   std::fprintf(stderr, "rk27poll: %s\n", text.c_str());
 }
 
+void Report::ProbeSent(int station, const QByteArray& frame) const {
+  if (options_.trace)
+    TraceLine("-> " + Hex(frame) + "   [probe station " + std::to_string(station) + "]");
+}
+
+void Report::ProbeReply(const QByteArray& reply, const std::string& fault) const {
+  if (!options_.trace) return;
+  TraceLine(reply.isEmpty() ? "<- (nothing)"
+                            : "<- " + Hex(reply) + "   [" + std::to_string(reply.size()) +
+                                  " bytes" + (fault.empty() ? "" : "; " + fault) + "]");
+}
+
+void Report::StationProbed(const StationProbe& p) {
+  if (options_.json) {
+    QJsonObject event{
+        {"event", "station"}, {"station", p.station}, {"answered", p.answered}, {"ms", p.ms}};
+    if (!p.exception.empty()) event["exception"] = Q(p.exception);
+    if (!p.fault.empty()) event["fault"] = Q(p.fault);
+    Emit(event);
+    return;
+  }
+  // A silent station is told by the summary alone: a scan of 247 stations lists what is there.
+  if (p.answered) {
+    Line("station " + std::to_string(p.station) + ": answered in " + Fixed(p.ms) + " ms" +
+         (p.exception.empty() ? "" : ", " + p.exception));
+  } else if (!p.fault.empty()) {
+    Line("station " + std::to_string(p.station) + ": invalid reply (" + p.fault + ")");
+  }
+}
+
+void Report::ScanDone(const ScanSummary& s) {
+  std::string hint;
+  if (s.framingFaults >= kRepeatedFraming) hint = kFramingHint;
+  if (options_.json) {
+    QJsonArray answered;
+    for (int station : s.answered) answered.append(station);
+    QJsonObject event{{"event", "summary"},
+                      {"line", Q(s.line)},
+                      {"probed", s.probed},
+                      {"answered", answered},
+                      {"seconds", s.seconds},
+                      {"interrupted", s.interrupted},
+                      {"framing_faults", s.framingFaults}};
+    if (!hint.empty()) event["hint"] = Q(hint);
+    if (!s.lineError.empty()) event["line_error"] = Q(s.lineError);
+    Emit(event);
+    return;
+  }
+  std::string list;
+  for (int station : s.answered) list += (list.empty() ? "" : ", ") + std::to_string(station);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
+  Line("scan of " + s.line + ": " + std::to_string(s.answered.size()) + " of " +
+       std::to_string(s.probed) + " stations answered" + (list.empty() ? "" : " (" + list + ")") +
+       " in " + seconds + " s" + (s.interrupted ? ", interrupted" : ""));
+  if (!s.lineError.empty()) Warning(s.lineError);
+  if (!hint.empty()) Warning(hint);
+}
+
 void Report::LineEvent(const std::string& text) {
   Warning(text);
 }
@@ -362,6 +443,9 @@ void Report::Discarded(const QByteArray& bytes) {
 }
 
 void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
+  lastFrame_ = frame;
+  lastReply_.clear();
+  stations_.Sent(request.station);
   if (!options_.trace) return;
   const std::string target = rk27host::RequestText(request, options_.driver.relayMode);
   TraceLine("-> " + Hex(frame) + "   [" + (request.kind == rk27::kKindWrite ? "write " : "read ") +
@@ -370,6 +454,8 @@ void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
 
 void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected,
                            const std::string& exception) {
+  lastReply_ = reply;
+  stations_.Replied(reply, exception);
   if (!options_.trace) return;
   const std::string wanted = expected < 0 ? "any length" : std::to_string(expected) + " expected";
   if (reply.isEmpty()) {
@@ -381,9 +467,26 @@ void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected
             (exception.empty() ? "" : "; " + exception) + "]");
 }
 
-void Report::Finished(const VarInfo&, int code, rk27host::WorkKind) {
-  if (options_.trace)
-    TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code));
+std::string Report::FaultOfLastReply(int code) const {
+  // Relay frames are no Modbus frames; an accepted reply or none at all has no fault to name.
+  if (options_.driver.relayMode || rk27host::IsAccepted(code) || lastReply_.isEmpty()) return {};
+  return rk27host::ReplyFault(lastFrame_, lastReply_);
+}
+
+void Report::Finished(const VarInfo& request, int code, rk27host::WorkKind) {
+  stations_.Finished(code);
+  const std::string fault = FaultOfLastReply(code);
+  if (!fault.empty()) {
+    // Counted by the check, without the lengths that tell one reply from another.
+    ++faults_[fault.substr(0, fault.find(" ("))];
+    if (rk27host::IsFramingFault(fault)) ++framingFaults_;
+    lastFault_[RequestKey(request.station,
+                          rk27host::RequestText(request, options_.driver.relayMode))] = fault;
+  }
+  if (options_.trace) {
+    TraceLine("   result " + std::to_string(code) + " " + rk27host::ResultMeaning(code) +
+              (fault.empty() ? "" : ": " + fault));
+  }
 }
 
 }  // namespace rk27poll

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "host/pending_writes.h"
 #include "host/request_tracker.h"
 #include "rk27poll/options.h"
+#include "rk27poll/station_stats.h"
 #include "simulator/simulated_plc.h"
 
 namespace rk27poll {
@@ -40,6 +42,25 @@ struct RunSummary {
   int exitStatus = 0;
 };
 
+// What one station did with the probe of --scan.
+struct StationProbe {
+  int station = 0;
+  bool answered = false;  // a sound reply: data or an exception
+  double ms = 0;          // from the probe sent to the reply in, or to the timeout
+  std::string exception;  // "exception 2, illegal data address"
+  std::string fault;      // bytes came but failed a check: which one
+};
+
+struct ScanSummary {
+  std::string line;
+  int probed = 0;
+  std::vector<int> answered;
+  int framingFaults = 0;  // replies garbled as a line at the wrong settings garbles them
+  double seconds = 0;
+  bool interrupted = false;
+  std::string lineError;  // the line failed: the scan ended there
+};
+
 class Report : public rk27host::ExchangeObserver {
  public:
   explicit Report(const PollOptions& options) : options_(options) {}
@@ -50,6 +71,11 @@ class Report : public rk27host::ExchangeObserver {
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
   void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
+  // The trace of a probe (-v): its frame, then what came back and any check it failed.
+  void ProbeSent(int station, const QByteArray& frame) const;
+  void ProbeReply(const QByteArray& reply, const std::string& fault) const;
+  void StationProbed(const StationProbe& probe);
+  void ScanDone(const ScanSummary& summary);
 
   void Discarded(const QByteArray& bytes) override;
   void FrameSent(const VarInfo& request, const QByteArray& frame) override;
@@ -67,7 +93,18 @@ class Report : public rk27host::ExchangeObserver {
   QJsonObject ItemJson(const ItemValues& values) const;
   void Emit(QJsonObject event) const;
 
+  // Why the reply just taken was refused, from its bytes; empty when it was sound.
+  std::string FaultOfLastReply(int code) const;
+
   const PollOptions& options_;
+  // The exchange under way, for naming the check a refused reply failed.
+  QByteArray lastFrame_;
+  QByteArray lastReply_;
+  // The last refused reply's cause per station and request ("3 D100:4"), for the failures.
+  std::map<std::string, std::string> lastFault_;
+  std::map<std::string, long> faults_;  // refused replies by cause
+  long framingFaults_ = 0;
+  StationStats stations_;
 };
 
 }  // namespace rk27poll

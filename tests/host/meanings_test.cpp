@@ -2,9 +2,13 @@
 // the PLC's numbering.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/driver_link.h"
 #include "host/modbus_exception.h"
+#include "host/reply_check.h"
 #include "host/result_meaning.h"
+#include "wire/modbus_crc.h"
 
 namespace rk27host {
 namespace {
@@ -49,6 +53,50 @@ TEST(Meanings, ExceptionRepliesAreNamedFromTheirBytes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExceptionText(c.reply), c.text) << c.reply.toHex().toStdString();
+  }
+}
+
+// A frame of `bytes` with its CRC appended.
+QByteArray Framed(std::initializer_list<int> bytes) {
+  std::vector<uint8_t> frame(bytes.begin(), bytes.end());
+  rk27wire::AppendCrc(frame);
+  return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+}
+
+// The first check a reply fails, against the request it answers: what an engineer needs to tell
+// a line at the wrong settings from the wrong station or a device that answers something else.
+TEST(Meanings, InvalidRepliesNameTheCheckTheyFail) {
+  const QByteArray readTwo = Framed({3, 0x03, 0x43, 0x38, 0, 2});
+  const QByteArray readTenBits = Framed({3, 0x01, 0x02, 0x00, 0, 10});
+  const QByteArray writeOne = Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34});
+  QByteArray flipped = Framed({3, 0x03, 4, 0, 1, 0, 2});
+  flipped[3] = static_cast<char>(flipped[3] ^ 0x10);
+  const struct {
+    QByteArray request;
+    QByteArray reply;
+    const char* fault;
+    bool framing;
+  } cases[] = {
+      {readTwo, Framed({3, 0x03, 4, 0, 1, 0, 2}), "", false},
+      {readTwo, Framed({3, 0x83, 2}), "", false},  // an exception is a sound reply
+      {readTwo, flipped, "CRC mismatch", true},
+      {readTwo, Bytes({3, 0x03}), "too short (2 bytes)", true},
+      {readTwo, Framed({3, 0x03, 4, 0, 1, 0, 2}).left(6), "too short (6 of 9 bytes)", true},
+      {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34}).left(7), "too short (7 of 8 bytes)",
+       true},
+      {readTwo, Framed({4, 0x03, 4, 0, 1, 0, 2}), "station 4 answered, 3 asked", false},
+      {readTwo, Framed({3, 0x04, 4, 0, 1, 0, 2}), "function code 0x04, 0x03 asked", false},
+      {readTwo, Framed({3, 0x03, 2, 0, 1}), "byte count 2, 4 expected", false},
+      {readTwo, Framed({3, 0x03, 4, 0, 1, 0, 2, 9}), "length 10, 9 expected", false},
+      {readTenBits, Framed({3, 0x01, 2, 0xFF, 0x03}), "", false},
+      {readTenBits, Framed({3, 0x01, 1, 0xFF}), "byte count 1, 2 expected", false},
+      {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34}), "", false},
+      {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x35}), "echo differs from the request", false},
+  };
+  for (const auto& c : cases) {
+    const std::string fault = ReplyFault(c.request, c.reply);
+    EXPECT_EQ(fault, c.fault) << c.reply.toHex().toStdString();
+    EXPECT_EQ(IsFramingFault(fault), c.framing) << fault;
   }
 }
 
