@@ -1,0 +1,110 @@
+// The line as a Sparkplug B edge node with one device: births that declare every tag as a metric,
+// data by alias on change, death certificates (the node's as the MQTT will), rebirth and write
+// commands. Runs on a thread of its own (Run); the MQTT client's network thread only hands it
+// events.
+#ifndef RK27MQTT_SPARKPLUG_BRIDGE_H
+#define RK27MQTT_SPARKPLUG_BRIDGE_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "rk27mqtt/line_port.h"
+#include "rk27mqtt/message_sink.h"
+#include "rk27mqtt/mqtt_client.h"
+#include "rk27mqtt/sparkplug_payloads.h"
+
+namespace rk27mqtt {
+
+struct SparkplugSettings {
+  QString group;
+  QString node;
+  QString device;
+  QString line;                                // the line's device, as a node metric
+  std::chrono::milliseconds scanInterval{20};  // longest wait between looks at the line
+
+  // spBv1.0/GROUP/TYPE/NODE and spBv1.0/GROUP/TYPE/NODE/DEVICE
+  QString NodeTopic(const char* type) const;
+  QString DeviceTopic(const char* type) const;
+  QStringList Subscriptions() const;  // the node's and the device's commands
+};
+
+class SparkplugBridge : public MqttClient::Listener {
+ public:
+  SparkplugBridge(SparkplugSettings settings, LinePort& port, MessageSink& sink);
+  ~SparkplugBridge() override;
+
+  void Run();
+  void RequestStop();
+  // One look: handles the commands received, publishes the births, deaths and data due.
+  void Step();
+
+  void Connected() override;
+  void Disconnected() override;
+  void Message(const InboundMessage& message) override;
+
+  // Called before each connection: the next birth-death number and the NDEATH that carries it,
+  // for the will.
+  QByteArray NextDeath();
+  // The NDEATH of the current connection, for a clean stop.
+  QByteArray Death() const;
+
+  const SparkplugSettings& Settings() const { return settings_; }
+
+ private:
+  // One metric per value of a tag.
+  struct Slot {
+    int tag = 0;
+    int element = 0;
+    uint64_t alias = 0;
+    QString name;
+    sparkplug::DataType type = sparkplug::UInt16;
+  };
+
+  void HandleCommand(const InboundMessage& message);
+  void Write(const SparkplugMetric& metric);
+  bool DeviceAlive(const LineHealth& health, const std::vector<PortReading>& readings) const;
+  bool PublishNodeBirth(const LineHealth& health);
+  bool PublishDeviceBirth(const std::vector<PortReading>& readings);
+  bool PublishDeviceData(const std::vector<PortReading>& readings);
+  bool PublishDeviceDeath();
+  void AddSlotValue(SparkplugMetric* metric, const Slot& slot, const PortReading& reading,
+                    int64_t nowMs) const;
+  bool Send(const QString& topic, SparkplugPayload* payload);
+  QByteArray DeathWith(uint64_t bdSeq) const;
+
+  SparkplugSettings settings_;
+  LinePort& port_;
+  MessageSink& sink_;
+  std::vector<Slot> slots_;
+  QHash<QString, int> slotByName_;
+  std::atomic<int64_t> bdSeq_{-1};  // of the current connection; set by NextDeath
+
+  // Shared with the network thread and the line's notifier.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<InboundMessage> inbox_;
+  bool connectPending_ = false;
+  bool lossPending_ = false;
+  bool changed_ = false;
+  bool stopRequested_ = false;
+
+  // The bridge thread's own.
+  bool online_ = false;
+  bool nodeBorn_ = false;
+  bool deviceBorn_ = false;
+  uint64_t seq_ = 0;                    // of the next message after a birth
+  std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
+};
+
+}  // namespace rk27mqtt
+
+#endif
