@@ -24,10 +24,10 @@ struct PortTag {
   QString unit;
   QString type;  // "u16", "f32", "bit", ...
   bool writable = false;
-  QString description;
-  QString address;      // the PLC address as the tag file gives it
-  int count = 1;        // values at that address
-  bool scaled = false;  // a scale or offset applies, so the values are not the raw ones
+  QString description = {};
+  QString address = {};  // the PLC address as the tag file gives it
+  int count = 1;         // values at that address
+  bool scaled = false;   // a scale or offset applies, so the values are not the raw ones
 };
 
 struct PortReading {
