@@ -91,6 +91,15 @@ std::vector<Option> Table() {
          o->sparkplugDevice = v;
          return problem.isEmpty();
        }},
+      {"primary-host", 0, "HOST_ID",
+       "Sparkplug: publish only while the primary host HOST_ID says it is online, born again "
+       "each time it comes back",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         const QString problem = TopicLevelProblem(QString::fromStdString(v));
+         if (!problem.isEmpty()) *e = "'" + v + "': " + problem.toStdString();
+         o->primaryHost = v;
+         return problem.isEmpty();
+       }},
       {"keep-alive", 0, "SEC",
        "publish every tag at least this often, changed or not" + Default(d.keepAlive.count()),
        [](const std::string& v, MqttOptions* o, std::string* e) {
@@ -203,8 +212,8 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
     return false;
   }
   const bool sparkplug = !options->sparkplugGroup.empty();
-  if (!sparkplug && !options->sparkplugDevice.empty()) {
-    *error = "--sparkplug-device needs --sparkplug GROUP_ID/EDGE_NODE_ID";
+  if (!sparkplug && (!options->sparkplugDevice.empty() || !options->primaryHost.empty())) {
+    *error = "--sparkplug-device and --primary-host need --sparkplug GROUP_ID/EDGE_NODE_ID";
     return false;
   }
   if (sparkplug && options->sparkplugDevice.empty()) {

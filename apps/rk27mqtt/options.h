@@ -28,6 +28,7 @@ struct MqttOptions {
   std::string sparkplugGroup;
   std::string sparkplugNode;
   std::string sparkplugDevice;  // empty: made from the line's device
+  std::string primaryHost;      // empty: births without waiting for a host
   bool help = false;
 };
 

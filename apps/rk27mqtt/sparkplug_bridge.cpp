@@ -1,6 +1,8 @@
 #include "rk27mqtt/sparkplug_bridge.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cmath>
 
@@ -45,7 +47,10 @@ void AddNodeMetric(SparkplugPayload* payload, const char* name, const std::strin
 }  // namespace
 
 SparkplugBridge::SparkplugBridge(SparkplugSettings settings, LinePort& port, MessageSink& sink)
-    : settings_(std::move(settings)), port_(port), sink_(sink) {
+    : settings_(std::move(settings)),
+      port_(port),
+      sink_(sink),
+      hostOnline_(settings_.primaryHost.isEmpty()) {
   const std::vector<PortTag>& tags = port.Tags();
   for (size_t i = 0; i < tags.size(); ++i) {
     // A tag of several values is one metric per value, TAG/0, TAG/1, ...
@@ -128,8 +133,14 @@ QString SparkplugSettings::DeviceTopic(const char* type) const {
   return NodeTopic(type) + '/' + device;
 }
 
+QString SparkplugSettings::StateTopic() const {
+  return QString("%1/STATE/%2").arg(kNamespace, primaryHost);
+}
+
 QStringList SparkplugSettings::Subscriptions() const {
-  return {NodeTopic("NCMD"), DeviceTopic("DCMD")};
+  QStringList topics{NodeTopic("NCMD"), DeviceTopic("DCMD")};
+  if (!primaryHost.isEmpty()) topics << StateTopic();
+  return topics;
 }
 
 QByteArray SparkplugBridge::NextDeath() {
@@ -167,7 +178,7 @@ void SparkplugBridge::Step() {
     nodeBorn_ = false;
   }
   for (const InboundMessage& message : messages) HandleCommand(message);
-  if (!online_) return;
+  if (!online_ || !hostOnline_) return;
   const LineHealth health = port_.Health();
   if (!nodeBorn_) {
     if (!PublishNodeBirth(health)) return;
@@ -304,7 +315,23 @@ bool SparkplugBridge::PublishDeviceDeath() {
   return true;
 }
 
+void SparkplugBridge::HandleState(const QByteArray& payload) {
+  // {"online": true, "timestamp": ...}, or the older bare ONLINE and OFFLINE.
+  const QJsonDocument json = QJsonDocument::fromJson(payload);
+  const bool online =
+      json.isObject() ? json.object().value("online").toBool() : payload.trimmed() == "ONLINE";
+  if (online == hostOnline_) return;
+  hostOnline_ = online;
+  Log("primary host " + settings_.primaryHost.toStdString() + (online ? " online" : " offline"));
+  // It may have lost what it knew: everything is born again for it.
+  if (online) nodeBorn_ = false;
+}
+
 void SparkplugBridge::HandleCommand(const InboundMessage& message) {
+  if (!settings_.primaryHost.isEmpty() && message.topic == settings_.StateTopic()) {
+    HandleState(message.payload);
+    return;
+  }
   const bool node = message.topic == settings_.NodeTopic("NCMD");
   if (!node && message.topic != settings_.DeviceTopic("DCMD")) return;
   if (message.retained) {

@@ -28,13 +28,17 @@ struct SparkplugSettings {
   QString group;
   QString node;
   QString device;
-  QString line;                                // the line's device, as a node metric
+  QString line;  // the line's device, as a node metric
+  // When given, the births and data wait until spBv1.0/STATE/ID says this primary host is
+  // online, and everything is born again each time it comes back.
+  QString primaryHost;
   std::chrono::milliseconds scanInterval{20};  // longest wait between looks at the line
 
   // spBv1.0/GROUP/TYPE/NODE and spBv1.0/GROUP/TYPE/NODE/DEVICE
   QString NodeTopic(const char* type) const;
   QString DeviceTopic(const char* type) const;
-  QStringList Subscriptions() const;  // the node's and the device's commands
+  QString StateTopic() const;
+  QStringList Subscriptions() const;  // the node's and the device's commands, the host's state
 };
 
 class SparkplugBridge : public MqttClient::Listener {
@@ -70,6 +74,7 @@ class SparkplugBridge : public MqttClient::Listener {
   };
 
   void HandleCommand(const InboundMessage& message);
+  void HandleState(const QByteArray& payload);
   void Write(const SparkplugMetric& metric);
   bool DeviceAlive(const LineHealth& health, const std::vector<PortReading>& readings) const;
   bool PublishNodeBirth(const LineHealth& health);
@@ -99,6 +104,7 @@ class SparkplugBridge : public MqttClient::Listener {
 
   // The bridge thread's own.
   bool online_ = false;
+  bool hostOnline_ = false;  // the primary host's, or true without one
   bool nodeBorn_ = false;
   bool deviceBorn_ = false;
   uint64_t seq_ = 0;                    // of the next message after a birth

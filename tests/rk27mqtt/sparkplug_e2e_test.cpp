@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
@@ -25,6 +26,7 @@ constexpr int kDArea = 7;
 constexpr int kStation = 1;
 constexpr int kOtherStation = 2;
 constexpr int kSeqModulo = 256;
+constexpr int kConnectWaitMs = 15000;
 
 const QString kGroup = "Plant";
 const QString kNode = "Line1";
@@ -69,16 +71,28 @@ class SparkplugE2eTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) sim.SetWord(kStation, kDArea, 300 + i, uint16_t(7 + i));
   }
 
-  void StartBridge() {
+  void StartBridge(const QStringList& more = {}) {
     const QString tags = dir.filePath("tags.json");
     QFile file(tags);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kTags);
     file.close();
-    ASSERT_TRUE(bridge.Start({"--tags", tags, "--broker", QString::fromStdString(broker.Url()),
-                              "--sparkplug", kGroup + '/' + kNode, "--sparkplug-device", kDevice,
-                              "--period", "20", "--timeout", "0.1", "--retries", "2",
-                              QString::fromStdString(sim.Path())}));
+    const QStringList arguments = QStringList{"--tags",
+                                              tags,
+                                              "--broker",
+                                              QString::fromStdString(broker.Url()),
+                                              "--sparkplug",
+                                              kGroup + '/' + kNode,
+                                              "--sparkplug-device",
+                                              kDevice,
+                                              "--period",
+                                              "20",
+                                              "--timeout",
+                                              "0.1",
+                                              "--retries",
+                                              "2"} +
+                                  more + QStringList{QString::fromStdString(sim.Path())};
+    ASSERT_TRUE(bridge.Start(arguments));
   }
 
   // The next message of `type`, failing the test with both sides' logs when none comes.
@@ -207,6 +221,28 @@ TEST_F(SparkplugE2eTest, TheDeviceDiesWhileItsStationIsSilentAndIsBornAgainWhenI
   // A clean stop says the node's death itself.
   EXPECT_EQ(bridge.Signal(SIGTERM), 0);
   Next("NDEATH");
+}
+
+TEST_F(SparkplugE2eTest, WithAPrimaryHostTheBirthsWaitUntilItIsOnlineAndComeAgainWhenItReturns) {
+  StartBridge({"--primary-host", "Scada"});
+  // Connected and subscribed, with no host online: nothing is born.
+  const QDeadlineTimer deadline(kConnectWaitMs);
+  while (bridge.Log().find("connected to broker") == std::string::npos && !deadline.hasExpired()) {
+  }
+  ASSERT_NE(bridge.Log().find("connected to broker"), std::string::npos) << bridge.Log();
+  host.PrimaryHostState("Scada", true);
+  QJsonObject sent;
+  ASSERT_TRUE(host.WaitForType("sent", &sent));
+  Next("NBIRTH");
+  Next("DBIRTH");
+  for (const QJsonObject& m : host.All()) {
+    if (m["type"] == "sent") break;
+    EXPECT_NE(m["type"], "NBIRTH") << "born before the primary host was online";
+  }
+  host.PrimaryHostState("Scada", false);
+  host.PrimaryHostState("Scada", true);
+  EXPECT_EQ(Next("NBIRTH")["seq"], 0);
+  Next("DBIRTH");
 }
 
 }  // namespace

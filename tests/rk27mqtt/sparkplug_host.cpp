@@ -83,6 +83,10 @@ void SparkplugHost::Rebirth() {
   Send({{"rebirth", true}});
 }
 
+void SparkplugHost::PrimaryHostState(const QString& host, bool online) {
+  Send({{"state", QJsonObject{{"host", host}, {"online", online}}}});
+}
+
 void SparkplugHost::Command(const QString& device, const QJsonArray& metrics) {
   Send({{"dcmd", QJsonObject{{"device", device}, {"metrics", metrics}}}});
 }

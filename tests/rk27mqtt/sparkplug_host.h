@@ -33,6 +33,7 @@ class SparkplugHost {
   size_t Count() const { return messages_.size(); }
 
   void Rebirth();
+  void PrimaryHostState(const QString& host, bool online);
   void Command(const QString& device, const QJsonArray& metrics);
 
   // Every message decoded so far, in order.

@@ -1,6 +1,7 @@
 // A Sparkplug B host application for the tests: subscribes to one group, decodes every message
 // with the Sparkplug payload library and prints it as one JSON line; takes commands as JSON lines
-// on stdin ({"dcmd": {"device": ..., "metrics": [...]}} or {"rebirth": true}) and publishes them.
+// on stdin ({"dcmd": {"device": ..., "metrics": [...]}}, {"rebirth": true}, or
+// {"state": {"host": ID, "online": BOOL}} for a primary host's retained state) and publishes them.
 // Usage: node host.js PORT GROUP_ID EDGE_NODE_ID
 'use strict';
 
@@ -88,6 +89,10 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
       timestamp,
       metrics: [{ name: 'Node Control/Rebirth', type: 'Boolean', value: true }],
     });
+  } else if (command.state) {
+    const state = JSON.stringify({ online: command.state.online, timestamp });
+    client.publish(`${namespace}/STATE/${command.state.host}`, state, { qos: 1, retain: true },
+      (error) => print({ type: 'sent', topic: 'STATE', error: error ? String(error) : null }));
   } else if (command.dcmd) {
     publish(`${namespace}/${group}/DCMD/${node}/${command.dcmd.device}`, {
       timestamp,
