@@ -49,6 +49,7 @@ int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LineP
   settings.device = QString::fromStdString(options.sparkplugDevice);
   settings.line = QString::fromStdString(options.session.device);
   settings.primaryHost = QString::fromStdString(options.primaryHost);
+  settings.healthInterval = options.statusInterval;
   SparkplugStack stack(client, settings, line);
   std::string error;
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);

@@ -185,6 +185,7 @@ void SparkplugBridge::Step() {
     nodeBorn_ = true;
     deviceBorn_ = false;
   }
+  PublishHealth(health);
   std::vector<PortReading> readings;
   readings.reserve(port_.Tags().size());
   for (size_t i = 0; i < port_.Tags().size(); ++i) readings.push_back(port_.Read(int(i)));
@@ -219,6 +220,27 @@ bool SparkplugBridge::Send(const QString& topic, SparkplugPayload* payload) {
   return true;
 }
 
+void SparkplugBridge::AddHealth(SparkplugPayload* payload, const LineHealth& health) {
+  AddNodeMetric(payload, "Line/Passes", health.passes);
+  AddNodeMetric(payload, "Line/Retries", health.retries);
+  AddNodeMetric(payload, "Line/Give ups", health.giveUps);
+  AddNodeMetric(payload, "Line/Reconnects", health.reconnects);
+  AddNodeMetric(payload, "Line/Last pass us", health.lastPassUs);
+  AddNodeMetric(payload, "Line/Mean pass us", health.meanPassUs);
+  AddNodeMetric(payload, "Line/Error", health.error);
+}
+
+void SparkplugBridge::PublishHealth(const LineHealth& health) {
+  const auto now = std::chrono::steady_clock::now();
+  if (health.error == shownError_ && now - healthSent_ < settings_.healthInterval) return;
+  SparkplugPayload payload;
+  payload.set_timestamp(uint64_t(NowMs()));
+  AddHealth(&payload, health);
+  if (!Send(settings_.NodeTopic("NDATA"), &payload)) return;
+  shownError_ = health.error;
+  healthSent_ = now;
+}
+
 bool SparkplugBridge::PublishNodeBirth(const LineHealth& health) {
   SparkplugPayload payload;
   payload.set_timestamp(uint64_t(NowMs()));
@@ -230,16 +252,12 @@ bool SparkplugBridge::PublishNodeBirth(const LineHealth& health) {
   rebirth->set_boolean_value(false);
   AddNodeMetric(&payload, "Properties/Line", settings_.line.toStdString());
   AddNodeMetric(&payload, "Properties/Tags", uint64_t(port_.Tags().size()));
-  AddNodeMetric(&payload, "Line/Passes", health.passes);
-  AddNodeMetric(&payload, "Line/Retries", health.retries);
-  AddNodeMetric(&payload, "Line/Give ups", health.giveUps);
-  AddNodeMetric(&payload, "Line/Reconnects", health.reconnects);
-  AddNodeMetric(&payload, "Line/Last pass us", health.lastPassUs);
-  AddNodeMetric(&payload, "Line/Mean pass us", health.meanPassUs);
-  AddNodeMetric(&payload, "Line/Error", health.error);
+  AddHealth(&payload, health);
   // The birth starts the sequence again.
   seq_ = 0;
   if (!Send(settings_.NodeTopic("NBIRTH"), &payload)) return false;
+  shownError_ = health.error;
+  healthSent_ = std::chrono::steady_clock::now();
   Log("NBIRTH " + settings_.NodeTopic("NBIRTH").toStdString());
   return true;
 }

@@ -33,6 +33,8 @@ struct SparkplugSettings {
   // online, and everything is born again each time it comes back.
   QString primaryHost;
   std::chrono::milliseconds scanInterval{20};  // longest wait between looks at the line
+  // The line's health goes out in NDATA this often, and a change of its error at once.
+  std::chrono::milliseconds healthInterval{10000};
 
   // spBv1.0/GROUP/TYPE/NODE and spBv1.0/GROUP/TYPE/NODE/DEVICE
   QString NodeTopic(const char* type) const;
@@ -78,6 +80,8 @@ class SparkplugBridge : public MqttClient::Listener {
   void Write(const SparkplugMetric& metric);
   bool DeviceAlive(const LineHealth& health, const std::vector<PortReading>& readings) const;
   bool PublishNodeBirth(const LineHealth& health);
+  void PublishHealth(const LineHealth& health);
+  static void AddHealth(SparkplugPayload* payload, const LineHealth& health);
   bool PublishDeviceBirth(const std::vector<PortReading>& readings);
   bool PublishDeviceData(const std::vector<PortReading>& readings);
   bool PublishDeviceDeath();
@@ -109,6 +113,8 @@ class SparkplugBridge : public MqttClient::Listener {
   bool deviceBorn_ = false;
   uint64_t seq_ = 0;                    // of the next message after a birth
   std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
+  std::string shownError_;              // the line's error as the node's metrics last gave it
+  std::chrono::steady_clock::time_point healthSent_;
 };
 
 }  // namespace rk27mqtt

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rk27mqtt/fake_line.h"
 
 namespace rk27mqtt {
@@ -28,6 +30,15 @@ class DecodingSink : public MessageSink {
   std::vector<Sent> Take() { return std::exchange(sent, {}); }
   std::vector<Sent> sent;
 };
+
+// The device's messages among those sent: the node's data on the line's health left out.
+std::vector<Sent> OfDevice(const std::vector<Sent>& sent) {
+  std::vector<Sent> device;
+  for (const Sent& s : sent) {
+    if (s.topic.endsWith("/D")) device.push_back(s);
+  }
+  return device;
+}
 
 QByteArray Command(const std::vector<SparkplugMetric>& metrics) {
   SparkplugPayload payload;
@@ -149,21 +160,39 @@ TEST_F(SparkplugBridgeTest, TheSequenceWrapsAfter255AndEachBirthStartsItAgain) {
 
 TEST_F(SparkplugBridgeTest, TheDeviceDiesWithTheLineAndIsBornAgainWhenItReads) {
   Born();
-  sink.Take();
+  OfDevice(sink.Take());
   line.SetLineError("device server closed the connection");
   bridge.Step();
-  std::vector<Sent> sent = sink.Take();
+  std::vector<Sent> sent = OfDevice(sink.Take());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].topic, "spBv1.0/G/DDEATH/N/D");
   line.SetLineError("");
   for (int tag = 0; tag < 3; ++tag) line.SetReading(tag, Quality::kStale, 1, 1, "line down");
   bridge.Step();
-  EXPECT_TRUE(sink.Take().empty()) << "no birth while no tag reads";
+  EXPECT_TRUE(OfDevice(sink.Take()).empty()) << "no birth while no tag reads";
   ReadAll(2);
   bridge.Step();
-  sent = sink.Take();
+  sent = OfDevice(sink.Take());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].topic, "spBv1.0/G/DBIRTH/N/D");
+}
+
+TEST_F(SparkplugBridgeTest, ALineErrorGoesOutInNodeDataAtOnce) {
+  Born();
+  sink.Take();
+  line.SetLineError("no reply");
+  bridge.Step();
+  const std::vector<Sent> sent = sink.Take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].topic, "spBv1.0/G/NDATA/N");
+  const SparkplugPayload& data = sent[0].payload;
+  const auto error =
+      std::find_if(data.metrics().begin(), data.metrics().end(),
+                   [](const SparkplugMetric& m) { return m.name() == "Line/Error"; });
+  ASSERT_NE(error, data.metrics().end());
+  EXPECT_EQ(error->string_value(), "no reply");
+  EXPECT_EQ(sent[1].topic, "spBv1.0/G/DDEATH/N/D");
+  EXPECT_EQ(sent[1].payload.seq(), (data.seq() + 1) % kSeqModulo);
 }
 
 TEST_F(SparkplugBridgeTest, TheDeathCarriesTheBirthsBdSeq) {
