@@ -50,6 +50,7 @@ int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LineP
   settings.line = QString::fromStdString(options.session.device);
   settings.primaryHost = QString::fromStdString(options.primaryHost);
   settings.healthInterval = options.statusInterval;
+  settings.defaultStation = options.session.driver.defaultStation;
   SparkplugStack stack(client, settings, line);
   std::string error;
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);

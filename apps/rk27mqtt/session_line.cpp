@@ -23,6 +23,7 @@ SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
     t.description = QString::fromStdString(tag.description);
     t.address = QString::fromStdString(tag.address.text);
     t.count = tag.address.count;
+    t.station = tag.address.station;
     t.scaled = tag.scale != 1 || tag.offset != 0;
     tags_.push_back(t);
     resolutions_.emplace_back(tag);

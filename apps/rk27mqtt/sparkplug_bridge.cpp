@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "rk27mqtt/log.h"
 
@@ -52,16 +53,32 @@ SparkplugBridge::SparkplugBridge(SparkplugSettings settings, LinePort& port, Mes
       sink_(sink),
       hostOnline_(settings_.primaryHost.isEmpty()) {
   const std::vector<PortTag>& tags = port.Tags();
+  const bool perStation =
+      std::any_of(tags.begin(), tags.end(), [](const PortTag& tag) { return tag.station >= 0; });
+  published_.resize(tags.size());
+  std::map<int, size_t> deviceOfStation;
   for (size_t i = 0; i < tags.size(); ++i) {
+    const int station = tags[i].station >= 0 ? tags[i].station : settings_.defaultStation;
+    auto found = deviceOfStation.find(station);
+    if (found == deviceOfStation.end()) {
+      Device device;
+      device.id = perStation ? settings_.device + '-' + QString::number(station) : settings_.device;
+      device.station = station;
+      found = deviceOfStation.emplace(station, devices_.size()).first;
+      devices_.push_back(device);
+    }
+    Device& device = devices_[found->second];
+    device.tags.push_back(int(i));
     // A tag of several values is one metric per value, TAG/0, TAG/1, ...
     const int count = tags[i].count;
     for (int element = 0; element < count; ++element) {
       Slot slot;
       slot.tag = int(i);
       slot.element = element;
-      slot.alias = slots_.size() + 1;
+      slot.alias = slots_.size() + 1;  // unique over the node, as its devices share it
       slot.name = count == 1 ? tags[i].name : tags[i].name + '/' + QString::number(element);
       slot.type = MetricType(tags[i]);
+      device.metrics.push_back(int(slots_.size()));
       slotByName_.insert(slot.name, int(slots_.size()));
       slots_.push_back(slot);
     }
@@ -129,8 +146,8 @@ QString SparkplugSettings::NodeTopic(const char* type) const {
   return QString("%1/%2/%3/%4").arg(kNamespace, group, type, node);
 }
 
-QString SparkplugSettings::DeviceTopic(const char* type) const {
-  return NodeTopic(type) + '/' + device;
+QString SparkplugSettings::DeviceTopic(const char* type, const QString& id) const {
+  return NodeTopic(type) + '/' + id;
 }
 
 QString SparkplugSettings::StateTopic() const {
@@ -138,7 +155,7 @@ QString SparkplugSettings::StateTopic() const {
 }
 
 QStringList SparkplugSettings::Subscriptions() const {
-  QStringList topics{NodeTopic("NCMD"), DeviceTopic("DCMD")};
+  QStringList topics{NodeTopic("NCMD"), DeviceTopic("DCMD", "+")};
   if (!primaryHost.isEmpty()) topics << StateTopic();
   return topics;
 }
@@ -183,34 +200,34 @@ void SparkplugBridge::Step() {
   if (!nodeBorn_) {
     if (!PublishNodeBirth(health)) return;
     nodeBorn_ = true;
-    deviceBorn_ = false;
+    for (Device& device : devices_) device.born = false;
   }
   PublishHealth(health);
   std::vector<PortReading> readings;
   readings.reserve(port_.Tags().size());
   for (size_t i = 0; i < port_.Tags().size(); ++i) readings.push_back(port_.Read(int(i)));
-  const bool alive = DeviceAlive(health, readings);
-  // The birth waits for the first read of every tag, so that it declares values, not nulls.
-  const bool allTried = std::none_of(readings.begin(), readings.end(), [](const PortReading& r) {
-    return r.quality == Quality::kNoValue;
-  });
-  if (alive && !deviceBorn_) {
-    if (allTried) deviceBorn_ = PublishDeviceBirth(readings);
-  } else if (!alive && deviceBorn_) {
-    deviceBorn_ = !PublishDeviceDeath();
-  } else if (deviceBorn_) {
-    PublishDeviceData(readings);
-  }
+  for (Device& device : devices_) StepDevice(device, health, readings);
 }
 
-bool SparkplugBridge::DeviceAlive(const LineHealth& health,
-                                  const std::vector<PortReading>& readings) const {
-  // The device is there while the line works and its station answers: some tag read now.
-  if (!health.error.empty()) return false;
-  for (const PortReading& reading : readings) {
-    if (reading.quality == Quality::kGood || reading.quality == Quality::kUncertain) return true;
+void SparkplugBridge::StepDevice(Device& device, const LineHealth& health,
+                                 const std::vector<PortReading>& readings) {
+  // The device is there while the line works and its station answers: some tag read now. Its
+  // birth waits for the first read of every tag, so that it declares values, not nulls.
+  bool alive = false;
+  bool allTried = true;
+  for (const int tag : device.tags) {
+    const Quality quality = readings[size_t(tag)].quality;
+    alive = alive || quality == Quality::kGood || quality == Quality::kUncertain;
+    allTried = allTried && quality != Quality::kNoValue;
   }
-  return false;
+  alive = alive && health.error.empty();
+  if (alive && !device.born) {
+    if (allTried) device.born = PublishDeviceBirth(device, readings);
+  } else if (!alive && device.born) {
+    device.born = !PublishDeviceDeath(device);
+  } else if (device.born) {
+    PublishDeviceData(device, readings);
+  }
 }
 
 bool SparkplugBridge::Send(const QString& topic, SparkplugPayload* payload) {
@@ -280,11 +297,13 @@ void SparkplugBridge::AddSlotValue(SparkplugMetric* metric, const Slot& slot,
   AddProperty(metric, "Quality", QualityCode(reading.quality));
 }
 
-bool SparkplugBridge::PublishDeviceBirth(const std::vector<PortReading>& readings) {
+bool SparkplugBridge::PublishDeviceBirth(const Device& device,
+                                         const std::vector<PortReading>& readings) {
   SparkplugPayload payload;
   const int64_t now = NowMs();
   payload.set_timestamp(uint64_t(now));
-  for (const Slot& slot : slots_) {
+  for (const int index : device.metrics) {
+    const Slot& slot = slots_[size_t(index)];
     const PortTag& tag = port_.Tags()[size_t(slot.tag)];
     SparkplugMetric* metric = payload.add_metrics();
     metric->set_name(slot.name.toStdString());
@@ -295,41 +314,45 @@ bool SparkplugBridge::PublishDeviceBirth(const std::vector<PortReading>& reading
     AddProperty(metric, "address", tag.address);
     AddProperty(metric, "writable", QString(tag.writable ? "true" : "false"));
   }
-  if (!Send(settings_.DeviceTopic("DBIRTH"), &payload)) return false;
-  published_ = readings;
-  Log("DBIRTH " + settings_.DeviceTopic("DBIRTH").toStdString() + ": " +
-      std::to_string(slots_.size()) + " metrics");
+  const QString topic = settings_.DeviceTopic("DBIRTH", device.id);
+  if (!Send(topic, &payload)) return false;
+  for (const int tag : device.tags) published_[size_t(tag)] = readings[size_t(tag)];
+  Log("DBIRTH " + topic.toStdString() + ": " + std::to_string(device.metrics.size()) + " metrics");
   return true;
 }
 
-bool SparkplugBridge::PublishDeviceData(const std::vector<PortReading>& readings) {
+bool SparkplugBridge::PublishDeviceData(const Device& device,
+                                        const std::vector<PortReading>& readings) {
   SparkplugPayload payload;
   const int64_t now = NowMs();
-  std::vector<int> changed;
-  for (size_t i = 0; i < readings.size(); ++i) {
-    const PortReading& before = published_[i];
-    if (before.quality != readings[i].quality || !SameNumbers(before.values, readings[i].values)) {
-      changed.push_back(int(i));
+  std::vector<int> changed;  // in order, as the device's tags are
+  for (const int i : device.tags) {
+    const PortReading& before = published_[size_t(i)];
+    const PortReading& reading = readings[size_t(i)];
+    if (before.quality != reading.quality || !SameNumbers(before.values, reading.values)) {
+      changed.push_back(i);
     }
   }
   if (changed.empty()) return true;
   payload.set_timestamp(uint64_t(now));
-  for (const Slot& slot : slots_) {
+  for (const int index : device.metrics) {
+    const Slot& slot = slots_[size_t(index)];
     if (!std::binary_search(changed.begin(), changed.end(), slot.tag)) continue;
     SparkplugMetric* metric = payload.add_metrics();
     metric->set_alias(slot.alias);
     AddSlotValue(metric, slot, readings[size_t(slot.tag)], now);
   }
-  if (!Send(settings_.DeviceTopic("DDATA"), &payload)) return false;
+  if (!Send(settings_.DeviceTopic("DDATA", device.id), &payload)) return false;
   for (const int tag : changed) published_[size_t(tag)] = readings[size_t(tag)];
   return true;
 }
 
-bool SparkplugBridge::PublishDeviceDeath() {
+bool SparkplugBridge::PublishDeviceDeath(const Device& device) {
   SparkplugPayload payload;
   payload.set_timestamp(uint64_t(NowMs()));
-  if (!Send(settings_.DeviceTopic("DDEATH"), &payload)) return false;
-  Log("DDEATH " + settings_.DeviceTopic("DDEATH").toStdString());
+  const QString topic = settings_.DeviceTopic("DDEATH", device.id);
+  if (!Send(topic, &payload)) return false;
+  Log("DDEATH " + topic.toStdString());
   return true;
 }
 
@@ -351,7 +374,11 @@ void SparkplugBridge::HandleCommand(const InboundMessage& message) {
     return;
   }
   const bool node = message.topic == settings_.NodeTopic("NCMD");
-  if (!node && message.topic != settings_.DeviceTopic("DCMD")) return;
+  const Device* device = nullptr;
+  for (const Device& d : devices_) {
+    if (message.topic == settings_.DeviceTopic("DCMD", d.id)) device = &d;
+  }
+  if (!node && device == nullptr) return;
   if (message.retained) {
     // It would be carried out again at every subscription.
     Log("refused a retained command on " + message.topic.toStdString());
@@ -364,7 +391,7 @@ void SparkplugBridge::HandleCommand(const InboundMessage& message) {
   }
   for (const SparkplugMetric& metric : payload.metrics()) {
     if (!node) {
-      Write(metric);
+      Write(*device, metric);
     } else if (metric.name() == kRebirth && metric.has_boolean_value() && metric.boolean_value()) {
       Log("rebirth asked for");
       nodeBorn_ = false;
@@ -374,7 +401,7 @@ void SparkplugBridge::HandleCommand(const InboundMessage& message) {
   }
 }
 
-void SparkplugBridge::Write(const SparkplugMetric& metric) {
+void SparkplugBridge::Write(const Device& device, const SparkplugMetric& metric) {
   int index = -1;
   if (metric.has_alias() && metric.alias() >= 1 && metric.alias() <= slots_.size()) {
     index = int(metric.alias() - 1);
@@ -383,8 +410,9 @@ void SparkplugBridge::Write(const SparkplugMetric& metric) {
   }
   const std::string what =
       metric.has_alias() ? "alias " + std::to_string(metric.alias()) : "'" + metric.name() + "'";
-  if (index < 0) {
-    Log("DCMD " + what + ": refused: unknown metric");
+  if (index < 0 ||
+      std::find(device.metrics.begin(), device.metrics.end(), index) == device.metrics.end()) {
+    Log("DCMD " + what + ": refused: not a metric of " + device.id.toStdString());
     return;
   }
   const Slot& slot = slots_[size_t(index)];

@@ -27,7 +27,10 @@ namespace rk27mqtt {
 struct SparkplugSettings {
   QString group;
   QString node;
+  // The device of the line's tags; when tags name their stations, each station is a device
+  // DEVICE-STATION, the tags without one on the line's default station.
   QString device;
+  int defaultStation = 1;
   QString line;  // the line's device, as a node metric
   // When given, the births and data wait until spBv1.0/STATE/ID says this primary host is
   // online, and everything is born again each time it comes back.
@@ -38,7 +41,7 @@ struct SparkplugSettings {
 
   // spBv1.0/GROUP/TYPE/NODE and spBv1.0/GROUP/TYPE/NODE/DEVICE
   QString NodeTopic(const char* type) const;
-  QString DeviceTopic(const char* type) const;
+  QString DeviceTopic(const char* type, const QString& id) const;
   QString StateTopic() const;
   QStringList Subscriptions() const;  // the node's and the device's commands, the host's state
 };
@@ -75,16 +78,25 @@ class SparkplugBridge : public MqttClient::Listener {
     sparkplug::DataType type = sparkplug::UInt16;
   };
 
+  struct Device {
+    QString id;
+    int station = -1;
+    std::vector<int> tags;
+    std::vector<int> metrics;  // indices into slots_
+    bool born = false;
+  };
+
   void HandleCommand(const InboundMessage& message);
   void HandleState(const QByteArray& payload);
-  void Write(const SparkplugMetric& metric);
-  bool DeviceAlive(const LineHealth& health, const std::vector<PortReading>& readings) const;
+  void Write(const Device& device, const SparkplugMetric& metric);
+  void StepDevice(Device& device, const LineHealth& health,
+                  const std::vector<PortReading>& readings);
   bool PublishNodeBirth(const LineHealth& health);
   void PublishHealth(const LineHealth& health);
   static void AddHealth(SparkplugPayload* payload, const LineHealth& health);
-  bool PublishDeviceBirth(const std::vector<PortReading>& readings);
-  bool PublishDeviceData(const std::vector<PortReading>& readings);
-  bool PublishDeviceDeath();
+  bool PublishDeviceBirth(const Device& device, const std::vector<PortReading>& readings);
+  bool PublishDeviceData(const Device& device, const std::vector<PortReading>& readings);
+  bool PublishDeviceDeath(const Device& device);
   void AddSlotValue(SparkplugMetric* metric, const Slot& slot, const PortReading& reading,
                     int64_t nowMs) const;
   bool Send(const QString& topic, SparkplugPayload* payload);
@@ -94,6 +106,7 @@ class SparkplugBridge : public MqttClient::Listener {
   LinePort& port_;
   MessageSink& sink_;
   std::vector<Slot> slots_;
+  std::vector<Device> devices_;
   QHash<QString, int> slotByName_;
   std::atomic<int64_t> bdSeq_{-1};  // of the current connection; set by NextDeath
 
@@ -110,7 +123,6 @@ class SparkplugBridge : public MqttClient::Listener {
   bool online_ = false;
   bool hostOnline_ = false;  // the primary host's, or true without one
   bool nodeBorn_ = false;
-  bool deviceBorn_ = false;
   uint64_t seq_ = 0;                    // of the next message after a birth
   std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
   std::string shownError_;              // the line's error as the node's metrics last gave it

@@ -253,3 +253,51 @@ TEST_F(SparkplugBridgeTest, DeviceCommandsWriteOnlyWritableTagsWithNumbers) {
 
 }  // namespace
 }  // namespace rk27mqtt
+
+namespace rk27mqtt {
+namespace {
+
+TEST(SparkplugStations, EachStationIsADeviceThatLivesAndDiesOnItsOwn) {
+  // Level names no station, so it is on the default one, 1.
+  FakeLine line({{"Level", "", "u16", true, "", "D100", 1, false, -1},
+                 {"Speed", "", "u16", true, "", "2/D100", 1, false, 2}});
+  DecodingSink sink;
+  SparkplugSettings settings;
+  settings.group = "G";
+  settings.node = "N";
+  settings.device = "Press";
+  settings.defaultStation = 1;
+  SparkplugBridge bridge(settings, line, sink);
+  EXPECT_TRUE(settings.Subscriptions().contains("spBv1.0/G/DCMD/N/+"));
+  line.SetReading(0, Quality::kGood, 1, 1);
+  line.SetReading(1, Quality::kGood, 2, 2);
+  bridge.NextDeath();
+  bridge.Connected();
+  bridge.Step();
+  std::vector<Sent> sent = sink.Take();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].topic, "spBv1.0/G/DBIRTH/N/Press-1");
+  EXPECT_EQ(sent[2].topic, "spBv1.0/G/DBIRTH/N/Press-2");
+  ASSERT_EQ(sent[2].payload.metrics_size(), 1);
+  EXPECT_EQ(sent[2].payload.metrics(0).name(), "Speed");
+
+  line.SetReading(1, Quality::kStale, 2, 2, "timeout");  // station 2 stops answering
+  bridge.Step();
+  sent = sink.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].topic, "spBv1.0/G/DDEATH/N/Press-2");
+
+  // A command names its device: station 1's tag is not written through station 2's.
+  InboundMessage m;
+  m.topic = "spBv1.0/G/DCMD/N/Press-2";
+  m.payload = Command({ByAlias(1, 5)});
+  bridge.Message(m);
+  m.topic = "spBv1.0/G/DCMD/N/Press-1";
+  m.payload = Command({ByAlias(1, 6)});
+  bridge.Message(m);
+  bridge.Step();
+  EXPECT_EQ(line.Writes(), (std::vector<std::pair<int, double>>{{0, 6}}));
+}
+
+}  // namespace
+}  // namespace rk27mqtt
