@@ -195,6 +195,7 @@ void SparkplugBridge::Step() {
     nodeBorn_ = false;
   }
   for (const InboundMessage& message : messages) HandleCommand(message);
+  LogOutcomes();
   if (!online_ || !hostOnline_) return;
   const LineHealth health = port_.Health();
   if (!nodeBorn_) {
@@ -356,6 +357,22 @@ bool SparkplugBridge::PublishDeviceDeath(const Device& device) {
   return true;
 }
 
+void SparkplugBridge::LogOutcomes() {
+  // Sparkplug has no answer to a command: its outcome is in the log, and a written value in the
+  // next DDATA once a read brings it back.
+  for (auto it = writing_.begin(); it != writing_.end();) {
+    const WriteOutcome outcome = port_.LastWrite(*it);
+    if (outcome.state == WriteState::kPending || outcome.state == WriteState::kNone) {
+      ++it;
+      continue;
+    }
+    Log("DCMD " + port_.Tags()[size_t(*it)].name.toStdString() + ": " +
+        rk27host::WriteStateName(outcome.state) +
+        (outcome.reason.empty() ? "" : ": " + outcome.reason));
+    it = writing_.erase(it);
+  }
+}
+
 void SparkplugBridge::HandleState(const QByteArray& payload) {
   // {"online": true, "timestamp": ...}, or the older bare ONLINE and OFFLINE.
   const QJsonDocument json = QJsonDocument::fromJson(payload);
@@ -427,6 +444,7 @@ void SparkplugBridge::Write(const Device& device, const SparkplugMetric& metric)
   } else if (port_.Write(slot.tag, *value, &why)) {
     // The line settles it within its write deadline; the value shows in DDATA once read back.
     Log("DCMD " + name + " = " + std::to_string(*value) + ": queued");
+    writing_.insert(slot.tag);
     return;
   }
   Log("DCMD " + name + ": refused: " + why);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "rk27mqtt/line_port.h"
@@ -88,6 +89,7 @@ class SparkplugBridge : public MqttClient::Listener {
 
   void HandleCommand(const InboundMessage& message);
   void HandleState(const QByteArray& payload);
+  void LogOutcomes();
   void Write(const Device& device, const SparkplugMetric& metric);
   void StepDevice(Device& device, const LineHealth& health,
                   const std::vector<PortReading>& readings);
@@ -125,6 +127,7 @@ class SparkplugBridge : public MqttClient::Listener {
   bool nodeBorn_ = false;
   uint64_t seq_ = 0;                    // of the next message after a birth
   std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
+  std::set<int> writing_;               // tags with a command's write not yet settled, for the log
   std::string shownError_;              // the line's error as the node's metrics last gave it
   std::chrono::steady_clock::time_point healthSent_;
 };
