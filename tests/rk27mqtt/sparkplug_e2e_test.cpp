@@ -171,6 +171,7 @@ TEST_F(SparkplugE2eTest, BirthsDeclareEveryTagWithItsTypeAndTheSimulatorsValue) 
                          QJsonObject{{"name", "Offset"}, {"type", "Int16"}, {"value", -300}}});
   ASSERT_TRUE(DataWith(levelAlias, 12.3, beforeWrites)) << host.Log() << bridge.Log();
   EXPECT_EQ(sim.Word(kStation, kDArea, 100), 123);
+  EXPECT_NE(bridge.Log().find("DCMD Level: done"), std::string::npos) << bridge.Log();
   ASSERT_TRUE(DataWith(MetricNamed(dbirth, "Offset")["alias"].toInt(), -300, beforeWrites))
       << bridge.Log();
   EXPECT_EQ(sim.Word(kStation, kDArea, 600), static_cast<uint16_t>(-300));
