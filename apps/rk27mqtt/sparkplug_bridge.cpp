@@ -204,10 +204,10 @@ void SparkplugBridge::Step() {
     for (Device& device : devices_) device.born = false;
   }
   PublishHealth(health);
-  std::vector<PortReading> readings;
-  readings.reserve(port_.Tags().size());
-  for (size_t i = 0; i < port_.Tags().size(); ++i) readings.push_back(port_.Read(int(i)));
-  for (Device& device : devices_) StepDevice(device, health, readings);
+  // Kept from look to look, so that a look allocates nothing for the table itself.
+  readings_.resize(port_.Tags().size());
+  for (size_t i = 0; i < readings_.size(); ++i) readings_[i] = port_.Read(int(i));
+  for (Device& device : devices_) StepDevice(device, health, readings_);
 }
 
 void SparkplugBridge::StepDevice(Device& device, const LineHealth& health,

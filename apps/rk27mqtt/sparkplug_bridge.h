@@ -126,6 +126,7 @@ class SparkplugBridge : public MqttClient::Listener {
   bool hostOnline_ = false;  // the primary host's, or true without one
   bool nodeBorn_ = false;
   uint64_t seq_ = 0;                    // of the next message after a birth
+  std::vector<PortReading> readings_;   // per tag, as this look read it
   std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
   std::set<int> writing_;               // tags with a command's write not yet settled, for the log
   std::string shownError_;              // the line's error as the node's metrics last gave it
