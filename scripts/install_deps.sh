@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgtest-dev:i386 googletest
   libqt5charts5-dev libqt5serialport5-dev fonts-dejavu-core
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
-  libmosquitto-dev mosquitto mosquitto-clients openssl
+  libmosquitto-dev mosquitto mosquitto-clients openssl libprotobuf-dev protobuf-compiler
   dpkg-dev file man-db groff-base lintian systemd
 )
 if [[ ${1:-} == --only ]]; then

@@ -24,7 +24,7 @@ struct BridgeStack {
 
  private:
   static ClientSettings WithWill(ClientSettings settings, const BridgeSettings& bridge) {
-    settings.subscription = Topics(bridge.prefix).SetFilter();
+    settings.subscriptions = QStringList{Topics(bridge.prefix).SetFilter()};
     settings.willTopic = Topics(bridge.prefix).Status();
     settings.willPayload = Bridge::WillPayload();
     return settings;

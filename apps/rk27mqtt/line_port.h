@@ -24,6 +24,11 @@ struct PortTag {
   QString unit;
   QString type;  // "u16", "f32", "bit", ...
   bool writable = false;
+  QString description = {};
+  QString address = {};  // the PLC address as the tag file gives it
+  int count = 1;         // values at that address
+  bool scaled = false;   // a scale or offset applies, so the values are not the raw ones
+  int station = -1;      // the station the tag names; -1: the line's default one
 };
 
 struct PortReading {

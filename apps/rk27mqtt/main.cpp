@@ -17,6 +17,7 @@
 #include "rk27mqtt/log.h"
 #include "rk27mqtt/options.h"
 #include "rk27mqtt/session_line.h"
+#include "rk27mqtt/sparkplug_stack.h"
 #include "simlink/sim_options.h"
 #include "simlink/simulated_backend.h"
 
@@ -37,6 +38,34 @@ int Fail(const std::string& message, int status) {
 void WaitForStop(const rk27host::StopSignal& stop) {
   pollfd fd{stop.WaitFd(), POLLIN, 0};
   while (!stop.Raised()) poll(&fd, 1, -1);
+}
+
+// The line as a Sparkplug edge node until a stop; the exit status.
+int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LinePort& line,
+                 const rk27host::StopSignal& stop) {
+  SparkplugSettings settings;
+  settings.group = QString::fromStdString(options.sparkplugGroup);
+  settings.node = QString::fromStdString(options.sparkplugNode);
+  settings.device = QString::fromStdString(options.sparkplugDevice);
+  settings.line = QString::fromStdString(options.session.device);
+  settings.primaryHost = QString::fromStdString(options.primaryHost);
+  settings.healthInterval = options.statusInterval;
+  settings.defaultStation = options.session.driver.defaultStation;
+  SparkplugStack stack(client, settings, line);
+  std::string error;
+  if (!stack.client.Start(&error)) return Fail(error, kSetupError);
+  Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +
+      options.broker.host + ":" + std::to_string(options.broker.port) + " as Sparkplug node " +
+      settings.NodeTopic("NBIRTH").toStdString() + ", device " + options.sparkplugDevice);
+  std::thread publisher([&stack] { stack.bridge.Run(); });
+  WaitForStop(stop);
+  stack.bridge.RequestStop();
+  publisher.join();
+  // The node's death, with the birth's bdSeq, as the will would have said it.
+  const bool said =
+      stack.client.Stop(settings.NodeTopic("NDEATH"), stack.bridge.Death(), kFarewellWait, false);
+  Log(std::string("stopped; ") + (said ? "NDEATH published" : "NDEATH left to the last will"));
+  return 0;
 }
 
 }  // namespace
@@ -76,6 +105,9 @@ int main(int argc, char** argv) {
   client.broker = options.broker;
   client.clientId = options.clientId;
   client.caFile = options.caFile;
+  if (!options.sparkplugGroup.empty()) {
+    return RunSparkplug(options, client, line, stop);
+  }
   BridgeSettings bridgeSettings;
   bridgeSettings.prefix = QString::fromStdString(options.prefix);
   bridgeSettings.keepAlive = options.keepAlive;

@@ -17,11 +17,11 @@ constexpr int kQos = 1;
 // Sets are taken at up to QoS 2: a sender that publishes them so has each delivered exactly once,
 // where QoS 1 may deliver one again after a lost connection, and so write it twice.
 constexpr int kSetQos = 2;
-constexpr bool kStatusRetained = true;  // the will and the farewell alike
-// The broker keeps the session (subscriptions and the QoS 1 messages for it) while the bridge is
-// away, so set messages sent meanwhile are delivered when it is back, and answered.
-constexpr bool kCleanSession = false;
+// Without a clean start, the broker keeps the session (subscriptions and the QoS 1 messages for
+// it) while the bridge is away, so set messages sent meanwhile are delivered when it is back, and
+// answered.
 constexpr uint32_t kSessionNeverExpires = 0xFFFFFFFF;
+constexpr uint32_t kSessionEndsWithConnection = 0;
 // The broker keeps the retain flag of each set as its sender published it, so that a retained
 // set is known as one when it is delivered live too.
 constexpr int kSubscriptionOptions = MQTT_SUB_OPT_RETAIN_AS_PUBLISHED;
@@ -53,7 +53,7 @@ MqttClient::~MqttClient() {
 }
 
 bool MqttClient::Start(std::string* error) {
-  mosq_ = mosquitto_new(settings_.clientId.c_str(), kCleanSession, this);
+  mosq_ = mosquitto_new(settings_.clientId.c_str(), settings_.cleanStart, this);
   if (mosq_ == nullptr) {
     *error = "cannot create an MQTT client with id '" + settings_.clientId + "'";
     return false;
@@ -71,11 +71,8 @@ bool MqttClient::Start(std::string* error) {
     if ((level & MOSQ_LOG_ERR) != 0) Log(std::string("broker connection: ") + text);
   });
 
-  const QByteArray will = settings_.willTopic.toUtf8();
-  if (!will.isEmpty() && mosquitto_will_set(mosq_, will.constData(), settings_.willPayload.size(),
-                                            settings_.willPayload.constData(), kQos,
-                                            kStatusRetained) != MOSQ_ERR_SUCCESS) {
-    *error = "the broker's last will cannot be set on " + will.toStdString();
+  if (!SetWill(settings_.willPayload)) {
+    *error = "the broker's last will cannot be set on " + settings_.willTopic.toStdString();
     return false;
   }
   const Credentials& c = settings_.credentials;
@@ -104,12 +101,23 @@ bool MqttClient::Start(std::string* error) {
   return true;
 }
 
+bool MqttClient::SetWill(const QByteArray& payload) {
+  const QByteArray will = settings_.willTopic.toUtf8();
+  return will.isEmpty() ||
+         mosquitto_will_set(mosq_, will.constData(), payload.size(), payload.constData(), kQos,
+                            settings_.willRetained) == MOSQ_ERR_SUCCESS;
+}
+
 int MqttClient::Connect() {
+  if (settings_.willAtConnect && !SetWill(settings_.willAtConnect())) {
+    Log("the broker's last will cannot be set on " + settings_.willTopic.toStdString());
+  }
   // Every time, not only the first: libmosquitto's reconnection sends no properties, and a
   // session without an expiry ends with the connection.
   mosquitto_property* properties = nullptr;
-  mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
-                               kSessionNeverExpires);
+  mosquitto_property_add_int32(
+      &properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
+      settings_.cleanStart ? kSessionEndsWithConnection : kSessionNeverExpires);
   const int rc =
       mosquitto_connect_bind_v5(mosq_, settings_.broker.host.c_str(), settings_.broker.port,
                                 settings_.keepAliveS, nullptr, properties);
@@ -162,8 +170,7 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc, int flags,
 void MqttClient::Subscribe(const mosquitto_property* connack) {
   // Again even when the broker kept the session: it may have been made before the first
   // subscription went out; and each connection's subscription has an identifier of its own.
-  const QByteArray filter = settings_.subscription.toUtf8();
-  if (filter.isEmpty()) return;
+  if (settings_.subscriptions.isEmpty()) return;
   uint8_t available = 1;
   mosquitto_property_read_byte(connack, MQTT_PROP_SUBSCRIPTION_ID_AVAILABLE, &available, false);
   // Random, so that a bridge started again does not take up the identifier of the one before.
@@ -173,9 +180,12 @@ void MqttClient::Subscribe(const mosquitto_property* connack) {
   subscriptionId_ = id;
   mosquitto_property* properties = nullptr;
   if (id != 0) mosquitto_property_add_varint(&properties, MQTT_PROP_SUBSCRIPTION_IDENTIFIER, id);
-  if (mosquitto_subscribe_v5(mosq_, nullptr, filter.constData(), kSetQos, kSubscriptionOptions,
-                             properties) != MOSQ_ERR_SUCCESS) {
-    Log("cannot subscribe to " + filter.toStdString());
+  for (const QString& subscription : settings_.subscriptions) {
+    const QByteArray filter = subscription.toUtf8();
+    if (mosquitto_subscribe_v5(mosq_, nullptr, filter.constData(), kSetQos, kSubscriptionOptions,
+                               properties) != MOSQ_ERR_SUCCESS) {
+      Log("cannot subscribe to " + filter.toStdString());
+    }
   }
   mosquitto_property_free_all(&properties);
 }
@@ -225,7 +235,7 @@ bool MqttClient::Publish(const QString& topic, const QByteArray& payload, bool r
 }
 
 bool MqttClient::Stop(const QString& topic, const QByteArray& payload,
-                      std::chrono::milliseconds timeout) {
+                      std::chrono::milliseconds timeout, bool retain) {
   bool acknowledged = false;
   if (mosq_ != nullptr && connected_) {
     const QByteArray t = topic.toUtf8();
@@ -233,7 +243,7 @@ bool MqttClient::Stop(const QString& topic, const QByteArray& payload,
     int mid = 0;
     // Under the lock, so that the acknowledgement cannot come before its id is awaited.
     if (mosquitto_publish(mosq_, &mid, t.constData(), payload.size(), payload.constData(), kQos,
-                          kStatusRetained) == MOSQ_ERR_SUCCESS) {
+                          retain) == MOSQ_ERR_SUCCESS) {
       farewellMid_ = mid;
       acknowledged = wake_.wait_for(lock, timeout, [this] { return farewellAcknowledged_; });
     }

@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,9 +39,16 @@ struct ClientSettings {
   std::chrono::seconds reconnectMax{30};  // the waits double up to this
   // Subscribed at every connection, before anything can be published on it, so that whoever has
   // seen a message of ours can count on the subscription.
-  QString subscription;
+  QStringList subscriptions;
+  // A persistent session keeps the messages sent while the client is away; a clean one starts
+  // from nothing at each connection (what a Sparkplug edge node must do).
+  bool cleanStart = false;
   QString willTopic;
-  QByteArray willPayload;  // retained, QoS 1
+  QByteArray willPayload;  // QoS 1
+  bool willRetained = true;
+  // When given, called before each connection for the will it registers, which then replaces
+  // willPayload (a Sparkplug death certificate carries the number of its connection).
+  std::function<QByteArray()> willAtConnect;
 };
 
 // A message on the subscription, as the broker delivered it.
@@ -82,10 +91,11 @@ class MqttClient : public MessageSink {
   // republishes its state on reconnection and keeps what it still owes.
   bool Publish(const QString& topic, const QByteArray& payload, bool retain) override;
 
-  // Publishes a last retained message, waits up to `timeout` for the broker to acknowledge it,
-  // then disconnects cleanly (so the broker does not send the will) and stops the thread.
-  // True when the broker acknowledged the message.
-  bool Stop(const QString& topic, const QByteArray& payload, std::chrono::milliseconds timeout);
+  // Publishes a last message, waits up to `timeout` for the broker to acknowledge it, then
+  // disconnects cleanly (so the broker does not send the will) and stops the thread. True when
+  // the broker acknowledged the message.
+  bool Stop(const QString& topic, const QByteArray& payload, std::chrono::milliseconds timeout,
+            bool retain = true);
 
   // Disconnects cleanly and stops the network thread, after which no listener call comes.
   void Shutdown();
@@ -100,6 +110,7 @@ class MqttClient : public MessageSink {
                         const mosquitto_property* props);
 
   void Run();
+  bool SetWill(const QByteArray& payload);
   int Connect();
   void Subscribe(const mosquitto_property* connack);
   // Sleeps the back-off unless stopped; false when stopped.

@@ -68,6 +68,38 @@ std::vector<Option> Table() {
          o->caFile = v;
          return true;
        }},
+      {"sparkplug", 0, "GROUP_ID/EDGE_NODE_ID",
+       "publish as a Sparkplug B edge node under spBv1.0/GROUP_ID instead of JSON topics",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         const QStringList ids = QString::fromStdString(v).split('/');
+         QString problem = ids.size() != 2 ? "give it as GROUP_ID/EDGE_NODE_ID" : "";
+         for (const QString& id : ids) {
+           if (problem.isEmpty()) problem = TopicLevelProblem(id);
+         }
+         if (!problem.isEmpty()) *e = "'" + v + "': " + problem.toStdString();
+         if (ids.size() == 2) {
+           o->sparkplugGroup = ids[0].toStdString();
+           o->sparkplugNode = ids[1].toStdString();
+         }
+         return problem.isEmpty();
+       }},
+      {"sparkplug-device", 0, "DEVICE_ID",
+       "the Sparkplug device of the line's tags (default made from the line's device)",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         const QString problem = TopicLevelProblem(QString::fromStdString(v));
+         if (!problem.isEmpty()) *e = "'" + v + "': " + problem.toStdString();
+         o->sparkplugDevice = v;
+         return problem.isEmpty();
+       }},
+      {"primary-host", 0, "HOST_ID",
+       "Sparkplug: publish only while the primary host HOST_ID says it is online, born again "
+       "each time it comes back",
+       [](const std::string& v, MqttOptions* o, std::string* e) {
+         const QString problem = TopicLevelProblem(QString::fromStdString(v));
+         if (!problem.isEmpty()) *e = "'" + v + "': " + problem.toStdString();
+         o->primaryHost = v;
+         return problem.isEmpty();
+       }},
       {"keep-alive", 0, "SEC",
        "publish every tag at least this often, changed or not" + Default(d.keepAlive.count()),
        [](const std::string& v, MqttOptions* o, std::string* e) {
@@ -179,7 +211,18 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
     *error = "mqtts:// needs --ca-file, the CA the broker's certificate is checked against";
     return false;
   }
-  if (options->clientId.empty()) options->clientId = DefaultClientId(options->prefix);
+  const bool sparkplug = !options->sparkplugGroup.empty();
+  if (!sparkplug && (!options->sparkplugDevice.empty() || !options->primaryHost.empty())) {
+    *error = "--sparkplug-device and --primary-host need --sparkplug GROUP_ID/EDGE_NODE_ID";
+    return false;
+  }
+  if (sparkplug && options->sparkplugDevice.empty()) {
+    options->sparkplugDevice = DefaultSparkplugDevice(options->session.device);
+  }
+  if (options->clientId.empty()) {
+    options->clientId = DefaultClientId(
+        sparkplug ? options->sparkplugGroup + "/" + options->sparkplugNode : options->prefix);
+  }
   return true;
 }
 
@@ -193,6 +236,15 @@ std::string HelpText() {
 std::string DefaultClientId(const std::string& prefix) {
   QString id = "rk27mqtt-" + QSysInfo::machineHostName() + "-" + QString::fromStdString(prefix);
   return id.replace('/', '-').toStdString();
+}
+
+std::string DefaultSparkplugDevice(const std::string& device) {
+  QString name = QString::fromStdString(device).section('/', -1, -1, QString::SectionSkipEmpty);
+  if (name.isEmpty()) name = "line";
+  for (QChar& c : name) {
+    if (c == '+' || c == '#' || c == '$' || c == ':') c = '_';
+  }
+  return name.toStdString();
 }
 
 }  // namespace rk27mqtt

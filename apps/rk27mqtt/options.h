@@ -24,6 +24,11 @@ struct MqttOptions {
   std::string caFile;
   std::chrono::seconds keepAlive{60};
   std::chrono::seconds statusInterval{10};
+  // Sparkplug B in place of the JSON topics: empty group for JSON.
+  std::string sparkplugGroup;
+  std::string sparkplugNode;
+  std::string sparkplugDevice;  // empty: made from the line's device
+  std::string primaryHost;      // empty: births without waiting for a host
   bool help = false;
 };
 
@@ -35,6 +40,10 @@ std::string HelpText();
 // The client id the broker keeps the bridge's session under: stable across restarts of one
 // bridge, distinct between bridges of different prefixes on one machine.
 std::string DefaultClientId(const std::string& prefix);
+
+// The Sparkplug device id a line's device implies: its last path level, each character MQTT
+// gives a meaning in topics replaced by '_'.
+std::string DefaultSparkplugDevice(const std::string& device);
 
 }  // namespace rk27mqtt
 

@@ -20,6 +20,11 @@ SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
     t.unit = QString::fromStdString(tag.unit);
     t.type = rk27host::TypeName(tag.address.type);
     t.writable = tag.writable;
+    t.description = QString::fromStdString(tag.description);
+    t.address = QString::fromStdString(tag.address.text);
+    t.count = tag.address.count;
+    t.station = tag.address.station;
+    t.scaled = tag.scale != 1 || tag.offset != 0;
     tags_.push_back(t);
     resolutions_.emplace_back(tag);
   }

@@ -124,6 +124,58 @@ TEST(MqttOptions, BlockSizeTakesANumberOrAuto) {
   }
 }
 
+TEST(MqttOptions, SparkplugTakesAGroupAndANodeThatCanBeTopicLevels) {
+  struct Case {
+    Args extra;
+    const char* error;  // a part of it; nullptr: accepted
+    const char* group;
+    const char* node;
+    const char* device;
+  };
+  const Case cases[] = {
+      {{"--sparkplug", "Plant/Line1"}, nullptr, "Plant", "Line1", "sim"},
+      {{"--sparkplug", "Plant/Line1", "--sparkplug-device", "Press"},
+       nullptr,
+       "Plant",
+       "Line1",
+       "Press"},
+      {{"--sparkplug", "Plant/Line1", "--primary-host", "Scada"}, nullptr, "Plant", "Line1", "sim"},
+      {{"--sparkplug", "Plant"}, "GROUP_ID/EDGE_NODE_ID", "", "", ""},
+      {{"--sparkplug", "Plant/Line/1"}, "GROUP_ID/EDGE_NODE_ID", "", "", ""},
+      {{"--sparkplug", "Plant/Li+ne"}, "'Plant/Li+ne'", "", "", ""},
+      {{"--sparkplug", "/Line1"}, "--sparkplug", "", "", ""},
+      {{"--sparkplug", "Plant/Line1", "--sparkplug-device", "a#b"},
+       "--sparkplug-device",
+       "",
+       "",
+       ""},
+      {{"--sparkplug-device", "Press"}, "need --sparkplug", "", "", ""},
+      {{"--primary-host", "Scada"}, "need --sparkplug", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra.back());
+    MqttOptions options;
+    std::string error;
+    ASSERT_EQ(Parse(c.extra, &options, &error), c.error == nullptr) << error;
+    if (c.error != nullptr) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(options.sparkplugGroup, c.group);
+    EXPECT_EQ(options.sparkplugNode, c.node);
+    EXPECT_EQ(options.sparkplugDevice, c.device);
+  }
+}
+
+TEST(MqttOptions, TheSparkplugDeviceIsNamedAfterTheLinesDevice) {
+  const struct {
+    const char* device;
+    const char* id;
+  } cases[] = {
+      {"/dev/ttyUSB0", "ttyUSB0"}, {"sim", "sim"}, {"tcp://10.0.0.5:4001", "10.0.0.5_4001"}};
+  for (const auto& c : cases) EXPECT_EQ(DefaultSparkplugDevice(c.device), c.id) << c.device;
+}
+
 TEST(MqttOptions, TakesTheLineOptionsAsRk27pollDoes) {
   using Check = std::function<bool(const Taken&)>;
   const rk27host::SessionSettings d;
