@@ -98,7 +98,7 @@ TrackedRequest* RequestTracker::Owner(std::vector<TrackedRequest>& list, int bas
 }
 
 WorkKind RequestTracker::Finish(const VarInfo& request, int code, const std::string& exception,
-                                   std::vector<int>* served) {
+                                std::vector<int>* served) {
   served->clear();
   WorkKind kind = WorkKind::kUnknown;
   if (request.kind == rk27::kKindRead && request.itemId == kCyclicItemId) {

@@ -81,7 +81,7 @@ class RequestTracker {
   // that station (of every station unless perVarStation), so those are marked purged. *served
   // receives the cyclic variables the request covered.
   WorkKind Finish(const VarInfo& request, int code, const std::string& exception,
-                     std::vector<int>* served);
+                  std::vector<int>* served);
 
   // A frame came where no reply was due after `request` was answered: its reply may have been
   // another request's, so the units it read are uncertain until they are read again cleanly.

@@ -51,7 +51,7 @@ TEST(PollScanTest, ListsTheStationsThatAnswer) {
     SCOPED_TRACE(c.name);
     SimOnPty sim({1, 3});
     sim.Serve({1, 3}, c.faults);
-    const PollRun run = RunPoll(PollArgs(sim.Path(), {"--scan", c.stations, "-v"}));
+    const PollRun run = RunPoll(PollArgs(sim.Path(), {"--scan", c.stations, "-o", "0.2", "-v"}));
 
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.errors;
     const std::vector<QJsonValue> probes = run.Events("station");
@@ -110,7 +110,7 @@ TEST(PollScanTest, OverTheNetworkGatewayExceptionsAreNoAnswer) {
     const std::string device =
         (gateway ? "mbap://127.0.0.1:" : "tcp://127.0.0.1:") + std::to_string(plc.ListeningPort());
     SCOPED_TRACE(device);
-    const PollRun run = RunPoll(PollArgs(device, {"--scan", "1-4"}));
+    const PollRun run = RunPoll(PollArgs(device, {"--scan", "1-4", "-o", "0.2"}));
 
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
     EXPECT_EQ(Ints(run.Summary()["answered"]), (std::vector<int>{1, 3}));

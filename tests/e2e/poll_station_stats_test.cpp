@@ -17,7 +17,8 @@ TEST(PollStationStatsTest, EachStationIsCountedApart) {
   rk27sim::FaultSettings exceptions;
   exceptions.exception = 1;
   const std::string exception = "exception 4, server device failure";
-  // Stations 1 and 3 answer, 2 is silent; two passes, each request tried twice at most.
+  // Stations 1 and 3 answer, 2 is silent (a short timeout, as it is waited out); two passes,
+  // each request tried twice at most.
   const struct {
     const char* name;
     rk27sim::FaultSettings faults;
@@ -30,8 +31,9 @@ TEST(PollStationStatsTest, EachStationIsCountedApart) {
     SCOPED_TRACE(c.name);
     SimOnPty sim({1, 3});
     sim.Serve({1, 3}, c.faults);
-    const PollRun run = RunPoll(PollArgs(sim.Path(), {"--per-station", "--retries", "1", "--cycles",
-                                                      "2", "1/D0:4", "2/D0:4", "3/D0:4"}));
+    const PollRun run =
+        RunPoll(PollArgs(sim.Path(), {"--per-station", "--retries", "1", "-o", "0.2", "--cycles",
+                                      "2", "1/D0:4", "2/D0:4", "3/D0:4"}));
 
     EXPECT_EQ(run.exitStatus, 1) << run.errors;
     const QJsonValue summary = run.Summary();
