@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
+#include "host/hex_text.h"
 #include "host/read_plan.h"
 #include "rk27poll/poll_run.h"
 
@@ -27,10 +28,6 @@ double Ms(const ReadPlan& plan) {
 
 std::string Function(const rk27host::PlannedRequest& planned, bool relay) {
   return relay ? "relay" : "fc " + std::to_string(static_cast<uint8_t>(planned.frame[kFunctionAt]));
-}
-
-std::string Hex(const QByteArray& bytes) {
-  return bytes.toHex(' ').toUpper().toStdString();
 }
 
 std::string Served(const rk27host::PlannedRequest& planned, const PollOptions& options) {
@@ -100,7 +97,7 @@ void PrintJson(const Plans& plans, const PollOptions& options) {
         {"units", planned.units},
         {"units_along", planned.unitsAlong},
         {"function", QString::fromStdString(Function(planned, relay))},
-        {"frame", QString::fromStdString(Hex(planned.frame))},
+        {"frame", QString::fromStdString(rk27host::HexText(planned.frame))},
         {"reply_bytes", planned.replyBytes},
         {"serves", serves}});
   }
@@ -138,7 +135,7 @@ void PrintTable(const Plans& plans, const PollOptions& options) {
     std::printf("%4d  %-16s %7d %6d %6d  %-8s %-30s %s\n", ++number,
                 rk27host::RequestText(planned.request, relay).c_str(), planned.request.station,
                 planned.units, planned.unitsAlong, Function(planned, relay).c_str(),
-                Hex(planned.frame).c_str(), Served(planned, options).c_str());
+                rk27host::HexText(planned.frame).c_str(), Served(planned, options).c_str());
   }
   std::printf("(units: bits in X, Y, M, SM, S, T, C; along: read without being asked for)\n");
   PrintTotals("per pass:", plan, plan);

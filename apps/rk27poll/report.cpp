@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/areas.h"
+#include "host/hex_text.h"
 #include "host/read_plan.h"
 #include "host/reply_check.h"
 #include "host/result_meaning.h"
@@ -41,16 +42,6 @@ void Line(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-}
-
-std::string Hex(const QByteArray& bytes) {
-  std::string out;
-  char byte[4];
-  for (int i = 0; i < bytes.size(); ++i) {
-    std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[i]));
-    out += byte;
-  }
-  return out;
 }
 
 // "14:03:07.042", the wall clock as line traces show it.
@@ -377,14 +368,16 @@ void Report::Warning(const std::string& text) {
 
 void Report::ProbeSent(int station, const QByteArray& frame) const {
   if (options_.trace)
-    TraceLine("-> " + Hex(frame) + "   [probe station " + std::to_string(station) + "]");
+    TraceLine("-> " + rk27host::HexText(frame) + "   [probe station " + std::to_string(station) +
+              "]");
 }
 
 void Report::ProbeReply(const QByteArray& reply, const std::string& fault) const {
   if (!options_.trace) return;
-  TraceLine(reply.isEmpty() ? "<- (nothing)"
-                            : "<- " + Hex(reply) + "   [" + std::to_string(reply.size()) +
-                                  " bytes" + (fault.empty() ? "" : "; " + fault) + "]");
+  TraceLine(reply.isEmpty()
+                ? "<- (nothing)"
+                : "<- " + rk27host::HexText(reply) + "   [" + std::to_string(reply.size()) +
+                      " bytes" + (fault.empty() ? "" : "; " + fault) + "]");
 }
 
 void Report::StationProbed(const StationProbe& p) {
@@ -439,7 +432,7 @@ void Report::LineEvent(const std::string& text) {
 }
 
 void Report::Discarded(const QByteArray& bytes) {
-  if (options_.trace) TraceLine("   discarded " + Hex(bytes));
+  if (options_.trace) TraceLine("   discarded " + rk27host::HexText(bytes));
 }
 
 void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
@@ -448,8 +441,9 @@ void Report::FrameSent(const VarInfo& request, const QByteArray& frame) {
   stations_.Sent(request.station);
   if (!options_.trace) return;
   const std::string target = rk27host::RequestText(request, options_.driver.relayMode);
-  TraceLine("-> " + Hex(frame) + "   [" + (request.kind == rk27::kKindWrite ? "write " : "read ") +
-            target + " station " + std::to_string(request.station) + "]");
+  TraceLine("-> " + rk27host::HexText(frame) + "   [" +
+            (request.kind == rk27::kKindWrite ? "write " : "read ") + target + " station " +
+            std::to_string(request.station) + "]");
 }
 
 void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected,
@@ -463,8 +457,8 @@ void Report::ReplyReceived(const VarInfo&, const QByteArray& reply, int expected
                                            : "<- (nothing, " + wanted + ")");
     return;
   }
-  TraceLine("<- " + Hex(reply) + "   [" + std::to_string(reply.size()) + " bytes, " + wanted +
-            (exception.empty() ? "" : "; " + exception) + "]");
+  TraceLine("<- " + rk27host::HexText(reply) + "   [" + std::to_string(reply.size()) + " bytes, " +
+            wanted + (exception.empty() ? "" : "; " + exception) + "]");
 }
 
 std::string Report::FaultOfLastReply(int code) const {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <utility>
 
+#include "host/hex_text.h"
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/text_file.h"
 
@@ -28,7 +29,7 @@ const char* DirectionText(TrafficKind kind) {
 }  // namespace
 
 QString HexBytes(const QByteArray& bytes) {
-  return QString::fromLatin1(bytes.toHex(' ').toUpper());
+  return QString::fromStdString(rk27host::HexText(bytes));
 }
 
 TrafficLog::TrafficLog(int capacity, QObject* parent)
