@@ -161,7 +161,7 @@ TEST_F(RegisterAccess, RangesNotWhollyInsideTheirAreaAreRefused) {
           EXPECT_EQ(Hex(out), "09 09");
           EXPECT_TRUE(driver.DataItemList.isEmpty());
         }
-        const QByteArray ones(std::min(2 * row.count, 64), '\1');
+        const QByteArray ones(2 * std::min(row.count, 32), '\1');
         EXPECT_EQ(Set(static_cast<int>(row.areaType), row.text, ones, row.count), row.result);
         if (!row.result) {
           EXPECT_TRUE(MirrorIsZero(driver));
