@@ -97,16 +97,22 @@ TEST(PollNetworkTest, ADroppedConnectionIsMadeAgainAndTheExchangeRetried) {
   for (const Scheme& scheme : kSchemes) {
     SCOPED_TRACE(scheme.name);
     NetworkSim sim(scheme.network);
-    const PollRun run =
-        RunPoll(PollArgs(sim.Device(), {"--cycles", "5", "--retries", "3", "D100:2"}),
-                [&](const QJsonValue& event) {
-                  if (event["event"].toString() == "pass" && event["pass"].toInt() == 2) {
-                    sim.Restart();
-                  }
-                });
+    // Passes a period apart leave the poller a long way to go when the test restarts the peer
+    // after pass 2, however late it reads that pass; a restart that lands between two attempts
+    // may take a second connection.
+    constexpr int kPasses = 30;
+    const PollRun run = RunPoll(
+        PollArgs(sim.Device(),
+                 {"--cycles", std::to_string(kPasses), "-l", "50", "--retries", "3", "D100:2"}),
+        [&](const QJsonValue& event) {
+          if (event["event"].toString() == "pass" && event["pass"].toInt() == 2) {
+            sim.Restart();
+          }
+        });
     EXPECT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(run.Events("pass").size(), 5u);
-    EXPECT_EQ(run.Summary()["reconnects"].toInt(), 1) << run.errors;
+    EXPECT_EQ(run.Events("pass").size(), static_cast<size_t>(kPasses));
+    EXPECT_GE(run.Summary()["reconnects"].toInt(), 1) << run.errors;
+    EXPECT_LE(run.Summary()["reconnects"].toInt(), 2) << run.errors;
     EXPECT_EQ(run.Summary()["failures"].toInt(), 0);
     EXPECT_NE(run.errors.find("connected again"), std::string::npos) << run.errors;
   }
