@@ -8,6 +8,7 @@
 
 #include "host/areas.h"
 #include "host/driver_library.h"
+#include "host/line_reopen.h"
 #include "host/line_setup.h"
 #include "host/read_plan.h"
 #include "host/request_tracker.h"
@@ -175,10 +176,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
     int idleCalls = 0;
     int passesWithOpenWork = 0;
   } pace;
-  bool lineDown = false;
-  Clock::time_point reopenAt;
-  quint64 reopened = 0;
-  int failedOpens = 0;    // attempts to open the failed line in a row that failed
+  std::unique_ptr<LineReopen> reopen;
   std::string lineError;  // the line's last failure, as the loop or an opening gave it
 
   // Guarded by mutex: what the public calls see and hand over.
@@ -268,6 +266,7 @@ bool Session::Impl::Prepare(std::string* error) {
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
   if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
+  reopen = std::make_unique<LineReopen>(*transport, settings.period);
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
@@ -374,7 +373,7 @@ void Session::Impl::Run() {
     const Clock::time_point now = Clock::now();
     TakeInbox();
     ExpireWrites(now);
-    if (lineDown) {
+    if (reopen->Down()) {
       AwaitLine(now);
       continue;
     }
@@ -416,19 +415,15 @@ bool Session::Impl::AwaitPass(Clock::time_point now) {
 // A line that failed (an adapter unplugged) is opened afresh once per period, and no sooner than
 // the back-off of the attempts that failed before allows.
 void Session::Impl::AwaitLine(Clock::time_point now) {
-  if (now < reopenAt) {
-    WaitUntil(reopenAt);
+  if (now < reopen->DueAt()) {
+    WaitUntil(reopen->DueAt());
     return;
   }
-  if (!transport->Open(&lineError)) {
-    reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(++failedOpens));
+  if (reopen->Try(now, &lineError) != LineReopen::Attempt::kOpened) {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineError = lineError;
     return;
   }
-  lineDown = false;
-  failedOpens = 0;
-  ++reopened;
   {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineDown = false;
@@ -462,11 +457,12 @@ void Session::Impl::Idle(Clock::time_point now) {
   WaitUntil(pace.nextPass);
 }
 
-// Every value turns stale at once, each until its next clean read after the line is back.
+// Every value turns stale at once, each until its next clean read after the line is back; a
+// write on the line when it failed is not sent again.
 void Session::Impl::LineFailed(Clock::time_point now) {
-  lineDown = true;
+  reopen->Failed(now);
   pace.passOpen = false;
-  reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(1));
+  if (const auto lost = EndWriteInFlight(*link, writes)) Report(lost->second);
   for (size_t i = 0; i < views.size(); ++i) {
     CyclicVariable& v = tracker->Variables()[i];
     v.stale.assign(v.stale.size(), true);
@@ -537,7 +533,7 @@ void Session::Impl::QueueWrite(const Work& w) {
 void Session::Impl::ExpireWrites(Clock::time_point now) {
   const std::vector<int> due = writes.DueBy(now);
   if (due.empty()) return;
-  const std::string line = lineDown ? "; the line is down: " + lineError : std::string();
+  const std::string line = reopen->Down() ? "; the line is down: " + lineError : std::string();
   for (int itemId : due) Report(writes.Expire(itemId, settings.writeDeadline, line));
   PublishReadings();
 }
@@ -563,7 +559,7 @@ void Session::Impl::CloseWrites() {
 void Session::Impl::PublishStats() {
   std::lock_guard<std::mutex> lock(mutex);
   stats.loop = loop->Stats();
-  stats.reconnects = transport->Reconnects() + reopened;
+  stats.reconnects = transport->Reconnects() + reopen->Reopened();
 }
 
 // Reworks each tag's reading from what the tracker knows now and hands out those that changed.

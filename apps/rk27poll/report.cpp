@@ -427,6 +427,19 @@ void Report::ScanDone(const ScanSummary& s) {
   if (!hint.empty()) Warning(hint);
 }
 
+void Report::LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) {
+  if (options_.json) {
+    QJsonArray variables;
+    for (const ItemValues& v : items) variables.append(ItemJson(v));
+    QJsonObject event{{"event", "line"}, {"state", up ? "open" : "lost"}, {"text", Q(text)}};
+    if (!up) event["variables"] = variables;
+    Emit(event);
+    return;
+  }
+  Line(std::string(up ? "line open again: " : "line lost: ") + text);
+  for (const ItemValues& v : items) ValueLines(v);
+}
+
 void Report::LineEvent(const std::string& text) {
   Warning(text);
 }
