@@ -129,6 +129,10 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       break;
     }
     const rk27host::StepResult step = loop_->Step(&error);
+    if (awaitingVerdict_) {
+      ++cutOff_;
+      awaitingVerdict_ = false;
+    }
     gate_->AfterStep(loop_->Stats().bytesOut);
     if (step == rk27host::StepResult::kIdle) {
       if (++idleCalls < rk27host::kIdleCallsBeforeWait) continue;
@@ -210,7 +214,13 @@ std::vector<ItemValues> PollRun::CyclicValues() const {
   return items;
 }
 
+void PollRun::FrameSent(const VarInfo& request, const QByteArray& frame) {
+  awaitingVerdict_ = request.station != rk27wire::kBroadcastStation;
+  report_.FrameSent(request, frame);
+}
+
 void PollRun::Finished(const VarInfo& request, int code, rk27host::WorkKind kind) {
+  awaitingVerdict_ = false;
   if (kind == rk27host::WorkKind::kCyclic) {
     for (const rk27host::TrackedRequest& write : tracker_.Writes()) {
       readDuringWrite_ = readDuringWrite_ || !write.Settled();

@@ -247,7 +247,8 @@ void Report::Write(const rk27host::WriteOutcome& outcome, const WriteItem& item,
 
 void Report::Summary(const RunSummary& s) {
   const rk27host::LoopStats& stats = *s.stats;
-  const long answered = stats.exchanges - stats.broadcasts;
+  // Every request sent is answered, retried, given up or cut off.
+  const long answered = stats.exchanges - stats.broadcasts + s.cutOff;
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   if (options_.json) {
@@ -271,6 +272,7 @@ void Report::Summary(const RunSummary& s) {
                       {"broadcasts", static_cast<double>(stats.broadcasts)},
                       {"retries", static_cast<double>(stats.retries)},
                       {"failures", static_cast<double>(stats.givenUp)},
+                      {"cut_off", static_cast<double>(s.cutOff)},
                       {"given_up", byCode},
                       {"exceptions", exceptions},
                       {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},
@@ -323,8 +325,10 @@ void Report::Summary(const RunSummary& s) {
   Line(std::to_string(answered) + " requests sent, " +
        std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
-       " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
-       std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+       " retries, " + std::to_string(stats.givenUp) + " given up" +
+       (s.cutOff > 0 ? ", " + std::to_string(s.cutOff) + " cut off by a stop or a lost line" : "") +
+       "; " + Fixed(loss) + "% loss; " + std::to_string(stats.bytesOut) + " bytes out, " +
+       std::to_string(stats.bytesIn) + " in");
   for (const std::string& line : stations_.Lines()) Line(line);
   if (s.reconnects > 0) Line(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {

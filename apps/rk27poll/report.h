@@ -39,6 +39,7 @@ struct RunSummary {
   int failedPassNumber = 0;
   rk27host::Micros periodWait{0};
   bool interrupted = false;
+  long cutOff = 0;  // requests sent that a stop or a lost line left without a verdict
   int exitStatus = 0;
 };
 
