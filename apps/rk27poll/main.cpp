@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   summary.failures = run.FirstFailures();
   summary.failedPassNumber = run.FirstFailedPass();
   summary.interrupted = run.Interrupted();
-  summary.cutOff = run.CutOff();
+  summary.withdrawnSent = run.WithdrawnSent();
   summary.periodWait = run.PeriodWait();
   report.Summary(summary);
   return summary.exitStatus;

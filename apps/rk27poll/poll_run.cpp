@@ -129,10 +129,6 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       break;
     }
     const rk27host::StepResult step = loop_->Step(&error);
-    if (awaitingVerdict_) {
-      ++cutOff_;
-      awaitingVerdict_ = false;
-    }
     gate_->AfterStep(loop_->Stats().bytesOut);
     if (step == rk27host::StepResult::kIdle) {
       if (++idleCalls < rk27host::kIdleCallsBeforeWait) continue;
@@ -214,13 +210,7 @@ std::vector<ItemValues> PollRun::CyclicValues() const {
   return items;
 }
 
-void PollRun::FrameSent(const VarInfo& request, const QByteArray& frame) {
-  awaitingVerdict_ = request.station != rk27wire::kBroadcastStation;
-  report_.FrameSent(request, frame);
-}
-
 void PollRun::Finished(const VarInfo& request, int code, rk27host::WorkKind kind) {
-  awaitingVerdict_ = false;
   if (kind == rk27host::WorkKind::kCyclic) {
     for (const rk27host::TrackedRequest& write : tracker_.Writes()) {
       readDuringWrite_ = readDuringWrite_ || !write.Settled();
@@ -266,6 +256,8 @@ void PollRun::ExpireWrites() {
   for (int itemId : writes_.DueBy(std::chrono::steady_clock::now())) {
     const size_t i = WriteIndex(itemId);
     tracker_.Writes()[i].reported = true;
+    // Its last exchange was counted a retry, but the write ends here.
+    if (writes_.Sent(itemId)) ++withdrawnSent_[tracker_.Writes()[i].station];
     const std::string line = reopen_.Down() ? "; the line is down: " + lineError_ : std::string();
     ReportWrite(i, writes_.Expire(itemId, options_.writeDeadline, line));
   }

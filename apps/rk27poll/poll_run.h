@@ -5,6 +5,7 @@
 #define RK27POLL_POLL_RUN_H
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ class PollRun : private rk27host::OneShotListener, private rk27host::ExchangeObs
   const rk27host::LoopStats& Stats() const { return loop_->Stats(); }
   int ReadRequests() const { return loop_->ReadRequests(); }
   bool Interrupted() const { return interrupted_; }
-  // Requests sent that a stop or a lost line left without the driver's verdict.
-  long CutOff() const { return cutOff_; }
+  // Per station: writes withdrawn at their deadline after their frame went out.
+  const std::map<int, long>& WithdrawnSent() const { return withdrawnSent_; }
   // Times a lost line was opened again (--reconnect).
   quint64 Reopened() const { return reopen_.Reopened(); }
   const std::vector<rk27host::PassFailure>& FirstFailures() const { return firstFailures_; }
@@ -58,7 +59,9 @@ class PollRun : private rk27host::OneShotListener, private rk27host::ExchangeObs
   void OneShotDone(int itemId, int status) override { tracker_.Notified(itemId, status); }
   // The loop's events, passed on to the report.
   void Discarded(const QByteArray& bytes) override { report_.Discarded(bytes); }
-  void FrameSent(const VarInfo& request, const QByteArray& frame) override;
+  void FrameSent(const VarInfo& request, const QByteArray& frame) override {
+    report_.FrameSent(request, frame);
+  }
   void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
                      const std::string& exception) override {
     report_.ReplyReceived(request, reply, expected, exception);
@@ -106,8 +109,7 @@ class PollRun : private rk27host::OneShotListener, private rk27host::ExchangeObs
   bool stalled_ = false;
   bool readDuringWrite_ = false;  // a read of the pass under way ran while a write was open
   int printedPasses_ = 0;
-  bool awaitingVerdict_ = false;  // a request went out and the driver has not judged it yet
-  long cutOff_ = 0;
+  std::map<int, long> withdrawnSent_;
   std::vector<rk27host::PassFailure> firstFailures_;
   int firstFailedPass_ = 0;
   rk27host::Micros periodWait_{0};

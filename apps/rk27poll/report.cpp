@@ -23,6 +23,8 @@ using rk27host::Micros;
 constexpr double kMicrosPerMilli = 1000.0;
 // Garbled replies seen this often point at the line's settings rather than one bad frame.
 constexpr int kRepeatedFraming = 2;
+// A write whose frame went out, taken back at its deadline.
+constexpr const char* kWithdrawn = "withdrawn at its deadline";
 constexpr const char* kFramingHint =
     "replies keep failing their CRC or framing: check the baud rate, parity and stop bits "
     "(-b, -P, -s)";
@@ -247,8 +249,16 @@ void Report::Write(const rk27host::WriteOutcome& outcome, const WriteItem& item,
 
 void Report::Summary(const RunSummary& s) {
   const rk27host::LoopStats& stats = *s.stats;
+  long withdrawn = 0;
+  for (const auto& [station, count] : s.withdrawnSent) {
+    stations_.Withdrawn(station, count);
+    withdrawn += count;
+  }
+  const long retries = stats.retries - withdrawn;
+  const long givenUp = stats.givenUp + withdrawn;
+  const long cutOff = stations_.CutOff();
   // Every request sent is answered, retried, given up or cut off.
-  const long answered = stats.exchanges - stats.broadcasts + s.cutOff;
+  const long answered = stats.exchanges - stats.broadcasts + cutOff;
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   if (options_.json) {
@@ -261,6 +271,7 @@ void Report::Summary(const RunSummary& s) {
       exceptions[Q(name)] = static_cast<double>(count);
     for (const auto& [name, count] : stats.givenUpByException)
       byCode[Q(name)] = static_cast<double>(count);
+    if (withdrawn > 0) byCode[kWithdrawn] = static_cast<double>(withdrawn);
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
                       {"plan", Q(PlanText())},
@@ -270,9 +281,9 @@ void Report::Summary(const RunSummary& s) {
                       {"exchanges", static_cast<double>(stats.exchanges)},
                       {"requests", static_cast<double>(answered)},
                       {"broadcasts", static_cast<double>(stats.broadcasts)},
-                      {"retries", static_cast<double>(stats.retries)},
-                      {"failures", static_cast<double>(stats.givenUp)},
-                      {"cut_off", static_cast<double>(s.cutOff)},
+                      {"retries", static_cast<double>(retries)},
+                      {"failures", static_cast<double>(givenUp)},
+                      {"cut_off", static_cast<double>(cutOff)},
                       {"given_up", byCode},
                       {"exceptions", exceptions},
                       {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},
@@ -324,9 +335,9 @@ void Report::Summary(const RunSummary& s) {
        " ms for the period");
   Line(std::to_string(answered) + " requests sent, " +
        std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
-       std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
-       " retries, " + std::to_string(stats.givenUp) + " given up" +
-       (s.cutOff > 0 ? ", " + std::to_string(s.cutOff) + " cut off by a stop or a lost line" : "") +
+       std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(retries) + " retries, " +
+       std::to_string(givenUp) + " given up" +
+       (cutOff > 0 ? ", " + std::to_string(cutOff) + " cut off by a stop or a lost line" : "") +
        "; " + Fixed(loss) + "% loss; " + std::to_string(stats.bytesOut) + " bytes out, " +
        std::to_string(stats.bytesIn) + " in");
   for (const std::string& line : stations_.Lines()) Line(line);
@@ -338,6 +349,7 @@ void Report::Summary(const RunSummary& s) {
   for (const auto& [name, count] : stats.givenUpByException) {
     Line("given up: " + std::to_string(count) + " x " + name);
   }
+  if (withdrawn > 0) Line("given up: " + std::to_string(withdrawn) + " x " + kWithdrawn);
   for (const auto& [name, count] : stats.exceptions) {
     Line("exception replies: " + std::to_string(count) + " x " + name);
   }

@@ -39,7 +39,9 @@ struct RunSummary {
   int failedPassNumber = 0;
   rk27host::Micros periodWait{0};
   bool interrupted = false;
-  long cutOff = 0;  // requests sent that a stop or a lost line left without a verdict
+  // Per station: writes withdrawn at their deadline after their frame went out, whose last
+  // exchange the loop counted a retry; the summary counts it given up.
+  std::map<int, long> withdrawnSent;
   int exitStatus = 0;
 };
 

@@ -1,7 +1,8 @@
 // rk27poll through outages: a serial device that goes away and comes back and a device server or
 // gateway that reboots are ridden through with --reconnect, the values stale meanwhile; without
 // it, or once its attempts run out, the run ends with status 3. A write on the line when it was
-// lost is never reported done nor sent again, and a stopped run's summary adds up.
+// lost is never reported done nor sent again, and the summary of a stopped run or of a write
+// withdrawn at its deadline adds up.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -164,6 +165,25 @@ TEST(PollOutageTest, AStopWhileARequestIsOutEndsWithASummaryThatAddsUp) {
     EXPECT_EQ(summary["stations"]["1"]["requests"].toInt(), 1);
     ExpectSummaryAddsUp(summary);
   }
+}
+
+// A write retried until its deadline ends there: its last exchange is a give-up, not a retry.
+TEST(PollOutageTest, AWriteWithdrawnAtItsDeadlineCountsGivenUpNotRetried) {
+  const PollRun run =
+      RunPoll(PollArgs("sim", {"--sim-drop", "1", "--write", "D10=7", "--write-deadline", "1", "-o",
+                               "0.1", "--retries", "50"}));
+
+  EXPECT_EQ(run.exitStatus, kExitFailed);
+  const std::vector<QJsonValue> writes = run.Events("write");
+  ASSERT_EQ(writes.size(), 1u) << run.errors;
+  // A machine that stalls past the deadline before the first frame gives it up unsent.
+  const int withdrawn = writes[0]["status"].toString() == "unconfirmed" ? 1 : 0;
+  const QJsonValue summary = run.Summary();
+  EXPECT_EQ(summary["failures"].toInt(), withdrawn);
+  EXPECT_EQ(summary["given_up"]["withdrawn at its deadline"].toInt(), withdrawn);
+  EXPECT_EQ(summary["stations"]["1"]["given_up"].toInt(), withdrawn);
+  EXPECT_EQ(summary["stations"]["1"]["retries"].toInt(), summary["retries"].toInt());
+  ExpectSummaryAddsUp(summary);
 }
 
 }  // namespace
