@@ -167,6 +167,19 @@ TEST(PollOutageTest, AStopWhileARequestIsOutEndsWithASummaryThatAddsUp) {
   }
 }
 
+TEST(PollOutageTest, ABadAttemptCountIsRefusedWithStatus2) {
+  constexpr int kUsage = 2;
+  for (const char* count : {"0", "-1", "sometimes", ""}) {
+    SCOPED_TRACE(count);
+    const PollRun run = RunPoll({"sim", "--reconnect", count, "D0"});
+    EXPECT_EQ(run.exitStatus, kUsage);
+    EXPECT_NE(run.errors.find("--reconnect: '" + std::string(count) + "' is not a number from 1"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("or forever"), std::string::npos) << run.errors;
+  }
+}
+
 // A write retried until its deadline ends there: its last exchange is a give-up, not a retry.
 TEST(PollOutageTest, AWriteWithdrawnAtItsDeadlineCountsGivenUpNotRetried) {
   const PollRun run =
