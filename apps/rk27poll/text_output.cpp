@@ -1,5 +1,7 @@
 #include "rk27poll/text_output.h"
 
+#include <sys/ioctl.h>
+
 #include "host/areas.h"
 #include "host/result_meaning.h"
 #include "host/value_codec.h"
@@ -27,14 +29,28 @@ std::string OutcomeText(const rk27host::TrackedRequest& request) {
   return text;
 }
 
+// The terminal's width in columns; 0 when it does not say.
+int Columns(std::FILE* stream) {
+  winsize size{};
+  return ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// Rows `text` takes on a terminal `columns` wide, where a longer line wraps: one character per
+// UTF-8 sequence.
+int Rows(const std::string& text, int columns) {
+  int width = 0;
+  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns > 0 && width > columns ? (width + columns - 1) / columns : 1;
+}
+
 }  // namespace
 
 TextOutput::TextOutput(const PollOptions& options, std::FILE* stream, bool watch)
-    : options_(options), stream_(stream), watch_(watch) {}
+    : options_(options), stream_(stream), watch_(watch), columns_(watch ? Columns(stream) : 0) {}
 
 void TextOutput::Print(const std::string& text) {
   Line(stream_, text);
-  ++drawn_;
+  drawn_ += Rows(text, columns_);
 }
 
 void TextOutput::Started(const std::string& line, int readRequests, const std::string& plan) {

@@ -33,7 +33,8 @@ class TextOutput : public Output {
   const PollOptions& options_;
   std::FILE* stream_;
   bool watch_;
-  int drawn_ = 0;                 // lines printed since the table was last drawn
+  int columns_;                   // --watch: the terminal's width, for lines that wrap
+  int drawn_ = 0;                 // terminal rows printed since the table was last drawn
   std::deque<std::string> kept_;  // --watch: the latest outcome lines
 };
 

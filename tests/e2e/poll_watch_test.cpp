@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,12 +23,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kLimit{15};
 
-// What rk27poll writes to a terminal on its stdout, until it exits (or is killed at kLimit).
-std::string OnTerminal(const std::vector<std::string>& arguments, int* status) {
+// What rk27poll writes to a terminal `columns` wide (0: of no known width) on its stdout, until
+// it exits (or is killed at kLimit).
+std::string OnTerminal(const std::vector<std::string>& arguments, int columns, int* status) {
   std::string slave, error;
   const int master = rk27sim::OpenPseudoTerminal(&slave, &error);
   EXPECT_GE(master, 0) << error;
   if (master < 0) return {};
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master, TIOCSWINSZ, &size);
   std::vector<char*> argv = {const_cast<char*>(RK27POLL_PATH)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -67,25 +72,36 @@ std::string OnTerminal(const std::vector<std::string>& arguments, int* status) {
 
 TEST(PollWatchTest, EachPassIsDrawnAgainInPlace) {
   SimOnPty sim({1});
-  int status = -1;
-  const std::string out = OnTerminal({sim.Path(), "--watch", "-l", "0", "-o", "2", "-b", "115200",
-                                      "--cycles", "3", "--write", "D5=1", "D0:2"},
-                                     &status);
+  const struct {
+    int columns;
+    const char* firstUp;  // takes back the write's outcome printed before the first table
+    const char* up;       // takes back the head, two rows and the write's outcome below them
+  } cases[] = {
+      {0, "\x1b[1F\x1b[J", "\x1b[4F\x1b[J"},
+      // At 20 columns the head and the rows take two rows each.
+      {20, "\x1b[1F\x1b[J", "\x1b[7F\x1b[J"},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const std::string out = OnTerminal({sim.Path(), "--watch", "-l", "0", "-o", "2", "-b", "115200",
+                                        "--cycles", "3", "--write", "D5=1", "D0:2"},
+                                       c.columns, &status);
 
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  const size_t heading = out.find("rk27poll on ");
-  const size_t first = out.find("pass 1 at ");
-  const size_t second = out.find("pass 2 at ");
-  const size_t third = out.find("pass 3 at ");
-  ASSERT_TRUE(heading < first && first < second && second < third) << out;
-  // Before the first table only the write's outcome is taken back; each later table takes back
-  // the one before: the head, two rows and the write's outcome kept below them.
-  EXPECT_EQ(out.substr(first - 7, 7), "\x1b[1F\x1b[J") << out;
-  EXPECT_EQ(out.substr(second - 7, 7), "\x1b[4F\x1b[J") << out;
-  EXPECT_EQ(out.substr(third - 7, 7), "\x1b[4F\x1b[J") << out;
-  const std::string last = out.substr(third);
-  EXPECT_NE(last.find("  D1             0  0x0000"), std::string::npos) << out;
-  EXPECT_NE(last.find("write D5=1: done"), std::string::npos) << out;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    const size_t heading = out.find("rk27poll on ");
+    const size_t first = out.find("pass 1 at ");
+    const size_t second = out.find("pass 2 at ");
+    const size_t third = out.find("pass 3 at ");
+    ASSERT_TRUE(heading < first && first < second && second < third) << out;
+    const std::string firstUp = c.firstUp;
+    const std::string up = c.up;
+    EXPECT_EQ(out.substr(first - firstUp.size(), firstUp.size()), firstUp) << c.columns << out;
+    EXPECT_EQ(out.substr(second - up.size(), up.size()), up) << c.columns << out;
+    EXPECT_EQ(out.substr(third - up.size(), up.size()), up) << c.columns << out;
+    const std::string last = out.substr(third);
+    EXPECT_NE(last.find("  D1             0  0x0000"), std::string::npos) << out;
+    EXPECT_NE(last.find("write D5=1: done"), std::string::npos) << out;
+  }
 }
 
 }  // namespace
