@@ -1,5 +1,6 @@
 #include "rk27poll/value_text.h"
 
+#include "host/printable.h"
 #include "host/resolution.h"
 #include "host/value_codec.h"
 
@@ -33,7 +34,8 @@ std::string ValueText(const PollOptions& options, const ItemValues& values, int 
   const rk27host::VariableRef& ref = values.item->ref;
   if (tag == nullptr) return rk27host::FormatValue(values.raw[at], ref.areaType, ref.type);
   const std::string shown = rk27host::Resolution(*tag).Text(tag->Engineering(values.raw[at]));
-  return tag->unit.empty() || !withUnit ? shown : shown + " " + tag->unit;
+  // The unit comes from the tag file as it is: it must not steer the terminal.
+  return tag->unit.empty() || !withUnit ? shown : shown + " " + rk27host::Printable(tag->unit);
 }
 
 bool IsGood(const ItemValues& values, int i) {

@@ -84,6 +84,17 @@ TEST(PollOutputTest, TablesNameEachValueWithItsPrecisionAndTimeEachPass) {
   EXPECT_EQ(heads, 2) << text;
 }
 
+TEST(PollOutputTest, AUnitCannotSteerTheTerminal) {
+  SimOnPty sim({1});
+  const TagFile tags(R"({"tags": [{"name": "Level", "address": "D0", "unit": "m\u001b[2J"}]})");
+  const PollRun run = RunPoll(Args(sim, tags, {"-1", "Level"}));
+
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  std::string text;
+  for (const std::string& line : run.lines) text += line + "\n";
+  EXPECT_NE(text.find("  Level          0 m\\x1B[2J\n"), std::string::npos) << text;
+}
+
 TEST(PollOutputTest, CsvHasAHeaderAndARowPerPassWithUnknownValuesEmpty) {
   SimOnPty sim({1});
   FillPlant(&sim);
