@@ -233,6 +233,10 @@ std::string HelpText() {
          TheParser().helpText().section('\n', 2).toStdString();
 }
 
+std::vector<rk27host::OptionHelp> OptionHelpRows() {
+  return rk27host::HelpOf(Options());
+}
+
 std::string DefaultClientId(const std::string& prefix) {
   QString id = "rk27mqtt-" + QSysInfo::machineHostName() + "-" + QString::fromStdString(prefix);
   return id.replace('/', '-').toStdString();

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "host/option_help.h"
 #include "host/session.h"
 #include "rk27mqtt/broker_address.h"
 #include "simlink/sim_options.h"
@@ -36,6 +38,8 @@ struct MqttOptions {
 bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* error);
 
 std::string HelpText();
+// The option rows HelpText prints.
+std::vector<rk27host::OptionHelp> OptionHelpRows();
 
 // The client id the broker keeps the bridge's session under: stable across restarts of one
 // bridge, distinct between bridges of different prefixes on one machine.
