@@ -32,6 +32,7 @@ struct MqttOptions {
   std::string sparkplugDevice;  // empty: made from the line's device
   std::string primaryHost;      // empty: births without waiting for a host
   bool help = false;
+  bool version = false;
 };
 
 // Fills *options; false with a message naming the bad argument.
