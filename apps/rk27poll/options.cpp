@@ -503,4 +503,8 @@ std::string HelpText() {
   return out.str();
 }
 
+std::vector<rk27host::OptionHelp> OptionHelpRows() {
+  return rk27host::HelpOf(Options());
+}
+
 }  // namespace rk27poll

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/option_help.h"
 #include "host/session.h"
 #include "host/tag_file.h"
 #include "host/value_codec.h"
@@ -51,6 +52,8 @@ struct PollOptions : rk27host::SessionSettings {
 bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* error);
 
 std::string HelpText();
+// The option rows HelpText prints, headings among them.
+std::vector<rk27host::OptionHelp> OptionHelpRows();
 
 }  // namespace rk27poll
 
