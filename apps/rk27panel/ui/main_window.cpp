@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -61,6 +62,10 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   connect(traffic_, &TrafficView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::PlotSelected, this, &MainWindow::PlotSelected);
+  // The tag file names the plant whose trend is exported.
+  connect(session_, &PanelSession::Opened, trend_, [this] {
+    trend_->SetPlant(QFileInfo(session_->Settings().tagsFile).completeBaseName());
+  });
 
   tabs_ = new QTabWidget;
   tabs_->addTab(traffic_, tr("Traffic"));
