@@ -8,7 +8,9 @@
 #include "rk27panel/link/host_session_link.h"
 #include "rk27panel/model/panel_options.h"
 #include "rk27panel/model/panel_session.h"
+#include "rk27panel/ui/logical_pixels.h"
 #include "rk27panel/ui/main_window.h"
+#include "rk27panel/ui/translation.h"
 
 namespace {
 
@@ -55,12 +57,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Sizes in logical pixels, so that a high-density screen shows the same rows.
-  QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-  QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+  rk27panel::UseLogicalPixels();
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("rk27"));
   QApplication::setApplicationName(QStringLiteral("rk27panel"));
+  rk27panel::InstallTranslation(&app);
 
   rk27panel::PanelSession session(rk27panel::HostSessionFactory());
   QSettings settings;
