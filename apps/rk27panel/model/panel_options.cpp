@@ -97,6 +97,13 @@ struct Parser {
       QStringLiteral("after"),
       Tr("Seconds before the screenshot (default %1).").arg(PanelOptions::kDefaultAfterSeconds),
       Tr("SECONDS")};
+  QCommandLineOption tab{QStringLiteral("tab"),
+                         Tr("Show the tab NAME below the tags: traffic, statistics, trend or "
+                            "alarms."),
+                         Tr("NAME")};
+  QCommandLineOption plot{QStringLiteral("plot"),
+                          Tr("Plot the tags named in the trend from the start (comma-separated)."),
+                          Tr("TAGS")};
   QCommandLineOption help = parser.addHelpOption();
   QCommandLineOption version{{QStringLiteral("V"), QStringLiteral("version")},
                              Tr("Show the version of rk27panel.")};
@@ -106,7 +113,7 @@ struct Parser {
     parser.setApplicationDescription(
         Tr("Operator panel for the RK27 series PLCs. Without --device it opens the last "
            "connection's dialog; the line options set the connection it opens."));
-    parser.addOptions({tags, device, screenshot, after, version});
+    parser.addOptions({tags, device, screenshot, after, tab, plot, version});
     for (const LineRow& row : PanelLineRows()) {
       QStringList names{FromStd(row.longName)};
       if (row.shortName != 0) names.prepend(QString(QChar(row.shortName)));
@@ -143,6 +150,8 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   options->tagsFile = p.parser.value(p.tags);
   options->device = p.parser.value(p.device);
   options->screenshot = p.parser.value(p.screenshot);
+  options->tab = p.parser.value(p.tab);
+  options->plot = p.parser.value(p.plot).split(',', Qt::SkipEmptyParts);
   if (p.parser.isSet(p.after)) {
     bool ok = false;
     options->afterSeconds = p.parser.value(p.after).toDouble(&ok);
@@ -155,6 +164,10 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   }
   if (!options->screenshot.isEmpty() && options->device.isEmpty()) {
     *error = Tr("--screenshot needs --device");
+    return false;
+  }
+  if (!options->plot.isEmpty() && options->device.isEmpty()) {
+    *error = Tr("--plot needs --device");
     return false;
   }
   return true;

@@ -56,7 +56,11 @@ std::vector<QVector<QPointF>> TrendSeries::Runs() const {
       cut = true;
       ++gap;
     }
-    if (cut) runs.emplace_back();
+    if (cut) {
+      runs.emplace_back();
+    } else if (bit) {
+      runs.back().append(QPointF(points[i].x(), runs.back().back().y()));
+    }
     runs.back().append(points[i]);
   }
   return runs;
@@ -77,11 +81,24 @@ void TrendSamples::Select(const std::vector<int>& tags, const TagTableModel& tab
       fresh.tag = tag;
       fresh.name = table.InfoAt(tag).name;
       fresh.unit = table.InfoAt(tag).unit;
+      fresh.bit = table.InfoAt(tag).bit;
       kept.push_back(std::move(fresh));
     }
   }
   series_ = std::move(kept);
   emit SeriesChanged();
+}
+
+QStringList TrendSamples::SelectNamed(const QStringList& names, const TagTableModel& table) {
+  std::vector<int> tags;
+  QStringList missing = names;
+  for (int row = 0; row < table.rowCount(); ++row) {
+    if (!names.contains(table.InfoAt(row).name)) continue;
+    tags.push_back(row);
+    missing.removeAll(table.InfoAt(row).name);
+  }
+  Select(tags, table);
+  return missing;
 }
 
 void TrendSamples::Follow(const TagTableModel& table, const QDateTime& at) {

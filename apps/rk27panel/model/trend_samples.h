@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <vector>
 
@@ -25,13 +26,14 @@ struct TrendSeries {
   int tag = 0;
   QString name;
   QString unit;
+  bool bit = false;         // drawn in steps: a bit holds its state until the next reading
   QVector<QPointF> points;  // x: read time, milliseconds since the epoch; y: the value
   QVector<TrendGap> gaps;   // oldest first, each after the point before it
   bool inGap = false;       // the last refresh saw no good value
 
   // "Name [unit]", or the name alone.
   QString Label() const;
-  // The points in runs that no gap cuts, oldest first.
+  // The points in runs that no gap cuts, oldest first; a bit's with its steps.
   std::vector<QVector<QPointF>> Runs() const;
 };
 
@@ -45,6 +47,8 @@ class TrendSamples : public QObject {
 
   // Which tags are plotted; the samples of tags no longer chosen are dropped.
   void Select(const std::vector<int>& tags, const TagTableModel& table);
+  // The same by the tags' names; the names the table does not have.
+  QStringList SelectNamed(const QStringList& names, const TagTableModel& table);
   bool Selected(int tag) const;
   // After the session under the table restarted (`at`): each series follows its tag by name,
   // with its samples and a gap, as the new session has read nothing yet; a series whose tag

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtCharts/QChartView>
@@ -15,6 +16,9 @@ namespace rk27panel {
 namespace {
 
 constexpr int kValueTicks = 6;
+// Ticks closer than this many label heights would overlap their labels.
+constexpr double kTickSpacingInLabels = 1.5;
+constexpr int kChartMargin = 4;
 constexpr int kTimeTicks = 7;
 // The newest runs of a tag that are drawn; a tag that comes and goes faster leaves the older
 // ones to the export.
@@ -24,7 +28,9 @@ constexpr size_t kMaxRunsShown = 64;
 
 TrendView::TrendView(TrendSamples* samples, QWidget* parent) : QWidget(parent), samples_(samples) {
   chart_ = new QtCharts::QChart;
-  chart_->legend()->setAlignment(Qt::AlignBottom);
+  // Beside the plot, which the panel gives more width than height.
+  chart_->legend()->setAlignment(Qt::AlignRight);
+  chart_->setMargins(QMargins(kChartMargin, kChartMargin, kChartMargin, kChartMargin));
   // Axis labels in the user's number form.
   chart_->setLocalizeNumbers(true);
   auto* view = new QtCharts::QChartView(chart_);
@@ -126,7 +132,10 @@ void TrendView::ShowSamples() {
                       QDateTime::fromMSecsSinceEpoch(time.max));
   for (size_t a = 0; a < valueAxes_.size(); ++a) {
     if (low[a] > high[a]) continue;
-    const ValueScale scale = NiceValueScale(low[a], high[a], kValueTicks);
+    const double labelHeight = QFontMetrics(valueAxes_[a]->labelsFont()).height();
+    const int fit =
+        static_cast<int>(chart_->plotArea().height() / (kTickSpacingInLabels * labelHeight)) + 1;
+    const ValueScale scale = NiceValueScale(low[a], high[a], std::min(kValueTicks, fit));
     valueAxes_[a]->setRange(scale.min, scale.max);
     valueAxes_[a]->setTickCount(scale.ticks);
     valueAxes_[a]->setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
