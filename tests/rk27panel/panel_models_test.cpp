@@ -541,6 +541,10 @@ class PanelModelsTest : public QObject {
     QTest::newRow("bad baud") << QStringList{"-b", "7"} << "--baud (-b): '7'";
     QTest::newRow("bad station") << QStringList{"--station", "0"} << "--station (-a)";
     QTest::newRow("version") << QStringList{"--version"} << "";
+    QTest::newRow("tab and plot") << QStringList{"--device", "sim",    "--tab",
+                                                 "trend",    "--plot", "A,B"}
+                                  << "";
+    QTest::newRow("plot without device") << QStringList{"--plot", "A"} << "--device";
   }
 
   // The line options given set the connection the panel opens, over the remembered one.

@@ -17,9 +17,10 @@ namespace {
 constexpr qint64 kRefreshMs = 1000;
 constexpr qint64 kReadBeforeRefreshMs = 50;
 
-// Plays `steps` on tag 0, one refresh each, a second apart: "g" a new good reading, "G" the
+// Plays `steps` on `tag`, one refresh each, a second apart: "g" a new good reading, "G" the
 // same reading again, "s" stale, "p" a write pending, "n" no value, "r" the session restarted.
-void Play(const QString& steps, FakeSessionPort* port, TagTableModel* table, TrendSamples* trend) {
+void Play(const QString& steps, FakeSessionPort* port, TagTableModel* table, TrendSamples* trend,
+          int tag = 0) {
   qint64 now = 0;
   TagValue value;
   for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
@@ -39,7 +40,7 @@ void Play(const QString& steps, FakeSessionPort* port, TagTableModel* table, Tre
     } else if (step != "G") {
       QFAIL(qPrintable("unknown step " + step));
     }
-    port->SetValue(0, value);
+    port->SetValue(tag, value);
     value.quality = Quality::kGood;
     value.writing.clear();
     table->Refresh(at);
@@ -67,37 +68,42 @@ class PanelTrendTest : public QObject {
 
  private slots:
   void SamplesReadingsAndLeavesGapsOpen_data() {
+    QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QString>("runs");
     QTest::addColumn<QString>("gaps");
-    QTest::newRow("each reading once") << "g G G g" << 10 << "2"
+    QTest::newRow("each reading once") << 0 << "g G G g" << 10 << "2"
                                        << "";
-    QTest::newRow("stale cuts") << "g s g g" << 10 << "1,2"
+    QTest::newRow("stale cuts") << 0 << "g s g g" << 10 << "1,2"
                                 << "stale";
-    QTest::newRow("one gap a stretch") << "g s s n g" << 10 << "1,1"
+    QTest::newRow("one gap a stretch") << 0 << "g s s n g" << 10 << "1,1"
                                        << "stale";
-    QTest::newRow("write pending cuts") << "g p g" << 10 << "1,1"
+    QTest::newRow("write pending cuts") << 0 << "g p g" << 10 << "1,1"
                                         << "write pending";
-    QTest::newRow("old reading after a gap") << "g s G g" << 10 << "1,1"
+    QTest::newRow("old reading after a gap") << 0 << "g s G g" << 10 << "1,1"
                                              << "stale";
-    QTest::newRow("nothing to cut yet") << "s n g g" << 10 << "2"
+    QTest::newRow("nothing to cut yet") << 0 << "s n g g" << 10 << "2"
                                         << "";
-    QTest::newRow("restart cuts") << "g r g" << 10 << "1,1"
+    QTest::newRow("restart cuts") << 0 << "g r g" << 10 << "1,1"
                                   << "no value";
-    QTest::newRow("trimmed with its gap") << "g s g g" << 2 << "2"
+    QTest::newRow("trimmed with its gap") << 0 << "g s g g" << 2 << "2"
                                           << "";
+    // A bit holds its state until its next reading: a step before each.
+    QTest::newRow("bit in steps") << 2 << "g g s g" << 10 << "3,1"
+                                  << "stale";
   }
 
   void SamplesReadingsAndLeavesGapsOpen() {
+    QFETCH(int, tag);
     QFETCH(QString, steps);
     QFETCH(int, capacity);
     FakeSessionPort port(PlantTags());
     TagTableModel table;
     table.Attach(&port);
     TrendSamples trend(capacity);
-    trend.Select({0}, table);
-    Play(steps, &port, &table, &trend);
+    trend.Select({tag}, table);
+    Play(steps, &port, &table, &trend, tag);
     QFETCH(QString, runs);
     QFETCH(QString, gaps);
     QCOMPARE(RunSizes(trend.Series()[0]), runs);

@@ -102,6 +102,18 @@ Bereich: %3</translation>
         <source>uncertain</source>
         <translation>unsicher</translation>
     </message>
+    <message>
+        <source>--tab: no tab named &apos;%1&apos;</source>
+        <translation>--tab: kein Reiter namens &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--plot: no tag named &apos;%1&apos;</source>
+        <translation>--plot: kein Tag namens &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--plot needs --device</source>
+        <translation>--plot braucht --device</translation>
+    </message>
 </context>
 <context>
     <name>rk27panel::AlarmCount</name>
@@ -486,6 +498,22 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     </message>
     <message>
         <source>Operator panel for the RK27 series PLCs. Without --device it opens the last connection&apos;s dialog; the line options set the connection it opens.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the tab NAME below the tags: traffic, statistics, trend or alarms.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plot the tags named in the trend from the start (comma-separated).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TAGS</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
