@@ -1,6 +1,7 @@
 // The trend over a fake session: one sample per reading at its read time, gaps where the tag had
 // no good value, the CSV export, the axis scales and the chart's axes, legend and runs.
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtCharts/QLegendMarker>
 #include <QtTest>
@@ -108,6 +109,10 @@ class PanelTrendTest : public QObject {
     QFETCH(QString, gaps);
     QCOMPARE(RunSizes(trend.Series()[0]), runs);
     QCOMPARE(GapQualities(trend.Series()[0]), gaps);
+    // A refresh that finds nothing new leaves the chart alone.
+    QSignalSpy sampled(&trend, &TrendSamples::Sampled);
+    trend.Sample(QDateTime::currentDateTimeUtc(), table);
+    QCOMPARE(sampled.count(), 0);
     // Every point is the reading's own time, before the refresh that took it.
     for (const QPointF& p : trend.Series()[0].points) {
       QCOMPARE(static_cast<qint64>(p.x()) % kRefreshMs, kRefreshMs - kReadBeforeRefreshMs);

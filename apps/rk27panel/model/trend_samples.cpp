@@ -123,12 +123,13 @@ bool TrendSamples::Selected(int tag) const {
                      [tag](const TrendSeries& s) { return s.tag == tag; });
 }
 
-void TrendSamples::StartGap(TrendSeries* series, qint64 at, const QString& quality) {
-  if (series->inGap) return;
+bool TrendSamples::StartGap(TrendSeries* series, qint64 at, const QString& quality) {
+  if (series->inGap) return false;
   series->inGap = true;
   // A gap before any sample cuts nothing.
-  if (series->points.isEmpty()) return;
+  if (series->points.isEmpty()) return false;
   series->gaps.append(TrendGap{at, quality});
+  return true;
 }
 
 void TrendSamples::Trim(TrendSeries* series) const {
@@ -141,12 +142,14 @@ void TrendSamples::Trim(TrendSeries* series) const {
 }
 
 void TrendSamples::Sample(const QDateTime& now, const TagTableModel& table) {
-  if (series_.empty()) return;
+  // Signalled only when a series took a reading or began a gap, so that a line read slower than
+  // the screen refreshes is not redrawn unchanged.
+  bool changed = false;
   for (TrendSeries& s : series_) {
     if (s.tag >= table.rowCount()) continue;
     const TagValue& value = table.ValueAt(s.tag);
     if (!ShownGood(value)) {
-      StartGap(&s, now.toMSecsSinceEpoch(), QualityOf(value));
+      changed = StartGap(&s, now.toMSecsSinceEpoch(), QualityOf(value)) || changed;
       continue;
     }
     if (!value.lastGood.isValid()) continue;
@@ -157,8 +160,9 @@ void TrendSamples::Sample(const QDateTime& now, const TagTableModel& table) {
     s.points.append(QPointF(static_cast<qreal>(read), value.number));
     s.inGap = false;
     Trim(&s);
+    changed = true;
   }
-  emit Sampled();
+  if (changed) emit Sampled();
 }
 
 void TrendSamples::Clear() {

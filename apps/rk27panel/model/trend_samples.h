@@ -72,7 +72,8 @@ class TrendSamples : public QObject {
   void Sampled();
 
  private:
-  void StartGap(TrendSeries* series, qint64 at, const QString& quality);
+  // True when the gap cuts a line.
+  bool StartGap(TrendSeries* series, qint64 at, const QString& quality);
   void Trim(TrendSeries* series) const;
 
   int capacity_;
