@@ -286,6 +286,18 @@ Bereich: %3</translation>
         <source>Tag files (*.json);;All files (*)</source>
         <translation>Tag-Dateien (*.json);;Alle Dateien (*)</translation>
     </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>even</source>
+        <translation>gerade</translation>
+    </message>
+    <message>
+        <source>odd</source>
+        <translation>ungerade</translation>
+    </message>
 </context>
 <context>
     <name>rk27panel::LineBanner</name>
