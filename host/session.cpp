@@ -137,6 +137,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   bool WaitUntil(Clock::time_point until);
 
   // What the public calls see.
+  void StartDown(const std::string& why);
   void PublishStats();
   void PublishReadings();
   bool Refresh(size_t tag);
@@ -267,7 +268,8 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
-  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
+  const bool opened = OpenLine(*transport, &stop, std::move(events), error);
+  if (!opened && !settings.startLineDown) return false;
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
@@ -277,7 +279,20 @@ bool Session::Impl::Prepare(std::string* error) {
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
+  if (!opened) StartDown(*error);
   return true;
+}
+
+// A line that is not there yet is opened as a failed one is: after the first back-off, again and
+// again, while the session reports it down with the reason.
+void Session::Impl::StartDown(const std::string& why) {
+  lineDown = true;
+  lineError = why;
+  failedOpens = 1;
+  reopenAt = Clock::now() + std::max<Clock::duration>(settings.period, ReopenWait(failedOpens));
+  std::lock_guard<std::mutex> lock(mutex);
+  stats.lineDown = true;
+  stats.lineError = lineError;
 }
 
 void Session::Stop() {

@@ -117,8 +117,11 @@ PortStats HostSessionPort::Stats() const {
     stats.exceptions[FromStd(entry.first)] = static_cast<quint64>(entry.second);
   }
   stats.reconnects = s.reconnects;
-  stats.blockSize = s.blockSize;
-  stats.autoBlockSize = settings_.autoBlockSize;
+  stats.plan = FromStd(s.plan);
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stats.stations = stations_.Tallies();
+  }
   stats.passes = static_cast<quint64>(s.loop.passes);
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());
@@ -172,6 +175,10 @@ void HostSessionPort::FrameSent(const VarInfo& request, const QByteArray& frame)
   e.kind = TrafficKind::kFrameOut;
   e.request = RequestName(request);
   e.bytes = frame;
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Sent(request.station);
+  }
   Queue(std::move(e));
 }
 
@@ -183,6 +190,10 @@ void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& re
   e.bytes = reply;
   e.text = FromStd(exception);
   e.failure = !exception.empty();
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Replied(reply, exception);
+  }
   Queue(std::move(e));
 }
 
@@ -193,6 +204,10 @@ void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::WorkK
   e.code = code;
   e.text = Meaning(code);
   e.failure = !rk27host::IsAccepted(code);
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Finished(code);
+  }
   Queue(std::move(e));
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "host/session.h"
+#include "host/station_tally.h"
 #include "rk27panel/model/session_port.h"
 
 namespace rk27panel {
@@ -49,8 +50,10 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
 
   const rk27host::SessionSettings settings_;
   rk27host::Session session_;
-  std::mutex trafficMutex_;
+  // Guards the traffic and the stations' tallies, both filled on the exchange thread.
+  mutable std::mutex trafficMutex_;
   std::deque<TrafficEvent> traffic_;
+  rk27host::StationTallies stations_;
 };
 
 }  // namespace rk27panel

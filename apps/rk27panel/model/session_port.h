@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/session.h"
+#include "host/station_tally.h"
 
 namespace rk27panel {
 
@@ -84,9 +85,9 @@ struct PortStats {
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
-  QString lineError;           // why the line is down, empty while it works
-  int blockSize = 0;           // the reads are planned at, once connected
-  bool autoBlockSize = false;  // chosen by the session
+  QString lineError;  // why the line is down, empty while it works
+  QString plan;       // the read plan polled, once connected: "least-time", "driver, block size 32"
+  std::map<int, rk27host::StationTally> stations;
 };
 
 enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };

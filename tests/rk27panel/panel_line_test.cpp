@@ -1,0 +1,89 @@
+// The panel against a line that is not there when it connects: it starts with the line down,
+// says why, and polls once the line comes; a working session never gives way to such a line.
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "rk27panel/link/host_session_link.h"
+#include "rk27panel/model/panel_session.h"
+#include "rk27panel/ui/line_banner.h"
+#include "rk27panel/ui/main_window.h"
+#include "sim_line.h"
+
+namespace rk27panel::test {
+namespace {
+
+constexpr int kSettleMs = 5000;  // upper bound for the line to come; the waits end when it does
+
+constexpr const char* kTags = R"({"tags": [{"name": "Tank1Level", "address": "D100"}]})";
+
+}  // namespace
+
+class PanelLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    settingsFile_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
+                                                QSettings::IniFormat);
+    session_ = std::make_unique<PanelSession>(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH)));
+    window_ = std::make_unique<MainWindow>(session_.get(), settingsFile_.get());
+    window_->show();
+  }
+
+  void cleanup() {
+    window_.reset();
+    session_.reset();
+    settingsFile_.reset();
+  }
+
+  void StartsWithTheLineDownAndConnectsWhenItComes() {
+    // The line's name comes first; the simulator's terminal appears under it later, as an
+    // adapter plugged in after the panel started.
+    const QString line = dir_.filePath(QStringLiteral("ttyPLC"));
+    ConnectionSettings settings;
+    settings.SetDeviceText(line);
+    settings.tagsFile = TagFile();
+    QString error;
+    QVERIFY2(window_->Connect(settings, &error), qPrintable(error));
+    QVERIFY(session_->IsOpen());
+    const TagTableModel& table = *session_->Tags();
+    QCOMPARE(table.rowCount(), 1);
+    auto* banner = window_->findChild<LineBanner*>();
+    QVERIFY(banner != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), kSettleMs);
+    QVERIFY2(session_->Line()->Error().contains(line), qPrintable(session_->Line()->Error()));
+    QVERIFY(table.ValueAt(0).quality != Quality::kGood);
+
+    SimLine sim;
+    QVERIFY2(sim.Ready(), sim.Error().c_str());
+    sim.SetWord(kAreaD, 100, 42);
+    QVERIFY(QFile::link(sim.Path(), line));
+    QTRY_COMPARE_WITH_TIMEOUT(table.ValueAt(0).quality, Quality::kGood, kSettleMs * 2);
+    QCOMPARE(table.ValueAt(0).text, QStringLiteral("42"));
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), kSettleMs);
+  }
+
+ private:
+  static constexpr int kAreaD = 7;
+
+  QString TagFile() {
+    const QString path = dir_.filePath(QStringLiteral("tags.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(kTags);
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<QSettings> settingsFile_;
+  std::unique_ptr<PanelSession> session_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace rk27panel::test
+
+QTEST_MAIN(rk27panel::test::PanelLineTest)
+#include "panel_line_test.moc"
