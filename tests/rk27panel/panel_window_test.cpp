@@ -45,8 +45,7 @@ class PanelWindowTest : public QObject {
     session_ = std::make_unique<PanelSession>(
         [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
           std::vector<TagInfo> infos;
-          for (const TagSpec& t : tags)
-            infos.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
+          for (const TagSpec& t : tags) infos.push_back(InfoOf(t));
           auto port = std::make_unique<FakeSessionPort>(tags.empty() ? PlantTags() : infos);
           port_ = port.get();
           return std::unique_ptr<SessionPort>(std::move(port));

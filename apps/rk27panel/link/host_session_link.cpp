@@ -30,6 +30,9 @@ bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
   tag->writable = spec.writable;
   tag->description = spec.description.toStdString();
   tag->alarm = spec.alarm;
+  tag->group = spec.group.toStdString();
+  tag->texts.clear();
+  for (const QString& text : spec.texts) tag->texts.push_back(text.toStdString());
   return true;
 }
 

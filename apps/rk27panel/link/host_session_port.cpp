@@ -37,10 +37,19 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
   for (const rk27host::Tag& tag : session_.Tags()) {
     const int station =
         tag.address.station >= 0 ? tag.address.station : settings_.driver.defaultStation;
-    tags.push_back(TagInfo{
-        FromStd(tag.name),
-        QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address))),
-        FromStd(tag.unit), FromStd(tag.description), tag.writable, IsBitTag(tag), tag.alarm});
+    TagInfo info;
+    info.name = FromStd(tag.name);
+    info.address =
+        QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address)));
+    info.unit = FromStd(tag.unit);
+    info.description = FromStd(tag.description);
+    info.writable = tag.writable;
+    info.bit = IsBitTag(tag);
+    info.alarm = tag.alarm;
+    info.group = FromStd(tag.group);
+    for (const std::string& text : tag.texts) info.texts << FromStd(text);
+    info.integerBits = IntegerBits(tag);
+    tags.push_back(std::move(info));
   }
   return tags;
 }

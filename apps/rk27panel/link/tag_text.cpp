@@ -57,6 +57,15 @@ bool IsBitTag(const rk27host::Tag& tag) {
   return tag.address.type == rk27host::ValueType::kBit && Unscaled(tag);
 }
 
+int IntegerBits(const rk27host::Tag& tag) {
+  const rk27host::ValueType type = tag.address.type;
+  if (!Unscaled(tag) || type == rk27host::ValueType::kBit || type == rk27host::ValueType::kF32) {
+    return 0;
+  }
+  const rk27host::ValueRange range = rk27host::RangeOf(tag.address.areaType, type);
+  return static_cast<int>(std::lround(std::log2(range.high - range.low + 1)));
+}
+
 QString ValuesText(const rk27host::Tag& tag, const std::vector<double>& raw) {
   QStringList parts;
   for (double value : raw) parts << EngineeringText(tag, tag.Engineering(value));

@@ -14,6 +14,10 @@ namespace rk27panel {
 // A single bit without scale: written and confirmed as ON or OFF.
 bool IsBitTag(const rk27host::Tag& tag);
 
+// The width in bits of the raw integer an unscaled integer tag holds (16 or 32), which the panel
+// may show in hex or binary; 0 for bits, floats and scaled tags.
+int IntegerBits(const rk27host::Tag& tag);
+
 // The values of a reading, joined by ", ".
 QString ValuesText(const rk27host::Tag& tag, const std::vector<double>& raw);
 

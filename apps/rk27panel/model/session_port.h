@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct TagInfo {
   bool writable = false;
   bool bit = false;  // a single bit, written and confirmed as ON or OFF
   rk27host::TagAlarm alarm;
+  QString group;      // empty: none
+  QStringList texts;  // a single bit's own texts for 0 and 1, or empty: OFF and ON
+  // Bits of the raw integer an unscaled integer tag holds (16 or 32), which may be shown in hex
+  // or binary; 0 for any other tag.
+  int integerBits = 0;
 };
 
 // A write checked against the tag's type and scale, for the operator to confirm before it is
@@ -72,6 +78,8 @@ struct TagSpec {
   bool writable = false;
   QString description;
   rk27host::TagAlarm alarm;
+  QString group;
+  QStringList texts;
 };
 
 struct PortStats {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -15,10 +16,12 @@
 #include <algorithm>
 
 #include "rk27panel/model/panel_options.h"
+#include "rk27panel/model/tag_groups.h"
 #include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/line_banner.h"
+#include "rk27panel/ui/source_row.h"
 #include "rk27panel/ui/state_colours.h"
 #include "rk27panel/ui/tag_dialog.h"
 #include "rk27panel/ui/traffic_view.h"
@@ -129,8 +132,20 @@ void MainWindow::SaveLayout() {
 }
 
 QWidget* MainWindow::BuildTagTable() {
+  groupFilter_ = new TagGroupFilter(session_->Tags(), this);
+  groups_ = new QTabBar;
+  groups_->setObjectName(QStringLiteral("tagGroups"));
+  groups_->setDocumentMode(true);
+  groups_->setExpanding(false);
+  connect(groups_, &QTabBar::currentChanged, this, [this](int tab) {
+    chosenGroup_ = tab < 0 ? QString() : groups_->tabData(tab).toString();
+    groupFilter_->SetGroup(chosenGroup_);
+  });
+  connect(session_, &PanelSession::Opened, this, &MainWindow::ShowGroups);
+  connect(session_, &PanelSession::Closed, this, &MainWindow::ShowGroups);
+  ShowGroups();
   tagView_ = new QTableView;
-  tagView_->setModel(new StateColours(session_->Tags(), this));
+  tagView_->setModel(new StateColours(groupFilter_, this));
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   auto* values = new ValueDelegate(tagView_);
@@ -144,7 +159,25 @@ QWidget* MainWindow::BuildTagTable() {
   CompactRows(tagView_);
   tagView_->horizontalHeader()->setStretchLastSection(true);
   SizeColumns(tagView_, kTagColumnSamples);
-  return tagView_;
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(groups_);
+  layout->addWidget(tagView_);
+  return page;
+}
+
+void MainWindow::ShowGroups() {
+  const QStringList groups = TagGroups(*session_->Tags());
+  const QSignalBlocker quiet(groups_);
+  while (groups_->count() > 0) groups_->removeTab(0);
+  groups_->setTabData(groups_->addTab(tr("All")), QString());
+  for (const QString& group : groups) groups_->setTabData(groups_->addTab(group), group);
+  const int again = groups.indexOf(chosenGroup_) + 1;  // "All" while the group has no tags
+  groups_->setCurrentIndex(again);
+  groupFilter_->SetGroup(groups_->tabData(again).toString());
+  groups_->setVisible(!groups.isEmpty());
 }
 
 void MainWindow::BuildActions() {
@@ -267,7 +300,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::AddTag() {
-  TagDialog dialog(this);
+  TagDialog dialog(groupFilter_->Group(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
   if (!session_->AddTag(dialog.Tag(), &error)) {
@@ -299,7 +332,7 @@ void MainWindow::PlotSelected() {
 std::vector<int> MainWindow::SelectedTags() const {
   std::vector<int> tags;
   for (const QModelIndex& index : tagView_->selectionModel()->selectedRows()) {
-    tags.push_back(index.row());
+    tags.push_back(SourceRow(index));
   }
   std::sort(tags.begin(), tags.end());
   return tags;

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
 class QTableView;
 
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
 
  private:
   QWidget* BuildTagTable();
+  // One tab for all the tags and one per group, keeping the group shown while it is there.
+  void ShowGroups();
   void BuildActions();
   void RestoreLayout();
   void OpenTagFile();
@@ -54,6 +57,9 @@ class MainWindow : public QMainWindow {
   PanelSession* session_;
   QSettings* settings_;
   QTableView* tagView_ = nullptr;
+  QTabBar* groups_ = nullptr;
+  class TagGroupFilter* groupFilter_ = nullptr;
+  QString chosenGroup_;  // by the operator, shown again whenever the tags have it
   QSplitter* split_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   class TrafficView* traffic_ = nullptr;
