@@ -1,5 +1,6 @@
-// The panel against a line that is not there when it connects: it starts with the line down,
-// says why, and polls once the line comes; a working session never gives way to such a line.
+// The panel against its lines: one that is not there when it connects (the panel starts with the
+// line down, says why, and polls once the line comes), and a Modbus TCP gateway, whose frames the
+// traffic shows as they went over the wire.
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
 #include "sim_line.h"
+#include "simulator/simulated_plc.h"
 
 namespace rk27panel::test {
 namespace {
@@ -67,8 +69,44 @@ class PanelLineTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), kSettleMs);
   }
 
+  // Over a gateway the frames have the Modbus TCP header (transaction, protocol, length, unit)
+  // and no CRC, each request the next transaction and its reply the same one.
+  void MbapTrafficIsWhatWentOverTheWire() {
+    rk27sim::SimSettings sim;
+    sim.network = rk27sim::Network::kModbusTcp;
+    sim.stations = {1};
+    sim.live = false;
+    rk27sim::SimulatedPlc gateway(sim);
+    std::string why;
+    QVERIFY2(gateway.Start(&why), why.c_str());
+    ConnectionSettings settings;
+    settings.SetDeviceText(QStringLiteral("mbap://127.0.0.1:%1").arg(gateway.ListeningPort()));
+    settings.tagsFile = TagFile();
+    QString error;
+    QVERIFY2(window_->Connect(settings, &error), qPrintable(error));
+    const TrafficLog& traffic = *session_->Traffic();
+    constexpr int kExchanges = 3;  // out, in and the result of each
+    QTRY_VERIFY_WITH_TIMEOUT(traffic.rowCount() >= 3 * kExchanges, kSettleMs);
+    int transaction = 0;
+    for (int row = 0; row < 3 * kExchanges; ++row) {
+      const TrafficEvent& e = traffic.EventAt(row);
+      if (e.kind == TrafficKind::kFrameOut) ++transaction;
+      if (e.kind == TrafficKind::kResult) continue;
+      // A read of D100 (holding registers) from unit 1, and its reply.
+      QCOMPARE(static_cast<quint8>(e.bytes[0]) << 8 | static_cast<quint8>(e.bytes[1]), transaction);
+      QCOMPARE(e.bytes.mid(2, 2), QByteArray::fromHex("0000"));  // protocol 0
+      const int length = static_cast<quint8>(e.bytes[4]) << 8 | static_cast<quint8>(e.bytes[5]);
+      QCOMPARE(e.bytes.size(), kMbapHeaderBeforeUnit + length);
+      QCOMPARE(static_cast<int>(e.bytes[6]), 1);  // the unit: the station
+      QCOMPARE(static_cast<int>(e.bytes[7]), kReadHolding);
+    }
+  }
+
  private:
   static constexpr int kAreaD = 7;
+  // Transaction, protocol and length come before the unit id the length counts from.
+  static constexpr int kMbapHeaderBeforeUnit = 6;
+  static constexpr int kReadHolding = 3;
 
   QString TagFile() {
     const QString path = dir_.filePath(QStringLiteral("tags.json"));

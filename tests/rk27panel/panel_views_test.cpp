@@ -1,6 +1,8 @@
-// The window's views over a fake session: the tag groups as tabs.
+// The window's views over a fake session: the tag groups as tabs, and the traffic's filter and
+// how it follows the newest row.
 #include <QAction>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
 #include <QTableView>
@@ -11,7 +13,9 @@
 #include "fake_session_port.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/tag_specs.h"
+#include "rk27panel/model/traffic_filter.h"
 #include "rk27panel/ui/main_window.h"
+#include "rk27panel/ui/traffic_view.h"
 
 namespace rk27panel::test {
 namespace {
@@ -36,6 +40,16 @@ QStringList Shown(const QTableView& view) {
     names << view.model()->index(row, TagTableModel::kName).data().toString();
   }
   return names;
+}
+
+TrafficEvent Event(TrafficKind kind, int station, rk27host::WorkKind work, bool failure) {
+  TrafficEvent e;
+  e.kind = kind;
+  e.time = QDateTime::currentDateTimeUtc();
+  e.station = station;
+  e.work = work;
+  e.failure = failure;
+  return e;
 }
 
 }  // namespace
@@ -98,6 +112,83 @@ class PanelViewsTest : public QObject {
     QStringList groups;
     for (const TagSpec& tag : back) groups << tag.group;
     QCOMPARE(groups, QStringList({"Boiler", "", "Pumps", "Boiler", "Boiler"}));
+  }
+
+  void TrafficFilterTakesTheRowsAsked_data() {
+    using rk27host::WorkKind;
+    QTest::addColumn<int>("station");  // 0: any
+    QTest::addColumn<int>("work");     // -1: any
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("shown");  // of the rows below, by letter
+    // a: 1 cyclic out, b: 1 cyclic failed result, c: 2 write out, d: 2 write accepted result,
+    // e: 2 once exception reply, f: a line event
+    const int any = static_cast<int>(ResultFilter::kAny);
+    QTest::newRow("all") << 0 << -1 << any << "abcdef";
+    QTest::newRow("station 2") << 2 << -1 << any << "cde";
+    QTest::newRow("writes") << 0 << static_cast<int>(WorkKind::kWrite) << any << "cd";
+    QTest::newRow("one-shot reads") << 0 << static_cast<int>(WorkKind::kOnce) << any << "e";
+    QTest::newRow("failures") << 0 << -1 << static_cast<int>(ResultFilter::kFailures) << "bef";
+    QTest::newRow("accepted") << 0 << -1 << static_cast<int>(ResultFilter::kAccepted) << "d";
+    QTest::newRow("station 1 failures")
+        << 1 << -1 << static_cast<int>(ResultFilter::kFailures) << "b";
+  }
+  void TrafficFilterTakesTheRowsAsked() {
+    using rk27host::WorkKind;
+    QFETCH(int, station);
+    QFETCH(int, work);
+    QFETCH(int, result);
+    QFETCH(QString, shown);
+    TrafficLog log;
+    log.Append({Event(TrafficKind::kFrameOut, 1, WorkKind::kCyclic, false),
+                Event(TrafficKind::kResult, 1, WorkKind::kCyclic, true),
+                Event(TrafficKind::kFrameOut, 2, WorkKind::kWrite, false),
+                Event(TrafficKind::kResult, 2, WorkKind::kWrite, false),
+                Event(TrafficKind::kReplyIn, 2, WorkKind::kOnce, true),
+                Event(TrafficKind::kLine, -1, WorkKind::kUnknown, true)});
+    TrafficFilter filter(&log);
+    TrafficCriteria criteria;
+    if (station > 0) criteria.station = station;
+    if (work >= 0) criteria.work = static_cast<WorkKind>(work);
+    criteria.result = static_cast<ResultFilter>(result);
+    filter.SetCriteria(criteria);
+    QString rows;
+    for (int row = 0; row < filter.rowCount(); ++row) {
+      rows += QChar('a' + filter.mapToSource(filter.index(row, 0)).row());
+    }
+    QCOMPARE(rows, shown);
+    // New rows are filtered as they come.
+    log.Append({Event(TrafficKind::kFrameOut, 1, WorkKind::kCyclic, false)});
+    QCOMPARE(filter.rowCount() - rows.size(), shown.startsWith('a') ? 1 : 0);
+  }
+
+  // The newest row stays in sight as rows come and the window changes size, until the operator
+  // scrolls away from it.
+  void TrafficFollowsUnlessScrolledAway() {
+    Connect(R"({"tags": [{"name": "Level", "address": "D100"}]})");
+    auto* view = window_->findChild<TrafficView*>();
+    QVERIFY(view != nullptr);
+    QScrollBar* bar = view->Table()->verticalScrollBar();
+    constexpr int kRows = 300;
+    for (int i = 0; i < kRows; ++i) {
+      port_->AddTraffic(Event(TrafficKind::kFrameOut, 1, rk27host::WorkKind::kCyclic, false));
+    }
+    QTRY_VERIFY(session_->Traffic()->rowCount() >= kRows);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    window_->resize(window_->width(), window_->height() / 2);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    port_->AddTraffic(Event(TrafficKind::kFrameOut, 1, rk27host::WorkKind::kCyclic, false));
+    QTRY_VERIFY(session_->Traffic()->rowCount() > kRows);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(0);
+    const int rows = session_->Traffic()->rowCount();
+    port_->AddTraffic(Event(TrafficKind::kFrameOut, 1, rk27host::WorkKind::kCyclic, false));
+    QTRY_VERIFY(session_->Traffic()->rowCount() > rows);
+    window_->resize(window_->width(), window_->height() * 2);
+    QTRY_VERIFY(view->Table()->viewport()->height() > 0);
+    QCOMPARE(bar->value(), 0);
   }
 
   void NoGroupsNoTabs() {

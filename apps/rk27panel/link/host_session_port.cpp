@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "host/mbap_transport.h"
 #include "host/result_meaning.h"
 #include "rk27panel/link/tag_text.h"
 #include "rk27panel/model/panel_text.h"
@@ -17,7 +18,9 @@ double Milliseconds(rk27host::Micros micros) {
 }  // namespace
 
 HostSessionPort::HostSessionPort(rk27host::SessionSettings settings)
-    : settings_(settings), session_(std::move(settings)) {
+    : settings_(settings),
+      session_(std::move(settings)),
+      mbap_(QString::fromStdString(settings_.device).startsWith(rk27host::kMbapScheme)) {
   session_.SetObserver(this);
 }
 
@@ -165,10 +168,19 @@ void HostSessionPort::Queue(TrafficEvent event) {
   traffic_.push_back(std::move(event));
 }
 
-QString HostSessionPort::RequestName(const VarInfo& request) const {
-  return QStringLiteral("%1/%2")
-      .arg(request.station)
-      .arg(FromStd(rk27host::RequestText(request, settings_.driver.relayMode)));
+TrafficEvent HostSessionPort::RequestEvent(TrafficKind kind, const VarInfo& request) const {
+  TrafficEvent e;
+  e.kind = kind;
+  e.request = QStringLiteral("%1/%2")
+                  .arg(request.station)
+                  .arg(FromStd(rk27host::RequestText(request, settings_.driver.relayMode)));
+  e.station = request.station;
+  e.work = rk27host::WorkOf(request);
+  return e;
+}
+
+QByteArray HostSessionPort::OnWire(const QByteArray& rtu) const {
+  return mbap_ && !rtu.isEmpty() ? rk27host::MbapWireForm(transaction_, rtu) : rtu;
 }
 
 void HostSessionPort::Discarded(const QByteArray& bytes) {
@@ -180,10 +192,10 @@ void HostSessionPort::Discarded(const QByteArray& bytes) {
 }
 
 void HostSessionPort::FrameSent(const VarInfo& request, const QByteArray& frame) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kFrameOut;
-  e.request = RequestName(request);
-  e.bytes = frame;
+  // Every frame the loop reports sent goes to the line next, with the next transaction.
+  if (mbap_) transaction_ = rk27host::NextMbapTransaction(transaction_);
+  TrafficEvent e = RequestEvent(TrafficKind::kFrameOut, request);
+  e.bytes = OnWire(frame);
   {
     std::lock_guard<std::mutex> lock(trafficMutex_);
     stations_.Sent(request.station);
@@ -193,10 +205,8 @@ void HostSessionPort::FrameSent(const VarInfo& request, const QByteArray& frame)
 
 void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& reply, int,
                                     const std::string& exception) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kReplyIn;
-  e.request = RequestName(request);
-  e.bytes = reply;
+  TrafficEvent e = RequestEvent(TrafficKind::kReplyIn, request);
+  e.bytes = OnWire(reply);
   e.text = FromStd(exception);
   e.failure = !exception.empty();
   {
@@ -207,9 +217,7 @@ void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& re
 }
 
 void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::WorkKind) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kResult;
-  e.request = RequestName(request);
+  TrafficEvent e = RequestEvent(TrafficKind::kResult, request);
   e.code = code;
   e.text = Meaning(code);
   e.failure = !rk27host::IsAccepted(code);

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "host/request_tracker.h"
 #include "host/session.h"
 #include "host/station_tally.h"
 
@@ -104,8 +105,10 @@ enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };
 struct TrafficEvent {
   TrafficKind kind = TrafficKind::kFrameOut;
   QDateTime time;
-  QString request;  // in the PLC's numbering: "1/D100:4"
-  QByteArray bytes;
+  QString request;                                         // in the PLC's numbering: "1/D100:4"
+  int station = -1;                                        // of the request; -1 for a line event
+  rk27host::WorkKind work = rk27host::WorkKind::kUnknown;  // what the request serves
+  QByteArray bytes;                                        // as they went over the wire
   int code = -1;         // result code, -1 when the event has none
   QString text;          // the code's meaning, the Modbus exception's name or the line event
   bool failure = false;  // a failed exchange or a line event
