@@ -85,6 +85,7 @@ inline TagValue Good(const QString& text, double number,
   TagValue v;
   v.quality = Quality::kGood;
   v.text = text;
+  v.values = {number};
   v.number = number;
   v.lastGood = read;
   return v;
@@ -111,10 +112,10 @@ inline TagInfo InfoOf(const TagSpec& spec) {
 
 // The three tags most panel tests need: a read-only level, a writable f32 and a writable bit.
 inline std::vector<TagInfo> PlantTags() {
-  return {Info(QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m")),
-          Info(QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"),
-               true),
-          Info(QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), true, true)};
+  return {
+      Info(QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m")),
+      Info(QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"), true),
+      Info(QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), true, true)};
 }
 
 }  // namespace rk27panel::test

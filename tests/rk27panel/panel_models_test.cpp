@@ -780,8 +780,7 @@ class PanelModelsTest : public QObject {
       }
       opened.push_back(hand.size());
       std::vector<TagInfo> tags = PlantTags();
-      for (const TagSpec& t : hand)
-        tags.push_back(Info(t.name, t.address, t.unit));
+      for (const TagSpec& t : hand) tags.push_back(Info(t.name, t.address, t.unit));
       return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(tags));
     };
     PanelSession session(factory);

@@ -1,7 +1,11 @@
-// The window's views over a fake session: the tag groups as tabs, and the traffic's filter and
-// how it follows the newest row.
+// The window's views over a fake session: the tag groups as tabs, the display formats a tag is
+// shown and typed in, and the traffic's filter and how it follows the newest row.
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
@@ -11,11 +15,14 @@
 #include <memory>
 
 #include "fake_session_port.h"
+#include "rk27panel/model/display_format.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/tag_specs.h"
 #include "rk27panel/model/traffic_filter.h"
 #include "rk27panel/ui/main_window.h"
 #include "rk27panel/ui/traffic_view.h"
+
+Q_DECLARE_METATYPE(rk27panel::TagInfo)
 
 namespace rk27panel::test {
 namespace {
@@ -52,6 +59,34 @@ TrafficEvent Event(TrafficKind kind, int station, rk27host::WorkKind work, bool 
   return e;
 }
 
+// An unscaled integer tag of `bits`, signed or not.
+TagInfo Integer(int bits, bool isSigned) {
+  TagInfo info = Info(QStringLiteral("Word"), QStringLiteral("1/D0"), QString(), true);
+  info.integerBits = bits;
+  info.integerSigned = isSigned;
+  return info;
+}
+
+TagInfo Scaled() {
+  return Info(QStringLiteral("Level"), QStringLiteral("1/D0"), QStringLiteral("m"));
+}
+
+TagInfo Bit(const QStringList& texts) {
+  TagInfo info = Info(QStringLiteral("Burner"), QStringLiteral("1/Y0"), QString(), true, true);
+  info.texts = texts;
+  return info;
+}
+
+TagValue Values(const std::vector<double>& values) {
+  TagValue value = Good(QStringLiteral("own"), values.front());
+  value.values = values;
+  return value;
+}
+
+QMessageBox* Question() {
+  return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
 }  // namespace
 
 class PanelViewsTest : public QObject {
@@ -66,6 +101,7 @@ class PanelViewsTest : public QObject {
         [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
           std::vector<TagInfo> infos;
           for (const TagSpec& t : tags) infos.push_back(InfoOf(t));
+          if (!infos_.empty()) infos = infos_;
           auto port = std::make_unique<FakeSessionPort>(infos);
           port_ = port.get();
           return std::unique_ptr<SessionPort>(std::move(port));
@@ -75,6 +111,8 @@ class PanelViewsTest : public QObject {
   }
 
   void cleanup() {
+    delete Question();
+    infos_.clear();
     window_.reset();
     session_.reset();
     settings_.reset();
@@ -112,6 +150,147 @@ class PanelViewsTest : public QObject {
     QStringList groups;
     for (const TagSpec& tag : back) groups << tag.group;
     QCOMPARE(groups, QStringList({"Boiler", "", "Pumps", "Boiler", "Boiler"}));
+  }
+
+  // Shown in the format and typed back in it; a value typed that the format cannot read goes to
+  // the session as typed, which refuses it.
+  void FormatsShowAndReadValues_data() {
+    QTest::addColumn<TagInfo>("info");
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");
+    const std::vector<double> minusOne = {-1};
+    QTest::newRow("u16 hex") << Integer(16, false) << std::vector<double>{31} << "hex"
+                             << "0x001F"
+                             << "1F"
+                             << "31";
+    QTest::newRow("u16 hex with 0x") << Integer(16, false) << std::vector<double>{31} << "hex"
+                                     << "0x001F"
+                                     << "0x1f"
+                                     << "31";
+    QTest::newRow("s16 hex negative") << Integer(16, true) << minusOne << "hex"
+                                      << "0xFFFF"
+                                      << "FFFE"
+                                      << "-2";
+    QTest::newRow("s16 binary") << Integer(16, true) << minusOne << "binary"
+                                << "1111111111111111"
+                                << "0b101"
+                                << "5";
+    QTest::newRow("u16 hex too wide") << Integer(16, false) << std::vector<double>{1} << "hex"
+                                      << "0x0001"
+                                      << "1FFFF"
+                                      << "1FFFF";
+    QTest::newRow("u32 decimal") << Integer(32, false) << std::vector<double>{4294967295.0}
+                                 << "decimal"
+                                 << "4294967295"
+                                 << "7"
+                                 << "7";
+    QTest::newRow("s32 hex") << Integer(32, true) << std::vector<double>{-2} << "hex"
+                             << "0xFFFFFFFE"
+                             << "FFFFFFFF"
+                             << "-1";
+    QTest::newRow("several values") << Integer(16, true) << std::vector<double>{1, -2} << "decimal"
+                                    << "1, -2"
+                                    << "3"
+                                    << "3";
+    QTest::newRow("float") << Scaled() << std::vector<double>{1234.5678} << "float"
+                           << "1234.568"
+                           << "1.5"
+                           << "1.5";
+    QTest::newRow("2 decimals") << Scaled() << std::vector<double>{3.14159} << "decimals:2"
+                                << "3.14"
+                                << "2"
+                                << "2";
+    QTest::newRow("own") << Scaled() << std::vector<double>{3.14159} << "own"
+                         << "own"
+                         << "2"
+                         << "2";
+    QTest::newRow("hex not for a scaled value") << Scaled() << std::vector<double>{3} << "hex"
+                                                << "own"
+                                                << "0x1F"
+                                                << "0x1F";
+    QTest::newRow("bit") << Bit({}) << std::vector<double>{1} << "own"
+                         << "ON"
+                         << "off"
+                         << "0";
+    QTest::newRow("bit's texts") << Bit({"Off", "Running"}) << std::vector<double>{1} << "own"
+                                 << "Running"
+                                 << "off"
+                                 << "0";
+    QTest::newRow("bit's texts typed") << Bit({"Off", "Running"}) << std::vector<double>{0} << "own"
+                                       << "Off"
+                                       << "running"
+                                       << "1";
+  }
+  void FormatsShowAndReadValues() {
+    QFETCH(TagInfo, info);
+    QFETCH(std::vector<double>, values);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    const std::optional<DisplayFormat> f = DisplayFormat::FromKey(format);
+    QVERIFY(f.has_value());
+    QCOMPARE(FormattedValue(info, Values(values), *f), shown);
+    QCOMPARE(TypedValue(info, *f, typed), taken);
+  }
+
+  void FormatKeysReadBack() {
+    for (const TagInfo& info : {Integer(16, true), Scaled(), Bit({})}) {
+      for (const DisplayFormat& format : FormatsFor(info)) {
+        QCOMPARE(DisplayFormat::FromKey(format.Key()), std::optional<DisplayFormat>(format));
+      }
+    }
+    for (const char* damaged : {"", "bogus", "hex:2", "decimals", "decimals:x", "decimals:10"}) {
+      QVERIFY2(!DisplayFormat::FromKey(QString::fromLatin1(damaged)), damaged);
+    }
+  }
+
+  // Chosen in the menu, a format shows at once, is kept for the next run, and the editor opens
+  // and writes in it.
+  void ChosenFormatIsKeptAndTypedIn() {
+    infos_ = {Integer(16, false)};
+    Connect(R"({"tags": [{"name": "Word", "address": "D0", "writable": true}]})");
+    port_->SetValue(0, Values({31}));
+    TagTableModel& table = *session_->Tags();
+    QTRY_COMPARE(table.data(table.index(0, TagTableModel::kValue)).toString(),
+                 QStringLiteral("own"));
+    QTableView* view = window_->TagView();
+    view->selectRow(0);
+    QMenu* menu = window_->findChild<QMenu*>(QStringLiteral("displayAs"));
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    QAction* hex = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QLatin1String("Hex")) hex = action;
+    }
+    QVERIFY(hex != nullptr);
+    hex->trigger();
+    QCOMPARE(table.data(table.index(0, TagTableModel::kValue)).toString(),
+             QStringLiteral("0x001F"));
+
+    const QModelIndex cell = view->model()->index(0, TagTableModel::kValue);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("0x001F"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("FF"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(Question() != nullptr);
+    Question()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(Question() == nullptr);
+    QCOMPARE(port_->Written(), (std::vector<std::pair<int, double>>{{0, 255}}));
+
+    // The next window of the next run shows the tag in hex again.
+    window_.reset();
+    session_->Close();
+    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
+    Connect(R"({"tags": [{"name": "Word", "address": "D0", "writable": true}]})");
+    QCOMPARE(session_->Tags()->FormatAt(0), DisplayFormat::FromKey(QStringLiteral("hex")));
   }
 
   void TrafficFilterTakesTheRowsAsked_data() {
@@ -223,6 +402,7 @@ class PanelViewsTest : public QObject {
   std::unique_ptr<PanelSession> session_;
   std::unique_ptr<MainWindow> window_;
   FakeSessionPort* port_ = nullptr;
+  std::vector<TagInfo> infos_;  // the tags the fake shows, when not those of the tag file
   QString error_;
 };
 

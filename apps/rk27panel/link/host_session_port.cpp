@@ -50,8 +50,9 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
     info.bit = IsBitTag(tag);
     info.alarm = tag.alarm;
     info.group = FromStd(tag.group);
-    for (const std::string& text : tag.texts) info.texts << FromStd(text);
+    info.texts = BitTexts(tag);
     info.integerBits = IntegerBits(tag);
+    info.integerSigned = IntegerSigned(tag);
     tags.push_back(std::move(info));
   }
   return tags;
@@ -67,6 +68,7 @@ TagValue HostSessionPort::Value(int tag) const {
   value.cause = FromStd(reading.cause);
   if (!reading.raw.empty()) {
     value.text = ValuesText(t, reading.raw);
+    value.values = reading.engineering;
     value.number = reading.engineering.empty() ? 0 : reading.engineering.front();
   }
   if (reading.lastGood != rk27host::WallClock::time_point()) {

@@ -23,11 +23,12 @@ using rk27host::WriteState;
 // One tag's latest value as the register mirror holds it.
 struct TagValue {
   Quality quality = Quality::kNoValue;
-  QString text;       // typed and scaled, without the unit; empty when there is no value
-  double number = 0;  // the same value for plotting; the first one of a multi-value tag
-  int code = 0;       // result code of the last failed read
-  QString exception;  // the Modbus exception that read named, if any
-  QString cause;      // why the quality is not good, as the session says
+  QString text;                // typed and scaled, without the unit; empty when there is no value
+  std::vector<double> values;  // the same in engineering units, one per value of the tag
+  double number = 0;           // the first of them, for plotting and alarms
+  int code = 0;                // result code of the last failed read
+  QString exception;           // the Modbus exception that read named, if any
+  QString cause;               // why the quality is not good, as the session says
   QDateTime lastGood;
   // While a write is pending: the value being written (text above stays the PLC's last value).
   QString writing;
@@ -57,8 +58,9 @@ struct TagInfo {
   QString group;      // empty: none
   QStringList texts;  // a single bit's own texts for 0 and 1, or empty: OFF and ON
   // Bits of the raw integer an unscaled integer tag holds (16 or 32), which may be shown in hex
-  // or binary; 0 for any other tag.
+  // or binary, and whether it is signed (its upper half negative); 0 for any other tag.
   int integerBits = 0;
+  bool integerSigned = false;
 };
 
 // A write checked against the tag's type and scale, for the operator to confirm before it is

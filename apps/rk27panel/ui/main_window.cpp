@@ -39,6 +39,8 @@ const QString kStateKey = QStringLiteral("window/state");
 const QString kSplitKey = QStringLiteral("window/split");
 const QString kColumnsKey = QStringLiteral("window/tagColumns");
 const QString kPlottedKey = QStringLiteral("window/plotted");
+// Each tag's display format, under its name.
+const QString kFormatsGroup = QStringLiteral("formats/");
 constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 720;
 // Typical entries of the tag table's columns; the last column stretches.
@@ -207,7 +209,11 @@ void MainWindow::BuildActions() {
   // Only while the table itself has the focus, so that Delete in an editor stays the editor's.
   remove->setShortcutContext(Qt::WidgetShortcut);
   QAction* plot = tagMenu->addAction(tr("Plot"), this, &MainWindow::PlotSelected);
-  tagView_->addActions({once, plot, remove});
+  auto* formats = new QMenu(tr("&Display as"), this);
+  formats->setObjectName(QStringLiteral("displayAs"));
+  connect(formats, &QMenu::aboutToShow, this, [this, formats] { ListFormats(formats); });
+  tagView_->addActions({once, plot, remove, formats->menuAction()});
+  connect(session_, &PanelSession::Opened, this, &MainWindow::RestoreFormats);
 
   QToolBar* tools = addToolBar(tr("Panel"));
   tools->setObjectName(QStringLiteral("panelTools"));
@@ -217,6 +223,7 @@ void MainWindow::BuildActions() {
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tools->toggleViewAction());
+  view->addMenu(formats);
   view->addSeparator();
   for (int i = 0; i < tabs_->count(); ++i) {
     QAction* show =
@@ -227,7 +234,8 @@ void MainWindow::BuildActions() {
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About rk27panel"), this, &MainWindow::ShowAbout);
 
-  const QList<QAction*> needLine = {disconnect, add, remove, once, plot, save};
+  const QList<QAction*> needLine = {disconnect,           add, remove, once, plot, save,
+                                    formats->menuAction()};
   auto enable = [needLine](bool running) {
     for (QAction* action : needLine) action->setEnabled(running);
   };
@@ -327,6 +335,47 @@ void MainWindow::AskWrite(int row, const QString& typed) {
 
 void MainWindow::PlotSelected() {
   session_->Trend()->Select(SelectedTags(), *session_->Tags());
+}
+
+void MainWindow::ListFormats(QMenu* menu) {
+  menu->clear();
+  const std::vector<int> tags = SelectedTags();
+  if (tags.empty()) {
+    menu->addAction(tr("(select a tag)"))->setEnabled(false);
+    return;
+  }
+  const TagTableModel& table = *session_->Tags();
+  const DisplayFormat shown = table.FormatAt(tags.front());
+  for (const DisplayFormat& format : FormatsFor(table.InfoAt(tags.front()))) {
+    QAction* action =
+        menu->addAction(format.Name(), this, [this, format] { ShowSelectedAs(format); });
+    action->setCheckable(true);
+    action->setChecked(format == shown);
+  }
+}
+
+void MainWindow::ShowSelectedAs(const DisplayFormat& format) {
+  TagTableModel* table = session_->Tags();
+  for (int tag : SelectedTags()) {
+    if (!table->SetFormat(tag, format)) continue;
+    const QString key = kFormatsGroup + table->InfoAt(tag).name;
+    if (format == DisplayFormat{}) {
+      settings_->remove(key);
+    } else {
+      settings_->setValue(key, format.Key());
+    }
+  }
+}
+
+void MainWindow::RestoreFormats() {
+  TagTableModel* table = session_->Tags();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString key = settings_->value(kFormatsGroup + table->InfoAt(row).name).toString();
+    // A kept format the tag no longer takes (its type changed) is left for another tag file.
+    if (const std::optional<DisplayFormat> format = DisplayFormat::FromKey(key)) {
+      table->SetFormat(row, *format);
+    }
+  }
 }
 
 std::vector<int> MainWindow::SelectedTags() const {

@@ -9,6 +9,7 @@
 #include "rk27panel/model/panel_session.h"
 
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -51,6 +52,12 @@ class MainWindow : public QMainWindow {
   // Checks a value typed in the table and asks the operator to confirm the write.
   void AskWrite(int row, const QString& typed);
   void PlotSelected();
+  // The formats the first selected tag takes, the one it is shown in checked.
+  void ListFormats(QMenu* menu);
+  // Shows the selected tags that take it in `format`, and keeps it for them.
+  void ShowSelectedAs(const DisplayFormat& format);
+  // The formats kept for the tags of the session just opened.
+  void RestoreFormats();
   std::vector<int> SelectedTags() const;
   void ShowMessage(const QString& message);
 
