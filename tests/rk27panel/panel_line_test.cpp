@@ -9,6 +9,7 @@
 
 #include "rk27panel/link/host_session_link.h"
 #include "rk27panel/model/panel_session.h"
+#include "rk27panel/model/statistics_model.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
 #include "sim_line.h"
@@ -67,6 +68,8 @@ class PanelLineTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(table.ValueAt(0).quality, Quality::kGood, kSettleMs * 2);
     QCOMPARE(table.ValueAt(0).text, QStringLiteral("42"));
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), kSettleMs);
+    // Its first opening is no reconnect.
+    QCOMPARE(session_->Statistics()->Stats().reconnects, quint64{0});
   }
 
   // Over a gateway the frames have the Modbus TCP header (transaction, protocol, length, unit)
