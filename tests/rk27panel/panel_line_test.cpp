@@ -103,6 +103,12 @@ class PanelLineTest : public QObject {
       QCOMPARE(static_cast<int>(e.bytes[6]), 1);  // the unit: the station
       QCOMPARE(static_cast<int>(e.bytes[7]), kReadHolding);
     }
+    // The statistics count the station's exchanges and name the plan.
+    QTRY_VERIFY_WITH_TIMEOUT(session_->Statistics()->Stats().stations.count(1) == 1, kSettleMs);
+    const PortStats stats = session_->Statistics()->Stats();
+    QVERIFY(stats.stations.at(1).answered > 0);
+    QVERIFY(stats.stations.at(1).answered <= stats.stations.at(1).requests);
+    QCOMPARE(stats.plan, QStringLiteral("least-time"));
   }
 
  private:
