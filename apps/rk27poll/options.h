@@ -41,6 +41,8 @@ struct PollOptions : rk27host::SessionSettings {
 
   bool trace = false;
   bool json = false;
+  bool csv = false;
+  bool watch = false;  // redraw the table in place; needs a terminal on stdout
   bool help = false;
   bool version = false;
 };
