@@ -28,7 +28,7 @@ namespace rk27panel::test {
 namespace {
 
 constexpr const char* kGroupedTags = R"({"tags": [
-  {"name": "Flame", "address": "X0", "group": "Boiler"},
+  {"name": "Flame", "address": "X0", "group": "Boiler", "texts": ["out", "burning"]},
   {"name": "Level", "address": "D100"},
   {"name": "Pump1", "address": "Y0", "group": "Pumps", "writable": true},
   {"name": "Pressure", "address": "D101", "group": "Boiler"}
@@ -142,7 +142,7 @@ class PanelViewsTest : public QObject {
     QCOMPARE(bar->currentIndex(), 1);
     QCOMPARE(Shown(*view), QStringList({"Flame", "Pressure", "D5"}));
 
-    // Saved, the groups stay with their tags.
+    // Saved, the groups and a bit's texts stay with their tags.
     const QString saved = dir_.filePath(QStringLiteral("saved.json"));
     QVERIFY2(session_->SaveTags(saved, &error_), qPrintable(error_));
     std::vector<TagSpec> back;
@@ -150,6 +150,7 @@ class PanelViewsTest : public QObject {
     QStringList groups;
     for (const TagSpec& tag : back) groups << tag.group;
     QCOMPARE(groups, QStringList({"Boiler", "", "Pumps", "Boiler", "Boiler"}));
+    QCOMPARE(back[0].texts, QStringList({"out", "burning"}));
   }
 
   // Shown in the format and typed back in it; a value typed that the format cannot read goes to
