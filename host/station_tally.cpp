@@ -28,12 +28,6 @@ double StationTally::WorstMs() const {
   return Ms(worstResponse);
 }
 
-long StationTally::Exceptions() const {
-  long total = 0;
-  for (const auto& entry : exceptions) total += entry.second;
-  return total;
-}
-
 void StationTally::Add(const StationTally& other) {
   requests += other.requests;
   answered += other.answered;

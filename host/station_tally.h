@@ -22,7 +22,6 @@ struct StationTally {
   std::chrono::microseconds worstResponse{0};
   double MeanMs() const;
   double WorstMs() const;
-  long Exceptions() const;
 
   // The counts of both; the worst response of either.
   void Add(const StationTally& other);

@@ -31,7 +31,6 @@ class TrafficFilter : public QSortFilterProxyModel {
   explicit TrafficFilter(TrafficLog* log, QObject* parent = nullptr);
 
   void SetCriteria(const TrafficCriteria& criteria);
-  const TrafficCriteria& Criteria() const { return criteria_; }
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override;

@@ -52,9 +52,9 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   tools->addSeparator();
   tools->addWidget(BuildFilter());
 
-  // Whether the operator has scrolled away from the newest row is told by where the bar is left;
-  // a change of its range (new rows, a new size, another filter) keeps the newest in sight
-  // unless so.
+  // Where the operator leaves the bar tells whether they have scrolled away from the newest row;
+  // unless they have, a change of its range (new rows, a new size, another filter) keeps that
+  // row in sight.
   QScrollBar* bar = table_->verticalScrollBar();
   connect(bar, &QScrollBar::valueChanged, this,
           [this, bar](int value) { following_ = value >= bar->maximum(); });

@@ -22,7 +22,6 @@ class TrafficView : public QWidget {
   explicit TrafficView(TrafficLog* log, QWidget* parent = nullptr);
 
   QTableView* Table() const { return table_; }
-  TrafficFilter* Filter() const { return filter_; }
 
  signals:
   void Message(const QString& text);
