@@ -216,6 +216,10 @@ class PanelViewsTest : public QObject {
                          << "ON"
                          << "off"
                          << "0";
+    QTest::newRow("bits") << Bit({}) << std::vector<double>{1, 0} << "own"
+                          << "ON, OFF"
+                          << "on"
+                          << "1";
     QTest::newRow("bit's texts") << Bit({"Off", "Running"}) << std::vector<double>{1} << "own"
                                  << "Running"
                                  << "off"

@@ -148,10 +148,10 @@ QString BitName(const TagInfo& info, bool on) {
 
 QString FormattedValue(const TagInfo& info, const TagValue& value, const DisplayFormat& format) {
   if (value.text.isEmpty()) return QString();
-  if (info.bit) return BitName(info, value.number != 0);
-  if (format.base == DisplayBase::kOwn || !Takes(info, format)) return value.text;
+  if (!info.bit && (format.base == DisplayBase::kOwn || !Takes(info, format))) return value.text;
   QStringList parts;
-  for (double v : value.values) parts << OneValue(info, v, format);
+  for (double v : value.values)
+    parts << (info.bit ? BitName(info, v != 0) : OneValue(info, v, format));
   return parts.join(QStringLiteral(", "));
 }
 

@@ -44,7 +44,7 @@ QString BitName(const QStringList& texts, bool on);
 QString BitName(const TagInfo& info, bool on);
 
 // The value's values in the format, joined by ", ", without the unit; `value.text` (the tag's
-// own notation) for kOwn, and for a single bit its state's name.
+// own notation) for kOwn, and for bits their states' names.
 QString FormattedValue(const TagInfo& info, const TagValue& value, const DisplayFormat& format);
 
 // A value typed in the format as the session takes it: a bit's name as 1 or 0, hex (with or
