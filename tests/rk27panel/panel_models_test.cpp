@@ -246,8 +246,15 @@ class PanelModelsTest : public QObject {
     stats.exchanges = 200;
     stats.accepted = 150;
     stats.givenUpByCode = {{41, 3}, {71, 2}};
-    stats.blockSize = 61;
-    stats.autoBlockSize = true;
+    stats.exceptions = {{QStringLiteral("exception 2, illegal data address"), 4}};
+    stats.plan = QStringLiteral("driver, block size 61 (auto)");
+    rk27host::StationTally station;
+    station.requests = 7;
+    station.answered = 5;
+    station.retries = 1;
+    station.givenUp = 1;
+    station.exceptions["exception 2, illegal data address"] = 4;
+    stats.stations[3] = station;
     StatisticsModel model;
     model.Attach(&port);
     model.Show(stats, LineWatch());
@@ -257,7 +264,14 @@ class PanelModelsTest : public QObject {
     QVERIFY(rows.contains(QStringLiteral("  meaning of 71 (71)=2")));
     QVERIFY(rows.contains(QStringLiteral("Loss=25.0 %")));
     QVERIFY(rows.contains(QStringLiteral("Outages=0 (0.0 s down)")));
-    QVERIFY(rows.contains(QStringLiteral("Block size=61 (auto)")));
+    QVERIFY(rows.contains(QStringLiteral("Read plan=driver, block size 61 (auto)")));
+    // Exception replies are counted apart from the give-ups, not as one of them.
+    const int exceptions = rows.indexOf(QStringLiteral("Exceptions=4"));
+    QVERIFY(exceptions > rows.indexOf(QStringLiteral("  meaning of 71 (71)=2")));
+    QCOMPARE(rows.value(exceptions + 1), QStringLiteral("  exception 2, illegal data address=4"));
+    QVERIFY(rows.contains(
+        QStringLiteral("Station 3=7 requests, 5 answered, 1 retries, 1 given up; 4 x exception 2, "
+                       "illegal data address")));
   }
 
   // The time the line is down counts as lost at the rate the line ran while up.
@@ -729,6 +743,7 @@ class PanelModelsTest : public QObject {
     PortStats stats;
     stats.exchanges = 10;
     stats.givenUpByCode[41] = 2;
+    stats.stations[1].requests = 10;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{10});
@@ -737,17 +752,21 @@ class PanelModelsTest : public QObject {
     QVERIFY(session.Statistics()->Stats().givenUpByCode.empty());
     stats.exchanges = 15;
     stats.givenUpByCode[41] = 3;
+    stats.stations[1].requests = 15;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{5});
+    QCOMPARE(session.Statistics()->Stats().stations.at(1).requests, 5L);
     QCOMPARE(session.Statistics()->Stats().givenUpByCode.at(41), quint64{1});
     // A restart for a new tag carries the counts on.
     QVERIFY(session.AddTag(HandTag(QStringLiteral("D5")), &error));
     stats.exchanges = 4;
     stats.givenUpByCode.clear();
+    stats.stations[1].requests = 4;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{9});
+    QCOMPARE(session.Statistics()->Stats().stations.at(1).requests, 9L);
 
     // Not while a write waits for its result: the restart would end it unseen.
     TagValue writing = Good(QStringLiteral("1"), 1);
@@ -769,8 +788,7 @@ class PanelModelsTest : public QObject {
       }
       opened.push_back(hand.size());
       std::vector<TagInfo> tags = PlantTags();
-      for (const TagSpec& t : hand)
-        tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
+      for (const TagSpec& t : hand) tags.push_back(Info(t.name, t.address, t.unit));
       return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(tags));
     };
     PanelSession session(factory);
