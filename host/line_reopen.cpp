@@ -6,8 +6,9 @@
 
 namespace rk27host {
 
-void LineReopen::Failed(Clock::time_point now) {
+void LineReopen::Failed(Clock::time_point now, bool neverOpen) {
   down_ = true;
+  everOpen_ = everOpen_ && !neverOpen;
   failedInARow_ = 0;
   dueAt_ = now + Wait();
 }
@@ -20,7 +21,8 @@ LineReopen::Attempt LineReopen::Try(Clock::time_point now, std::string* error) {
   if (transport_.Open(error)) {
     down_ = false;
     failedInARow_ = 0;
-    ++reopened_;
+    if (everOpen_) ++reopened_;
+    everOpen_ = true;
     return Attempt::kOpened;
   }
   ++failedInARow_;

@@ -29,14 +29,15 @@ class LineReopen {
   LineReopen(Transport& transport, Clock::duration least, int attempts = kReopenForever)
       : transport_(transport), least_(least), attempts_(attempts) {}
 
-  // The line failed at `now`: the first attempt is due after the first wait.
-  void Failed(Clock::time_point now);
+  // The line failed at `now`, or (`neverOpen`) was not there when the host started: the first
+  // attempt is due after the first wait.
+  void Failed(Clock::time_point now, bool neverOpen = false);
   bool Down() const { return down_; }
   Clock::time_point DueAt() const { return dueAt_; }
   // One attempt to open the line again. kFailed with *error: the next one is due at DueAt();
   // kGaveUp with *error: that was the last attempt allowed in a row.
   Attempt Try(Clock::time_point now, std::string* error);
-  // Times the line was opened again.
+  // Times a line that had been open was opened again.
   quint64 Reopened() const { return reopened_; }
 
  private:
@@ -46,6 +47,7 @@ class LineReopen {
   const Clock::duration least_;
   const int attempts_;
   bool down_ = false;
+  bool everOpen_ = true;  // the line has been open: its next opening is a reopening
   int failedInARow_ = 0;
   Clock::time_point dueAt_;
   quint64 reopened_ = 0;

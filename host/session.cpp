@@ -138,6 +138,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   bool WaitUntil(Clock::time_point until);
 
   // What the public calls see.
+  void StartDown(const std::string& why);
   void PublishStats();
   void PublishReadings();
   bool Refresh(size_t tag);
@@ -265,7 +266,8 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
-  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
+  const bool opened = OpenLine(*transport, &stop, std::move(events), error);
+  if (!opened && !settings.startLineDown) return false;
   reopen = std::make_unique<LineReopen>(*transport, settings.period);
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
@@ -276,7 +278,18 @@ bool Session::Impl::Prepare(std::string* error) {
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
+  if (!opened) StartDown(*error);
   return true;
+}
+
+// A line that is not there yet is opened as a failed one is: after the first back-off, again and
+// again, while the session reports it down with the reason.
+void Session::Impl::StartDown(const std::string& why) {
+  reopen->Failed(Clock::now(), true);
+  lineError = why;
+  std::lock_guard<std::mutex> lock(mutex);
+  stats.lineDown = true;
+  stats.lineError = lineError;
 }
 
 void Session::Stop() {
@@ -430,7 +443,8 @@ void Session::Impl::AwaitLine(Clock::time_point now) {
     stats.lineError.clear();
   }
   PublishStats();
-  LineEvent("line opened again: " + transport->Describe());
+  LineEvent((reopen->Reopened() > 0 ? "line opened again: " : "line opened: ") +
+            transport->Describe());
 }
 
 void Session::Impl::Took(StepResult step, Clock::time_point now) {
