@@ -1,5 +1,6 @@
 // Opening a failed line again: waits that double from the first to the last, never shorter than
-// the host's least wait, counted afresh after each outage, and a limit of attempts in a row.
+// the host's least wait, counted afresh after each outage, a limit of attempts in a row, and
+// reopenings counted only for a line that had been open.
 #include "host/line_reopen.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,22 @@ TEST(LineReopen, EachOutageStartsTheWaitsAfresh) {
   now = reopen.DueAt();
   reopen.Failed(now);
   EXPECT_EQ(reopen.DueAt() - now, milliseconds(100));
+}
+
+TEST(LineReopen, OnlyALineThatWasOpenIsCountedOpenedAgain) {
+  for (const bool neverOpen : {false, true}) {
+    SCOPED_TRACE(neverOpen ? "not there at the start" : "failed");
+    RefusingLine line(0);
+    LineReopen reopen(line, milliseconds(0));
+    std::string error;
+    reopen.Failed(LineReopen::Clock::time_point{}, neverOpen);
+    ASSERT_EQ(reopen.Try(reopen.DueAt(), &error), LineReopen::Attempt::kOpened);
+    EXPECT_EQ(reopen.Reopened(), neverOpen ? 0u : 1u);
+    // Once open, a failure is a reopening either way.
+    reopen.Failed(reopen.DueAt());
+    ASSERT_EQ(reopen.Try(reopen.DueAt(), &error), LineReopen::Attempt::kOpened);
+    EXPECT_EQ(reopen.Reopened(), neverOpen ? 1u : 2u);
+  }
 }
 
 }  // namespace
