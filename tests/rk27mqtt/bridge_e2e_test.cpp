@@ -367,6 +367,7 @@ TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
       {{"--tags", tags, "--broker", url, "--password", "secret", device}, kUsage, "password"},
       {{"--tags", tags, "--broker", url, "/dev/rk27-no-such-line"}, kSetup, "rk27-no-such-line"},
       {{"--tags", tags, "--broker", "mqtts://127.0.0.1", device}, kUsage, "--ca-file"},
+      {{"--tags", tags, "--broker", "mqtt://127.0.0.1:0", device}, kUsage, "port 0"},
   };
   for (const auto& c : cases) {
     BridgeProcess refused;
