@@ -63,9 +63,10 @@ class LinePort {
   virtual bool Write(int tag, double value, std::string* why) = 0;
   virtual WriteOutcome LastWrite(int tag) const = 0;
   virtual LineHealth Health() const = 0;
-  // `changed` is called, on any thread, whenever a request of the line has finished, so that
-  // the bridge looks at once instead of waiting for its next scan.
-  virtual void SetChangeNotifier(std::function<void()> changed) = 0;
+  // `changed` is called, on any thread, with the tags whose reading or latest write outcome
+  // changed, once Read and LastWrite show it, and with none when only the line's health did, so
+  // that the bridge looks at those alone. A change that Write makes itself is not notified.
+  virtual void SetChangeNotifier(std::function<void(const std::vector<int>& tags)> changed) = 0;
 };
 
 }  // namespace rk27mqtt

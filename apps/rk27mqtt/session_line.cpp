@@ -29,6 +29,7 @@ SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
     resolutions_.emplace_back(tag);
   }
   session.SetObserver(this);
+  session.SetChangeListener([this](const std::vector<int>& changed) { Notify(changed); });
 }
 
 PortReading SessionLine::Read(int tag) const {
@@ -74,19 +75,19 @@ LineHealth SessionLine::Health() const {
   return health;
 }
 
-void SessionLine::SetChangeNotifier(std::function<void()> changed) {
+void SessionLine::SetChangeNotifier(std::function<void(const std::vector<int>&)> changed) {
   std::lock_guard<std::mutex> lock(mutex_);
   changed_ = std::move(changed);
 }
 
 void SessionLine::LineEvent(const std::string& text) {
   Log("line: " + text);
-  Nudge();  // a failure of the line turns every tag bad at once
+  Notify({});
 }
 
-void SessionLine::Nudge() {
+void SessionLine::Notify(const std::vector<int>& tags) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (changed_) changed_();
+  if (changed_) changed_(tags);
 }
 
 }  // namespace rk27mqtt
