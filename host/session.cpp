@@ -177,6 +177,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
     int passesWithOpenWork = 0;
   } pace;
   bool lineDown = false;
+  bool startedDown = false;  // the line did not open at Start
   Clock::time_point reopenAt;
   quint64 reopened = 0;
   int failedOpens = 0;    // attempts to open the failed line in a row that failed
@@ -239,6 +240,8 @@ bool Session::Start(std::string* error) {
     return false;
   }
   d.stats.running = true;
+  d.stats.lineDown = d.startedDown;
+  d.stats.lineError = d.lineError;
   d.stats.blockSize = d.link->Settings().blockSize;
   d.stats.plan = PlanName(PlansLeastTime(settings_), d.stats.blockSize, settings_.autoBlockSize);
   d.thread = std::thread([&d] { d.Run(); });
@@ -272,7 +275,12 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
-  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
+  if (!OpenLine(*transport, &stop, std::move(events), error)) {
+    if (!settings.startLineDown) return false;
+    lineError = *error;
+    error->clear();
+    startedDown = true;
+  }
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
@@ -375,6 +383,7 @@ bool Session::ReadOnce(int tag, std::string* why) {
 
 void Session::Impl::Run() {
   pace.nextPass = Clock::now();
+  if (startedDown) LineFailed(pace.nextPass);
   while (!stop.Raised()) {
     const Clock::time_point now = Clock::now();
     TakeInbox();

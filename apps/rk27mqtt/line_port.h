@@ -50,6 +50,7 @@ struct LineHealth {
   uint64_t lastPassUs = 0;  // time of the last pass on the line, from first frame to last reply
   uint64_t meanPassUs = 0;
   std::string error;  // the line's last failure; empty while it works
+  bool down = false;  // it failed, or never opened, and is not open again yet
 };
 
 class LinePort {

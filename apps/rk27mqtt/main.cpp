@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
         rk27simlink::SimulatedPlcFor(options.sim, options.session));
   }
 
+  // A service comes up before its PLC may: it says the line is down and keeps trying.
+  options.session.startLineDown = true;
   rk27host::Session session(options.session);
   SessionLine line(session);
   const QString badName = TagNameProblem(line.Tags());

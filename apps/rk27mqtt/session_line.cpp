@@ -70,6 +70,7 @@ LineHealth SessionLine::Health() const {
   health.giveUps = uint64_t(stats.loop.givenUp);
   health.reconnects = stats.reconnects;
   health.error = stats.lineError;
+  health.down = stats.lineDown;
   health.lastPassUs = uint64_t(stats.loop.lastPass.count());
   health.meanPassUs = uint64_t(stats.loop.MeanPass().count());
   return health;
