@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rk27mqtt/line_port.h"
@@ -14,11 +15,15 @@ namespace rk27mqtt {
 class FakeLine : public LinePort {
  public:
   explicit FakeLine(std::vector<PortTag> tags)
-      : tags_(std::move(tags)), readings_(tags_.size()), outcomes_(tags_.size()) {}
+      : tags_(std::move(tags)),
+        readings_(tags_.size()),
+        outcomes_(tags_.size()),
+        reads_(tags_.size()) {}
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++reads_[tag];
     return readings_[tag];
   }
   // Values above `limit` are refused, as a type's range would refuse them.
@@ -53,7 +58,7 @@ class FakeLine : public LinePort {
       r = {quality,
            {value},
            {raw},
-           quality == Quality::kGood ? ++reads_ : r.lastGoodMs,
+           quality == Quality::kGood ? ++goodReads_ : r.lastGoodMs,
            std::move(problem),
            r.pending};
     });
@@ -71,6 +76,11 @@ class FakeLine : public LinePort {
   }
   void SetLineError(std::string error) {
     Change({}, [&] { health_.error = std::move(error); });
+  }
+  // How often each tag was read since the last call.
+  std::vector<int> TakeReads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(reads_, std::vector<int>(tags_.size()));
   }
   std::vector<std::pair<int, double>> Writes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,7 +107,8 @@ class FakeLine : public LinePort {
   std::vector<PortReading> readings_;
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
-  int64_t reads_ = 0;
+  mutable std::vector<int> reads_;  // Read calls per tag
+  int64_t goodReads_ = 0;
   std::function<void(const std::vector<int>&)> changed_;
   LineHealth health_;
 };

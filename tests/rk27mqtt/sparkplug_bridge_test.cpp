@@ -246,6 +246,9 @@ TEST_F(SparkplugBridgeTest, DeviceCommandsWriteOnlyWritableTagsWithNumbers) {
     const Writes since(writes.begin() + long(before), writes.end());
     EXPECT_EQ(since, c.writes);
     before = writes.size();
+    // Settled, so that the next case's write is not held behind this one.
+    for (const auto& [tag, value] : since) line.Finish(tag, WriteState::kDone);
+    bridge.Step();
   }
   Send("spBv1.0/G/DCMD/N/D", "not protobuf \xff\xff");
   EXPECT_EQ(line.Writes().size(), before);
