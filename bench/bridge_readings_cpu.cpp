@@ -27,6 +27,7 @@ constexpr int kFewTags = 1000;
 constexpr int kManyTags = 100000;
 constexpr int kPercent = 100;
 constexpr double kNanosPerMilli = 1e6;
+constexpr double kMicrosPerMilli = 1e3;
 constexpr double kDefaultSeconds = 1;
 constexpr int kDefaultPeriodMs = 100;
 constexpr milliseconds kIdleLook{10};  // between looks at whether the first state is out
@@ -38,6 +39,7 @@ enum class Mode { kJson, kSparkplug };
 struct Measured {
   double cpuMsPerSecond = 0;
   double messagesPerSecond = 0;
+  double cpuUsPerChange = 0;  // 0 when nothing changed
 };
 
 // The bridge of `mode` on its thread over `tags` tags, once everything went out once: the
@@ -88,10 +90,12 @@ Measured Run(Mode mode, int tags, int stride, double seconds, milliseconds perio
   const Clock::time_point end =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   int pass = 0;
+  uint64_t changes = 0;
   for (Clock::time_point next = start; next < end; next += period, ++pass) {
     if (stride > 0) {
       for (int tag = pass % stride; tag < tags; tag += stride) {
         line.SetReading(tag, Quality::kGood, pass + 1, pass + 1);
+        ++changes;
       }
     }
     std::this_thread::sleep_until(next + period);
@@ -100,6 +104,8 @@ Measured Run(Mode mode, int tags, int stride, double seconds, milliseconds perio
   Measured m;
   m.cpuMsPerSecond = (rk27bench::CpuNs(clock) - cpu) / kNanosPerMilli / elapsed;
   m.messagesPerSecond = double(sink.Messages() - messages) / elapsed;
+  if (changes > 0)
+    m.cpuUsPerChange = m.cpuMsPerSecond * elapsed * kMicrosPerMilli / double(changes);
   stop();
   thread.join();
   return m;
@@ -117,7 +123,8 @@ int main(int argc, char** argv) {
   const milliseconds period(periodMs);
   std::printf("a pass every %d ms for %.1f s each; CPU of the bridge's thread per second\n",
               periodMs, seconds);
-  std::printf("%-8s %-10s %-10s %12s %14s\n", "tags", "changing", "mode", "CPU ms/s", "messages/s");
+  std::printf("%-8s %-10s %-10s %12s %14s %16s\n", "tags", "changing", "mode", "CPU ms/s",
+              "messages/s", "CPU us/change");
   // [mode][few, many][none, 1 %]
   Measured results[2][2][2];
   for (const Mode mode : {Mode::kJson, Mode::kSparkplug}) {
@@ -125,9 +132,9 @@ int main(int argc, char** argv) {
       for (const int stride : {0, kPercent}) {
         const Measured m = Run(mode, tags, stride, seconds, period);
         results[int(mode)][tags == kManyTags][stride != 0] = m;
-        std::printf("%-8d %-10s %-10s %12.2f %14.0f\n", tags, stride == 0 ? "none" : "1 %",
+        std::printf("%-8d %-10s %-10s %12.2f %14.0f %16.2f\n", tags, stride == 0 ? "none" : "1 %",
                     mode == Mode::kJson ? "JSON" : "Sparkplug", m.cpuMsPerSecond,
-                    m.messagesPerSecond);
+                    m.messagesPerSecond, m.cpuUsPerChange);
       }
     }
   }
@@ -150,7 +157,12 @@ int main(int argc, char** argv) {
   };
   ratio("100000/1000, none", 1, 0, 0, 0);
   ratio("100000/1000, 1 %", 1, 1, 0, 1);
-  ratio("1 %/none, 1000", 0, 1, 0, 0);
-  ratio("1 %/none, 100000", 1, 1, 1, 0);
+  // Idle with nothing changing, the 1 % rows over the idle ones say nothing; a change's cost does.
+  std::printf("%-22s", "per change, 100000/1000");
+  for (const Mode mode : {Mode::kJson, Mode::kSparkplug}) {
+    const Measured(&r)[2][2] = results[int(mode)];
+    std::printf(" %12.2f", r[1][1].cpuUsPerChange / r[0][1].cpuUsPerChange);
+  }
+  std::printf("\n");
   return 0;
 }
