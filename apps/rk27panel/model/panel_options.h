@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/option_help.h"
 #include "rk27panel/model/connection_settings.h"
 
 namespace rk27panel {
@@ -29,6 +30,8 @@ struct PanelOptions {
 bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QString* error);
 
 QString PanelHelpText();
+// The options PanelHelpText shows, for the man page.
+std::vector<rk27host::OptionHelp> PanelOptionHelp();
 // "rk27panel 1.0.0", with its newline.
 QString PanelVersionText();
 
