@@ -113,7 +113,7 @@ TEST_F(SparkplugBridgeTest, BirthsWaitForEveryTagThenDataCarriesOnlyTheChangesBy
   EXPECT_EQ(sent[0].topic, "spBv1.0/G/DBIRTH/N/D");
   EXPECT_EQ(sent[0].payload.seq(), 1u);
   ASSERT_EQ(sent[0].payload.metrics_size(), 3);
-  const SparkplugMetric& level = sent[0].payload.metrics(0);
+  const SparkplugMetric level = sent[0].payload.metrics(0);  // a copy: `sent` is taken again
   EXPECT_EQ(level.name(), "Level");
   EXPECT_EQ(level.datatype(), uint32_t(sparkplug::Double));
   EXPECT_EQ(level.double_value(), 2.5);
