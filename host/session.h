@@ -46,8 +46,8 @@ struct SessionSettings {
   // A write without a result this long after Write took it is given up (or left unconfirmed
   // when its frame went out), and its frame never goes out after that.
   std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
-  // A line that does not open at Start does not fail it: the session runs with the line down,
-  // every tag bad with the reason, and opens the line as it reopens a failed one.
+  // A line that does not open at Start: false fails Start; true starts the session with the line
+  // down (its reason in the stats) and opens it as a line that failed, until it comes.
   bool startLineDown = false;
 };
 
@@ -98,8 +98,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Loads the driver, opens the line, plans the reads and starts the exchange thread; false with
-  // the reason (a line that does not open only without startLineDown). The line is opened here;
-  // no exchange happens before this returns.
+  // the reason. The line is opened here; no exchange happens before this returns.
   bool Start(std::string* error);
   // Ends the current wait at once and joins the exchange thread.
   void Stop();

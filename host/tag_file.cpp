@@ -14,8 +14,10 @@
 namespace rk27host {
 namespace {
 
-constexpr const char* kFields[] = {"name", "address",  "station",     "scale", "offset",
-                                   "unit", "writable", "description", "alarm"};
+constexpr const char* kFields[] = {"name",     "address",     "station", "scale", "offset", "unit",
+                                   "writable", "description", "alarm",   "group", "texts"};
+// A bit's texts: one for 0, one for 1.
+constexpr int kBitTexts = 2;
 constexpr const char* kAlarmFields[] = {"high", "low", "deadband", "state"};
 // Characters a tag name cannot hold: it is written as NAME=VALUE and listed with commas.
 constexpr const char* kNameForbidden = "=, /@:\t";
@@ -70,7 +72,7 @@ class TagReader {
       if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
         return Fail(Where(key) +
                     "unknown field (fields: name address station scale offset "
-                    "unit writable description alarm)");
+                    "unit writable description alarm group texts)");
       }
     }
     std::string address;
@@ -95,6 +97,26 @@ class TagReader {
       }
     }
     if (object.contains("alarm") && !Alarm(object.value("alarm"), tag)) return false;
+    if (!String(object, "group", false, &tag->group)) return false;
+    if (object.contains("texts") && !Texts(object.value("texts"), tag)) return false;
+    return true;
+  }
+
+  bool Texts(const QJsonValue& value, Tag* tag) {
+    if (tag->address.type != ValueType::kBit || tag->address.count != 1) {
+      return Fail(Where("texts") + "is for a single bit");
+    }
+    const QJsonArray texts = value.toArray();
+    if (!value.isArray() || texts.size() != kBitTexts) {
+      return Fail(Where("texts") + "must be two texts, for 0 and for 1");
+    }
+    for (const QJsonValue& text : texts) {
+      if (!text.isString() || text.toString().trimmed().isEmpty()) {
+        return Fail(Where("texts") + "must be two texts, for 0 and for 1");
+      }
+      tag->texts.push_back(text.toString().toStdString());
+    }
+    if (tag->texts[0] == tag->texts[1]) return Fail(Where("texts") + "must differ");
     return true;
   }
 

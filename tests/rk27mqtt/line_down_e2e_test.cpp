@@ -1,5 +1,5 @@
 // rk27mqtt started before its PLC: it comes up with the line down, says so with the reason in its
-// status and its tags, keeps trying, and polls once the PLC is there.
+// status, its tags without a value, keeps trying, and polls once the PLC is there.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -48,7 +48,7 @@ class LineDownE2eTest : public ::testing::Test {
                               QString::fromStdString(device)}));
   }
 
-  // The status and the tag say the line is down, naming `reason`.
+  // The status says the line is down, naming `reason`, and the tag has no value.
   void ExpectDown(const std::string& reason) {
     Received status;
     ASSERT_TRUE(plant.WaitFor(
@@ -62,8 +62,7 @@ class LineDownE2eTest : public ::testing::Test {
     Received level;
     ASSERT_TRUE(plant.WaitFor(
         [&](const Received& r) {
-          return r.topic == kLevelTopic && r.Json()["quality"] != "good" &&
-                 Contains(r.Json()["error"], reason);
+          return r.topic == kLevelTopic && r.Json()["quality"] == "no value";
         },
         &level))
         << bridge.Log();

@@ -97,13 +97,22 @@ struct Parser {
       QStringLiteral("after"),
       Tr("Seconds before the screenshot (default %1).").arg(PanelOptions::kDefaultAfterSeconds),
       Tr("SECONDS")};
+  QCommandLineOption tab{QStringLiteral("tab"),
+                         Tr("Show the tab NAME below the tags: traffic, statistics, trend or "
+                            "alarms."),
+                         Tr("NAME")};
+  QCommandLineOption plot{QStringLiteral("plot"),
+                          Tr("Plot the tags named in the trend from the start (comma-separated)."),
+                          Tr("TAGS")};
   QCommandLineOption help = parser.addHelpOption();
   QCommandLineOption version{{QStringLiteral("V"), QStringLiteral("version")},
                              Tr("Show the version of rk27panel.")};
   std::vector<std::pair<QString, QCommandLineOption>> line;
 
   // The panel's own options, before the line options.
-  QList<QCommandLineOption> Own() const { return {tags, device, screenshot, after, version}; }
+  QList<QCommandLineOption> Own() const {
+    return {tags, device, screenshot, after, tab, plot, version};
+  }
 
   Parser() {
     parser.setApplicationDescription(
@@ -146,6 +155,8 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   options->tagsFile = p.parser.value(p.tags);
   options->device = p.parser.value(p.device);
   options->screenshot = p.parser.value(p.screenshot);
+  options->tab = p.parser.value(p.tab);
+  options->plot = p.parser.value(p.plot).split(',', Qt::SkipEmptyParts);
   if (p.parser.isSet(p.after)) {
     bool ok = false;
     options->afterSeconds = p.parser.value(p.after).toDouble(&ok);
@@ -158,6 +169,10 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   }
   if (!options->screenshot.isEmpty() && options->device.isEmpty()) {
     *error = Tr("--screenshot needs --device");
+    return false;
+  }
+  if (!options->plot.isEmpty() && options->device.isEmpty()) {
+    *error = Tr("--plot needs --device");
     return false;
   }
   return true;

@@ -20,6 +20,8 @@ struct PanelOptions {
   QString device;  // "sim", a serial device, "tcp://HOST:PORT", "mbap://HOST:PORT"
   QString screenshot;
   double afterSeconds = kDefaultAfterSeconds;
+  QString tab;       // the tab shown below the tags, by its name in English: "trend"
+  QStringList plot;  // the tags plotted from the start
   bool help = false;
   bool version = false;
   // The line and driver options given, by long name with their values, in the order given.
