@@ -35,13 +35,11 @@ struct Panel {
         session([tags](const ConnectionSettings&, const std::vector<TagSpec>&, QString*) {
           std::vector<TagInfo> infos;
           for (int i = 0; i < tags; ++i) {
-            infos.push_back(TagInfo{QStringLiteral("Tag%1").arg(i),
-                                    QStringLiteral("1/D%1").arg(i),
-                                    QStringLiteral("m"),
-                                    {},
-                                    false,
-                                    false,
-                                    {}});
+            TagInfo info;
+            info.name = QStringLiteral("Tag%1").arg(i);
+            info.address = QStringLiteral("1/D%1").arg(i);
+            info.unit = QStringLiteral("m");
+            infos.push_back(info);
           }
           return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(infos));
         }),
