@@ -3,12 +3,11 @@
 // the JSON topics and for Sparkplug B DDATA, with every tag changing each look, with a tenth
 // changing, and the CPU of a look with none changing.
 //   sparkplug_bridge_cpu [TAGS] [LOOKS]
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/bridge_bench.h"
 #include "rk27mqtt/bridge.h"
 #include "rk27mqtt/fake_line.h"
 #include "rk27mqtt/sparkplug_bridge.h"
@@ -22,37 +21,7 @@ constexpr int kDefaultLooks = 200;
 constexpr int kTenth = 10;
 constexpr double kNanosPerMicro = 1000;
 
-class CountingSink : public MessageSink {
- public:
-  // The topic and the payload: what a message costs beyond MQTT's few bytes of header.
-  bool Publish(const QString& topic, const QByteArray& payload, bool) override {
-    ++messages;
-    bytes += uint64_t(topic.toUtf8().size() + payload.size());
-    return true;
-  }
-  uint64_t messages = 0;
-  uint64_t bytes = 0;
-};
-
-double ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-std::vector<PortTag> Tags(int count) {
-  std::vector<PortTag> tags;
-  for (int i = 0; i < count; ++i) {
-    PortTag tag;
-    tag.name = "Tag" + QString::number(i);
-    tag.unit = "m";
-    tag.type = "s16";
-    tag.scaled = true;
-    tag.address = "D" + QString::number(i) + "@s16";
-    tags.push_back(tag);
-  }
-  return tags;
-}
+using rk27bench::CountingSink;
 
 struct Result {
   double cpuNsPerTag = 0;
@@ -64,10 +33,10 @@ struct Result {
 // Runs `looks` looks, each after changing every `stride`-th tag (none for stride 0).
 template <typename Look>
 Result Measure(FakeLine& line, CountingSink& sink, int tags, int looks, int stride, Look look) {
-  const uint64_t messages = sink.messages;
-  const uint64_t bytes = sink.bytes;
+  const uint64_t messages = sink.Messages();
+  const uint64_t bytes = sink.Bytes();
   uint64_t changed = 0;
-  const double start = ThreadCpuNs();
+  const double start = rk27bench::CpuNs();
   for (int n = 0; n < looks; ++n) {
     if (stride > 0) {
       for (int tag = (n % stride); tag < tags; tag += stride) {
@@ -78,13 +47,13 @@ Result Measure(FakeLine& line, CountingSink& sink, int tags, int looks, int stri
     }
     look();
   }
-  const double cpu = ThreadCpuNs() - start;
+  const double cpu = rk27bench::CpuNs() - start;
   Result r;
   const double count = double(std::max<uint64_t>(changed, 1));
   r.cpuNsPerTag = cpu / count;
-  r.bytesPerTag = double(sink.bytes - bytes) / count;
+  r.bytesPerTag = double(sink.Bytes() - bytes) / count;
   r.bytesPerMessage =
-      double(sink.bytes - bytes) / double(std::max<uint64_t>(sink.messages - messages, 1));
+      double(sink.Bytes() - bytes) / double(std::max<uint64_t>(sink.Messages() - messages, 1));
   r.cpuUsPerLook = cpu / looks / kNanosPerMicro;
   return r;
 }
@@ -98,8 +67,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sparkplug_bridge_cpu [TAGS] [LOOKS]\n");
     return 2;
   }
-  FakeLine jsonLine(Tags(tags));
-  FakeLine sparkplugLine(Tags(tags));
+  FakeLine jsonLine(rk27bench::ScaledTags(tags));
+  FakeLine sparkplugLine(rk27bench::ScaledTags(tags));
   CountingSink jsonSink;
   CountingSink sparkplugSink;
   BridgeSettings jsonSettings;

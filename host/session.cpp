@@ -153,6 +153,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   std::unique_ptr<ExchangeLoop> loop;
   ExchangeObserver* observer = nullptr;
   std::function<void(const WriteOutcome&)> writeListener;
+  std::function<void(const std::vector<int>&)> changeListener;
   StopSignal stop;
   std::thread thread;
 
@@ -208,6 +209,10 @@ Session::~Session() {
 
 void Session::SetObserver(ExchangeObserver* observer) {
   impl_->observer = observer;
+}
+
+void Session::SetChangeListener(std::function<void(const std::vector<int>&)> listener) {
+  impl_->changeListener = std::move(listener);
 }
 
 void Session::SetWriteListener(std::function<void(const WriteOutcome&)> listener) {
@@ -578,13 +583,16 @@ void Session::Impl::PublishStats() {
 
 // Reworks each tag's reading from what the tracker knows now and hands out those that changed.
 void Session::Impl::PublishReadings() {
-  std::vector<size_t> changed;
+  std::vector<int> changed;
   for (size_t i = 0; i < views.size(); ++i) {
-    if (Refresh(i)) changed.push_back(i);
+    if (Refresh(i)) changed.push_back(static_cast<int>(i));
   }
   if (changed.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (size_t i : changed) readings[i] = views[i].reading;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int i : changed) readings[static_cast<size_t>(i)] = views[static_cast<size_t>(i)].reading;
+  }
+  if (changeListener) changeListener(changed);
 }
 
 bool Session::Impl::Refresh(size_t tag) {

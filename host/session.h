@@ -126,6 +126,10 @@ class Session {
 
   // Events on the exchange thread; set before Start.
   void SetObserver(ExchangeObserver* observer);
+  // Receives, on the exchange thread, the tags whose reading or latest write outcome changed,
+  // once Read and LastWrite show the change; set before Start. A change Write makes itself is
+  // the caller's to know.
+  void SetChangeListener(std::function<void(const std::vector<int>& tags)> listener);
 
  private:
   struct Impl;

@@ -21,6 +21,11 @@ bool ParseBrokerUrl(const std::string& url, BrokerAddress* address, std::string*
     *error = "broker '" + url + "' has a path, query or fragment; only HOST[:PORT] is meant";
     return false;
   }
+  // QUrl takes 0, which no broker listens on; the port would be left to chance.
+  if (parsed.port() == 0) {
+    *error = "broker '" + url + "' has port 0; give a port of 1 to 65535, or none for the default";
+    return false;
+  }
   address->tls = scheme == "mqtts";
   address->host = parsed.host().toStdString();
   address->port = parsed.port(address->tls ? kTlsPort : kPlainPort);

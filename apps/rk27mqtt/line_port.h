@@ -50,6 +50,7 @@ struct LineHealth {
   uint64_t lastPassUs = 0;  // time of the last pass on the line, from first frame to last reply
   uint64_t meanPassUs = 0;
   std::string error;  // the line's last failure; empty while it works
+  bool down = false;  // it failed, or never opened, and is not open again yet
 };
 
 class LinePort {
@@ -63,9 +64,10 @@ class LinePort {
   virtual bool Write(int tag, double value, std::string* why) = 0;
   virtual WriteOutcome LastWrite(int tag) const = 0;
   virtual LineHealth Health() const = 0;
-  // `changed` is called, on any thread, whenever a request of the line has finished, so that
-  // the bridge looks at once instead of waiting for its next scan.
-  virtual void SetChangeNotifier(std::function<void()> changed) = 0;
+  // `changed` is called, on any thread, with the tags whose reading or latest write outcome
+  // changed, once Read and LastWrite show it, and with none when only the line's health did, so
+  // that the bridge looks at those alone. A change that Write makes itself is not notified.
+  virtual void SetChangeNotifier(std::function<void(const std::vector<int>& tags)> changed) = 0;
 };
 
 }  // namespace rk27mqtt

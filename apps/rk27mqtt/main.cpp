@@ -51,6 +51,7 @@ int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LineP
   settings.line = QString::fromStdString(options.session.device);
   settings.primaryHost = QString::fromStdString(options.primaryHost);
   settings.healthInterval = options.statusInterval;
+  settings.writes.deadline = options.session.writeDeadline;
   settings.defaultStation = options.session.driver.defaultStation;
   SparkplugStack stack(client, settings, line);
   std::string error;
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
         rk27simlink::SimulatedPlcFor(options.sim, options.session));
   }
 
+  // A service comes up before its PLC may: it says the line is down and keeps trying.
+  options.session.startLineDown = true;
   rk27host::Session session(options.session);
   SessionLine line(session);
   const QString badName = TagNameProblem(line.Tags());
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
   bridgeSettings.prefix = QString::fromStdString(options.prefix);
   bridgeSettings.keepAlive = options.keepAlive;
   bridgeSettings.statusInterval = options.statusInterval;
-  bridgeSettings.writeDeadline = options.session.writeDeadline;
+  bridgeSettings.writes.deadline = options.session.writeDeadline;
   BridgeStack stack(client, bridgeSettings, line);
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
   Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +

@@ -103,6 +103,7 @@ QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs) {
                    {"lastPassMs", double(h.lastPassUs) / kMicrosPerMilli},
                    {"meanPassMs", double(h.meanPassUs) / kMicrosPerMilli}};
   if (!h.error.empty()) line.insert("error", QString::fromStdString(h.error));
+  if (h.down) line.insert("down", true);
   return Compact(
       {{"state", "online"}, {"tags", status.tags}, {"line", line}, {"time", Time(nowMs)}});
 }

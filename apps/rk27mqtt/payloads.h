@@ -33,7 +33,8 @@ struct BridgeStatus {
 };
 
 // PREFIX/$status: {"state": "online", "tags": 12, "line": {"passes": ..., "retries": ...,
-// "giveUps": ..., "reconnects": ..., "lastPassMs": ..., "meanPassMs": ...}, "time": ...};
+// "giveUps": ..., "reconnects": ..., "lastPassMs": ..., "meanPassMs": ..., "error": ...,
+// "down": true}, "time": ...}, the error while the line fails, down while it is not open;
 // offline: {"state": "offline", "reason": ...}
 QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs);
 

@@ -29,6 +29,7 @@ SessionLine::SessionLine(rk27host::Session& session) : session_(session) {
     resolutions_.emplace_back(tag);
   }
   session.SetObserver(this);
+  session.SetChangeListener([this](const std::vector<int>& changed) { Notify(changed); });
 }
 
 PortReading SessionLine::Read(int tag) const {
@@ -69,24 +70,25 @@ LineHealth SessionLine::Health() const {
   health.giveUps = uint64_t(stats.loop.givenUp);
   health.reconnects = stats.reconnects;
   health.error = stats.lineError;
+  health.down = stats.lineDown;
   health.lastPassUs = uint64_t(stats.loop.lastPass.count());
   health.meanPassUs = uint64_t(stats.loop.MeanPass().count());
   return health;
 }
 
-void SessionLine::SetChangeNotifier(std::function<void()> changed) {
+void SessionLine::SetChangeNotifier(std::function<void(const std::vector<int>&)> changed) {
   std::lock_guard<std::mutex> lock(mutex_);
   changed_ = std::move(changed);
 }
 
 void SessionLine::LineEvent(const std::string& text) {
   Log("line: " + text);
-  Nudge();  // a failure of the line turns every tag bad at once
+  Notify({});
 }
 
-void SessionLine::Nudge() {
+void SessionLine::Notify(const std::vector<int>& tags) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (changed_) changed_();
+  if (changed_) changed_(tags);
 }
 
 }  // namespace rk27mqtt

@@ -1,5 +1,5 @@
 // The bridge's line (a LinePort) over the host layer's session: tags, readings, writes and health
-// as the bridge wants them, and a nudge whenever the exchange thread has moved on.
+// as the bridge wants them, and the tags the exchange thread has changed as it changes them.
 #ifndef RK27MQTT_SESSION_LINE_H
 #define RK27MQTT_SESSION_LINE_H
 
@@ -23,22 +23,18 @@ class SessionLine : public LinePort, private rk27host::ExchangeObserver {
   bool Write(int tag, double value, std::string* why) override;
   WriteOutcome LastWrite(int tag) const override;
   LineHealth Health() const override;
-  void SetChangeNotifier(std::function<void()> changed) override;
+  void SetChangeNotifier(std::function<void(const std::vector<int>& tags)> changed) override;
 
  private:
-  // The session makes readings and outcomes visible after the exchange that settled them, so
-  // the next frame is the first moment they are sure to be there. The end of a pass comes just
-  // before its readings; when a wait for the next pass follows, the bridge's scan catches them.
-  void FrameSent(const VarInfo&, const QByteArray&) override { Nudge(); }
-  void PassDone(const rk27host::PassStats&) override { Nudge(); }
+  // A failure or a reopening of the line changes its health.
   void LineEvent(const std::string& text) override;
-  void Nudge();
+  void Notify(const std::vector<int>& tags);
 
   rk27host::Session& session_;
   std::vector<PortTag> tags_;
   std::vector<rk27host::Resolution> resolutions_;  // one per tag
   std::mutex mutex_;                               // guards changed_
-  std::function<void()> changed_;
+  std::function<void(const std::vector<int>&)> changed_;
 };
 
 }  // namespace rk27mqtt

@@ -18,6 +18,12 @@ constexpr const char* kRebirth = "Node Control/Rebirth";
 constexpr uint64_t kSeqModulo = 256;  // seq and bdSeq both run 0 to 255
 // Sparkplug's data messages are not retained: a host learns the state from the births.
 constexpr bool kRetained = false;
+// A message the client refused is tried again this long after, or at once on a new connection.
+constexpr std::chrono::milliseconds kRetryAfterRefusal{1000};
+
+bool Live(Quality quality) {
+  return quality == Quality::kGood || quality == Quality::kUncertain;
+}
 
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
@@ -51,11 +57,15 @@ SparkplugBridge::SparkplugBridge(SparkplugSettings settings, LinePort& port, Mes
     : settings_(std::move(settings)),
       port_(port),
       sink_(sink),
+      // Sparkplug has no answer to a command: its outcome is in the log, and a written value in
+      // the next DDATA once a read brings it back.
+      writes_(settings_.writes, port, "DCMD", nullptr),
       hostOnline_(settings_.primaryHost.isEmpty()) {
   const std::vector<PortTag>& tags = port.Tags();
   const bool perStation =
       std::any_of(tags.begin(), tags.end(), [](const PortTag& tag) { return tag.station >= 0; });
   published_.resize(tags.size());
+  readings_.resize(tags.size());
   std::map<int, size_t> deviceOfStation;
   for (size_t i = 0; i < tags.size(); ++i) {
     const int station = tags[i].station >= 0 ? tags[i].station : settings_.defaultStation;
@@ -69,6 +79,9 @@ SparkplugBridge::SparkplugBridge(SparkplugSettings settings, LinePort& port, Mes
     }
     Device& device = devices_[found->second];
     device.tags.push_back(int(i));
+    device.unread += 1;  // readings_ start with no value
+    deviceOf_.push_back(int(found->second));
+    firstSlot_.push_back(int(slots_.size()));
     // A tag of several values is one metric per value, TAG/0, TAG/1, ...
     const int count = tags[i].count;
     for (int element = 0; element < count; ++element) {
@@ -83,13 +96,9 @@ SparkplugBridge::SparkplugBridge(SparkplugSettings settings, LinePort& port, Mes
       slots_.push_back(slot);
     }
   }
-  port_.SetChangeNotifier([this] {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      changed_ = true;
-    }
-    wake_.notify_one();
-  });
+  port_.SetChangeNotifier([this](const std::vector<int>& changed) { loop_.LineChanged(changed); });
+  // What the line read before the notifier was in place.
+  for (size_t i = 0; i < tags.size(); ++i) Refresh(int(i));
 }
 
 SparkplugBridge::~SparkplugBridge() {
@@ -97,49 +106,21 @@ SparkplugBridge::~SparkplugBridge() {
 }
 
 void SparkplugBridge::Run() {
-  while (true) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, settings_.scanInterval, [this] {
-        return stopRequested_ || changed_ || connectPending_ || lossPending_ || !inbox_.empty();
-      });
-      if (stopRequested_) return;
-      changed_ = false;
-    }
-    Step();
-  }
+  while (loop_.WaitUntil(NextDue(Clock::now()))) Step();
 }
 
-void SparkplugBridge::RequestStop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopRequested_ = true;
+SparkplugBridge::Clock::time_point SparkplugBridge::NextDue(Clock::time_point now) const {
+  Clock::time_point due = now + settings_.healthInterval;
+  const auto earlier = [&due](Clock::time_point at) { due = std::min(due, at); };
+  if (const std::optional<Clock::time_point> write = writes_.NextDue()) earlier(*write);
+  if (!online_ || !hostOnline_) return due;
+  if (refused_) {
+    earlier(refusedAt_ + kRetryAfterRefusal);
+    return due;
   }
-  wake_.notify_all();
-}
-
-void SparkplugBridge::Connected() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    connectPending_ = true;
-  }
-  wake_.notify_one();
-}
-
-void SparkplugBridge::Disconnected() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lossPending_ = true;
-  }
-  wake_.notify_one();
-}
-
-void SparkplugBridge::Message(const InboundMessage& message) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inbox_.push_back(message);
-  }
-  wake_.notify_one();
+  if (!nodeBorn_) return now;
+  earlier(healthSent_ + settings_.healthInterval);
+  return due;
 }
 
 QString SparkplugSettings::NodeTopic(const char* type) const {
@@ -177,63 +158,69 @@ QByteArray SparkplugBridge::DeathWith(uint64_t bdSeq) const {
 }
 
 void SparkplugBridge::Step() {
-  std::deque<InboundMessage> messages;
-  bool connected = false;
-  bool lost = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages.swap(inbox_);
-    connected = connectPending_;
-    connectPending_ = false;
-    lost = lossPending_;
-    lossPending_ = false;
+  const Clock::time_point now = Clock::now();
+  Arrivals arrived = loop_.Take();
+  if (arrived.lost) {
+    online_ = false;
+    writes_.BrokerLost(now);
   }
-  if (lost) online_ = false;
-  if (connected) {
+  if (arrived.connected) {
     // A new connection is a new session for the host: everything is born again.
     online_ = true;
     nodeBorn_ = false;
   }
-  for (const InboundMessage& message : messages) HandleCommand(message);
-  LogOutcomes();
-  if (!online_ || !hostOnline_) return;
-  const LineHealth health = port_.Health();
-  if (!nodeBorn_) {
-    if (!PublishNodeBirth(health)) return;
-    nodeBorn_ = true;
-    for (Device& device : devices_) device.born = false;
+  for (const int tag : arrived.tags) Refresh(tag);
+  for (const InboundMessage& message : arrived.messages) HandleCommand(message, now);
+  std::vector<int> handed;
+  writes_.Advance(now, &handed);
+  for (const int tag : handed) Refresh(tag);
+  refused_ = false;
+  if (online_ && hostOnline_) {
+    const LineHealth health = port_.Health();
+    if (!nodeBorn_ && PublishNodeBirth(health)) {
+      nodeBorn_ = true;
+      for (Device& device : devices_) device.born = false;
+    }
+    if (nodeBorn_) {
+      PublishHealth(health);
+      for (Device& device : devices_) StepDevice(device, health);
+    }
   }
-  PublishHealth(health);
-  // Kept from look to look, so that a look allocates nothing for the table itself.
-  readings_.resize(port_.Tags().size());
-  for (size_t i = 0; i < readings_.size(); ++i) readings_[i] = port_.Read(int(i));
-  for (Device& device : devices_) StepDevice(device, health, readings_);
+  // A birth declares every value, so changes are news only to a device born and online.
+  for (Device& device : devices_) device.changed.clear();
+  if (refused_) refusedAt_ = now;
 }
 
-void SparkplugBridge::StepDevice(Device& device, const LineHealth& health,
-                                 const std::vector<PortReading>& readings) {
+void SparkplugBridge::Refresh(int tag) {
+  if (tag < 0 || size_t(tag) >= readings_.size()) return;
+  PortReading& reading = readings_[size_t(tag)];
+  Device& device = devices_[size_t(deviceOf_[size_t(tag)])];
+  const Quality before = reading.quality;
+  reading = port_.Read(tag);
+  device.live += int(Live(reading.quality)) - int(Live(before));
+  device.unread += int(reading.quality == Quality::kNoValue) - int(before == Quality::kNoValue);
+  device.changed.push_back(tag);
+}
+
+void SparkplugBridge::StepDevice(Device& device, const LineHealth& health) {
   // The device is there while the line works and its station answers: some tag read now. Its
   // birth waits for the first read of every tag, so that it declares values, not nulls.
-  bool alive = false;
-  bool allTried = true;
-  for (const int tag : device.tags) {
-    const Quality quality = readings[size_t(tag)].quality;
-    alive = alive || quality == Quality::kGood || quality == Quality::kUncertain;
-    allTried = allTried && quality != Quality::kNoValue;
-  }
-  alive = alive && health.error.empty();
+  const bool alive = device.live > 0 && health.error.empty();
   if (alive && !device.born) {
-    if (allTried) device.born = PublishDeviceBirth(device, readings);
+    if (device.unread == 0) device.born = PublishDeviceBirth(device);
   } else if (!alive && device.born) {
     device.born = !PublishDeviceDeath(device);
   } else if (device.born) {
-    PublishDeviceData(device, readings);
+    PublishDeviceData(device);
   }
 }
 
 bool SparkplugBridge::Send(const QString& topic, SparkplugPayload* payload) {
   payload->set_seq(seq_);
-  if (!sink_.Publish(topic, Serialised(*payload), kRetained)) return false;
+  if (!sink_.Publish(topic, Serialised(*payload), kRetained)) {
+    refused_ = true;
+    return false;
+  }
   seq_ = (seq_ + 1) % kSeqModulo;
   return true;
 }
@@ -249,7 +236,7 @@ void SparkplugBridge::AddHealth(SparkplugPayload* payload, const LineHealth& hea
 }
 
 void SparkplugBridge::PublishHealth(const LineHealth& health) {
-  const auto now = std::chrono::steady_clock::now();
+  const Clock::time_point now = Clock::now();
   if (health.error == shownError_ && now - healthSent_ < settings_.healthInterval) return;
   SparkplugPayload payload;
   payload.set_timestamp(uint64_t(NowMs()));
@@ -275,7 +262,7 @@ bool SparkplugBridge::PublishNodeBirth(const LineHealth& health) {
   seq_ = 0;
   if (!Send(settings_.NodeTopic("NBIRTH"), &payload)) return false;
   shownError_ = health.error;
-  healthSent_ = std::chrono::steady_clock::now();
+  healthSent_ = Clock::now();
   Log("NBIRTH " + settings_.NodeTopic("NBIRTH").toStdString());
   return true;
 }
@@ -298,8 +285,8 @@ void SparkplugBridge::AddSlotValue(SparkplugMetric* metric, const Slot& slot,
   AddProperty(metric, "Quality", QualityCode(reading.quality));
 }
 
-bool SparkplugBridge::PublishDeviceBirth(const Device& device,
-                                         const std::vector<PortReading>& readings) {
+bool SparkplugBridge::PublishDeviceBirth(const Device& device) {
+  const std::vector<PortReading>& readings = readings_;
   SparkplugPayload payload;
   const int64_t now = NowMs();
   payload.set_timestamp(uint64_t(now));
@@ -322,29 +309,33 @@ bool SparkplugBridge::PublishDeviceBirth(const Device& device,
   return true;
 }
 
-bool SparkplugBridge::PublishDeviceData(const Device& device,
-                                        const std::vector<PortReading>& readings) {
+bool SparkplugBridge::PublishDeviceData(Device& device) {
+  std::vector<int>& changed = device.changed;  // in the order of the device's tags, once each
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  changed.erase(std::remove_if(changed.begin(), changed.end(),
+                               [this](int i) {
+                                 const PortReading& before = published_[size_t(i)];
+                                 const PortReading& reading = readings_[size_t(i)];
+                                 return before.quality == reading.quality &&
+                                        SameNumbers(before.values, reading.values);
+                               }),
+                changed.end());
+  if (changed.empty()) return true;
   SparkplugPayload payload;
   const int64_t now = NowMs();
-  std::vector<int> changed;  // in order, as the device's tags are
-  for (const int i : device.tags) {
-    const PortReading& before = published_[size_t(i)];
-    const PortReading& reading = readings[size_t(i)];
-    if (before.quality != reading.quality || !SameNumbers(before.values, reading.values)) {
-      changed.push_back(i);
+  payload.set_timestamp(uint64_t(now));
+  for (const int tag : changed) {
+    const int count = port_.Tags()[size_t(tag)].count;
+    for (int index = firstSlot_[size_t(tag)]; index < firstSlot_[size_t(tag)] + count; ++index) {
+      const Slot& slot = slots_[size_t(index)];
+      SparkplugMetric* metric = payload.add_metrics();
+      metric->set_alias(slot.alias);
+      AddSlotValue(metric, slot, readings_[size_t(tag)], now);
     }
   }
-  if (changed.empty()) return true;
-  payload.set_timestamp(uint64_t(now));
-  for (const int index : device.metrics) {
-    const Slot& slot = slots_[size_t(index)];
-    if (!std::binary_search(changed.begin(), changed.end(), slot.tag)) continue;
-    SparkplugMetric* metric = payload.add_metrics();
-    metric->set_alias(slot.alias);
-    AddSlotValue(metric, slot, readings[size_t(slot.tag)], now);
-  }
   if (!Send(settings_.DeviceTopic("DDATA", device.id), &payload)) return false;
-  for (const int tag : changed) published_[size_t(tag)] = readings[size_t(tag)];
+  for (const int tag : changed) published_[size_t(tag)] = readings_[size_t(tag)];
   return true;
 }
 
@@ -355,22 +346,6 @@ bool SparkplugBridge::PublishDeviceDeath(const Device& device) {
   if (!Send(topic, &payload)) return false;
   Log("DDEATH " + topic.toStdString());
   return true;
-}
-
-void SparkplugBridge::LogOutcomes() {
-  // Sparkplug has no answer to a command: its outcome is in the log, and a written value in the
-  // next DDATA once a read brings it back.
-  for (auto it = writing_.begin(); it != writing_.end();) {
-    const WriteOutcome outcome = port_.LastWrite(*it);
-    if (outcome.state == WriteState::kPending || outcome.state == WriteState::kNone) {
-      ++it;
-      continue;
-    }
-    Log("DCMD " + port_.Tags()[size_t(*it)].name.toStdString() + ": " +
-        rk27host::WriteStateName(outcome.state) +
-        (outcome.reason.empty() ? "" : ": " + outcome.reason));
-    it = writing_.erase(it);
-  }
 }
 
 void SparkplugBridge::HandleState(const QByteArray& payload) {
@@ -385,7 +360,7 @@ void SparkplugBridge::HandleState(const QByteArray& payload) {
   if (online) nodeBorn_ = false;
 }
 
-void SparkplugBridge::HandleCommand(const InboundMessage& message) {
+void SparkplugBridge::HandleCommand(const InboundMessage& message, Clock::time_point now) {
   if (!settings_.primaryHost.isEmpty() && message.topic == settings_.StateTopic()) {
     HandleState(message.payload);
     return;
@@ -408,7 +383,7 @@ void SparkplugBridge::HandleCommand(const InboundMessage& message) {
   }
   for (const SparkplugMetric& metric : payload.metrics()) {
     if (!node) {
-      Write(*device, metric);
+      Write(*device, metric, message, now);
     } else if (metric.name() == kRebirth && metric.has_boolean_value() && metric.boolean_value()) {
       Log("rebirth asked for");
       nodeBorn_ = false;
@@ -418,36 +393,32 @@ void SparkplugBridge::HandleCommand(const InboundMessage& message) {
   }
 }
 
-void SparkplugBridge::Write(const Device& device, const SparkplugMetric& metric) {
+void SparkplugBridge::Write(const Device& device, const SparkplugMetric& metric,
+                            const InboundMessage& message, Clock::time_point now) {
   int index = -1;
   if (metric.has_alias() && metric.alias() >= 1 && metric.alias() <= slots_.size()) {
     index = int(metric.alias() - 1);
   } else if (!metric.has_alias()) {
     index = slotByName_.value(QString::fromStdString(metric.name()), -1);
   }
-  const std::string what =
-      metric.has_alias() ? "alias " + std::to_string(metric.alias()) : "'" + metric.name() + "'";
   if (index < 0 ||
       std::find(device.metrics.begin(), device.metrics.end(), index) == device.metrics.end()) {
+    const std::string what =
+        metric.has_alias() ? "alias " + std::to_string(metric.alias()) : "'" + metric.name() + "'";
     Log("DCMD " + what + ": refused: not a metric of " + device.id.toStdString());
     return;
   }
   const Slot& slot = slots_[size_t(index)];
-  const PortTag& tag = port_.Tags()[size_t(slot.tag)];
-  const std::string name = slot.name.toStdString();
   const std::optional<double> value = MetricNumber(metric);
-  std::string why;
-  if (!tag.writable) {
-    why = "the tag is not writable";
-  } else if (!value) {
-    why = "the metric carries no number";
-  } else if (port_.Write(slot.tag, *value, &why)) {
-    // The line settles it within its write deadline; the value shows in DDATA once read back.
-    Log("DCMD " + name + " = " + std::to_string(*value) + ": queued");
-    writing_.insert(slot.tag);
+  SetRequest request;
+  if (!value) {
+    writes_.Refuse(slot.name, request.id, "the metric carries no number");
     return;
   }
-  Log("DCMD " + name + ": refused: " + why);
+  request.value = *value;
+  // Written as a set message is: range and type checked by the line, refused when not
+  // writable, within the write deadline, behind the tag's write in flight.
+  writes_.Submit(slot.tag, request, message, now);
 }
 
 }  // namespace rk27mqtt

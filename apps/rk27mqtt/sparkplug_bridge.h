@@ -1,7 +1,7 @@
 // The line as a Sparkplug B edge node with one device: births that declare every tag as a metric,
 // data by alias on change, death certificates (the node's as the MQTT will), rebirth and write
-// commands. Runs on a thread of its own (Run); the MQTT client's network thread only hands it
-// events.
+// commands. Runs on a thread of its own (Run); the MQTT client's network thread and the line only
+// hand it events, and a look costs what changed, not what the line has.
 #ifndef RK27MQTT_SPARKPLUG_BRIDGE_H
 #define RK27MQTT_SPARKPLUG_BRIDGE_H
 
@@ -11,17 +11,15 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "rk27mqtt/line_port.h"
 #include "rk27mqtt/message_sink.h"
 #include "rk27mqtt/mqtt_client.h"
 #include "rk27mqtt/sparkplug_payloads.h"
+#include "rk27mqtt/wake_loop.h"
+#include "rk27mqtt/write_queue.h"
 
 namespace rk27mqtt {
 
@@ -36,9 +34,9 @@ struct SparkplugSettings {
   // When given, the births and data wait until spBv1.0/STATE/ID says this primary host is
   // online, and everything is born again each time it comes back.
   QString primaryHost;
-  std::chrono::milliseconds scanInterval{20};  // longest wait between looks at the line
   // The line's health goes out in NDATA this often, and a change of its error at once.
   std::chrono::milliseconds healthInterval{10000};
+  WriteTimes writes;  // of the device commands, as of the set topics
 
   // spBv1.0/GROUP/TYPE/NODE and spBv1.0/GROUP/TYPE/NODE/DEVICE
   QString NodeTopic(const char* type) const;
@@ -49,17 +47,22 @@ struct SparkplugSettings {
 
 class SparkplugBridge : public MqttClient::Listener {
  public:
+  using Clock = std::chrono::steady_clock;
+
   SparkplugBridge(SparkplugSettings settings, LinePort& port, MessageSink& sink);
   ~SparkplugBridge() override;
 
+  // Looks until RequestStop: whenever the line changes a tag, a message arrives or something is
+  // due by time (the health, a command's deadline).
   void Run();
-  void RequestStop();
-  // One look: handles the commands received, publishes the births, deaths and data due.
+  void RequestStop() { loop_.RequestStop(); }
+  // One look: handles the commands received, publishes the births, deaths and data due, the data
+  // of the tags the line changed alone.
   void Step();
 
-  void Connected() override;
-  void Disconnected() override;
-  void Message(const InboundMessage& message) override;
+  void Connected() override { loop_.Connected(); }
+  void Disconnected() override { loop_.Disconnected(); }
+  void Message(const InboundMessage& message) override { loop_.Message(message); }
 
   // Called before each connection: the next birth-death number and the NDEATH that carries it,
   // for the will.
@@ -85,19 +88,23 @@ class SparkplugBridge : public MqttClient::Listener {
     std::vector<int> tags;
     std::vector<int> metrics;  // indices into slots_
     bool born = false;
+    int live = 0;              // tags read now: good or uncertain
+    int unread = 0;            // tags not yet tried
+    std::vector<int> changed;  // tags whose reading changed since the last look
   };
 
-  void HandleCommand(const InboundMessage& message);
+  Clock::time_point NextDue(Clock::time_point now) const;
+  void Refresh(int tag);
+  void HandleCommand(const InboundMessage& message, Clock::time_point now);
   void HandleState(const QByteArray& payload);
-  void LogOutcomes();
-  void Write(const Device& device, const SparkplugMetric& metric);
-  void StepDevice(Device& device, const LineHealth& health,
-                  const std::vector<PortReading>& readings);
+  void Write(const Device& device, const SparkplugMetric& metric, const InboundMessage& message,
+             Clock::time_point now);
+  void StepDevice(Device& device, const LineHealth& health);
   bool PublishNodeBirth(const LineHealth& health);
   void PublishHealth(const LineHealth& health);
   static void AddHealth(SparkplugPayload* payload, const LineHealth& health);
-  bool PublishDeviceBirth(const Device& device, const std::vector<PortReading>& readings);
-  bool PublishDeviceData(const Device& device, const std::vector<PortReading>& readings);
+  bool PublishDeviceBirth(const Device& device);
+  bool PublishDeviceData(Device& device);
   bool PublishDeviceDeath(const Device& device);
   void AddSlotValue(SparkplugMetric* metric, const Slot& slot, const PortReading& reading,
                     int64_t nowMs) const;
@@ -107,30 +114,26 @@ class SparkplugBridge : public MqttClient::Listener {
   SparkplugSettings settings_;
   LinePort& port_;
   MessageSink& sink_;
-  std::vector<Slot> slots_;
+  std::vector<Slot> slots_;     // a tag's are next to each other, in the order of its values
+  std::vector<int> firstSlot_;  // per tag
   std::vector<Device> devices_;
+  std::vector<int> deviceOf_;  // per tag
   QHash<QString, int> slotByName_;
   std::atomic<int64_t> bdSeq_{-1};  // of the current connection; set by NextDeath
-
-  // Shared with the network thread and the line's notifier.
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<InboundMessage> inbox_;
-  bool connectPending_ = false;
-  bool lossPending_ = false;
-  bool changed_ = false;
-  bool stopRequested_ = false;
+  WakeLoop loop_;
 
   // The bridge thread's own.
+  WriteQueue writes_;
   bool online_ = false;
   bool hostOnline_ = false;  // the primary host's, or true without one
   bool nodeBorn_ = false;
+  bool refused_ = false;  // the client refused a message: the broker is away
+  Clock::time_point refusedAt_;
   uint64_t seq_ = 0;                    // of the next message after a birth
-  std::vector<PortReading> readings_;   // per tag, as this look read it
+  std::vector<PortReading> readings_;   // per tag, as the line last changed it
   std::vector<PortReading> published_;  // per tag, as the last birth or data gave it
-  std::set<int> writing_;               // tags with a command's write not yet settled, for the log
   std::string shownError_;              // the line's error as the node's metrics last gave it
-  std::chrono::steady_clock::time_point healthSent_;
+  Clock::time_point healthSent_;
 };
 
 }  // namespace rk27mqtt

@@ -365,8 +365,12 @@ TEST_F(BridgeE2eTest, BadStartsAreRefusedWithTheirReason) {
       {{"--tags", tags, "--broker", url, "--ca-file", tags, device}, kUsage, "mqtts://"},
       {{"--tags", tags, "--broker", url, "--prefix", "plant/#", device}, kUsage, "'#'"},
       {{"--tags", tags, "--broker", url, "--password", "secret", device}, kUsage, "password"},
-      {{"--tags", tags, "--broker", url, "/dev/rk27-no-such-line"}, kSetup, "rk27-no-such-line"},
       {{"--tags", tags, "--broker", "mqtts://127.0.0.1", device}, kUsage, "--ca-file"},
+      {{"--tags", tags, "--broker", "mqtt://127.0.0.1:0", device}, kUsage, "port 0"},
+      {{"--tags", tags, "--broker", url, "--driver", dir.filePath("rk27-no-such-driver.so"),
+        device},
+       kSetup,
+       "rk27-no-such-driver"},
   };
   for (const auto& c : cases) {
     BridgeProcess refused;

@@ -349,16 +349,16 @@ TEST_F(BridgeTest, AWriteTheLineNeverSettlesIsUnconfirmedAndOneWaitingBehindItPa
   ASSERT_EQ(line.Writes().size(), 1u);
 
   // The second has waited its deadline behind the first: refused, never written.
-  Step(behindArrived + Settings().writeDeadline - milliseconds(1));
+  Step(behindArrived + Settings().writes.deadline - milliseconds(1));
   EXPECT_TRUE(Results().empty());
-  Step(behindArrived + Settings().writeDeadline);
+  Step(behindArrived + Settings().writes.deadline);
   std::vector<Sent> results = Results();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].json["id"], "behind");
   EXPECT_EQ(results[0].json["outcome"], "refused");
   EXPECT_TRUE(results[0].json["reason"].toString().contains("write deadline of 30 s"));
 
-  const milliseconds owed = Settings().writeDeadline + Settings().outcomeGrace;
+  const milliseconds owed = Settings().writes.deadline + Settings().writes.outcomeGrace;
   Step(owed - milliseconds(1));
   EXPECT_TRUE(Results().empty());
   Step(owed);

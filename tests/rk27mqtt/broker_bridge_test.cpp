@@ -209,7 +209,9 @@ TEST_F(BrokerBridgeTest, OverTlsWithCredentialsTheCaFileDecides) {
   c.caFile = (dir + "/other-ca.pem").toStdString();
   {
     // A broker whose certificate does not chain to the CA file is not talked to.
-    BridgeStack refused(c, BridgeSettings{"plant/line1"}, line);
+    BridgeSettings settings;
+    settings.prefix = "plant/line1";
+    BridgeStack refused(c, settings, line);
     std::string error;
     ASSERT_TRUE(refused.client.Start(&error)) << error;
     std::this_thread::sleep_for(milliseconds(500));

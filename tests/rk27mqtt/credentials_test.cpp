@@ -81,7 +81,9 @@ TEST(BrokerUrl, TakesHostAndPortOnly) {
                {"http://broker", false, "", 0, false},
                {"mqtt://broker/topic", false, "", 0, false},
                {"broker:1883", false, "", 0, false},
-               {"mqtt://:1883", false, "", 0, false}};
+               {"mqtt://:1883", false, "", 0, false},
+               {"mqtt://broker:0", false, "", 0, false},
+               {"mqtt://broker:65536", false, "", 0, false}};
   for (const auto& c : cases) {
     BrokerAddress address;
     std::string error;

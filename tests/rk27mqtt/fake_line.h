@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rk27mqtt/line_port.h"
@@ -14,11 +15,15 @@ namespace rk27mqtt {
 class FakeLine : public LinePort {
  public:
   explicit FakeLine(std::vector<PortTag> tags)
-      : tags_(std::move(tags)), readings_(tags_.size()), outcomes_(tags_.size()) {}
+      : tags_(std::move(tags)),
+        readings_(tags_.size()),
+        outcomes_(tags_.size()),
+        reads_(tags_.size()) {}
 
   const std::vector<PortTag>& Tags() const override { return tags_; }
   PortReading Read(int tag) const override {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++reads_[tag];
     return readings_[tag];
   }
   // Values above `limit` are refused, as a type's range would refuse them.
@@ -41,41 +46,41 @@ class FakeLine : public LinePort {
     std::lock_guard<std::mutex> lock(mutex_);
     return health_;
   }
-  void SetChangeNotifier(std::function<void()> changed) override {
+  void SetChangeNotifier(std::function<void(const std::vector<int>&)> changed) override {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_ = std::move(changed);
   }
 
   // A good reading is a fresh read: its time is later than any before it.
   void SetReading(int tag, Quality quality, double value, double raw, std::string problem = "") {
-    std::function<void()> changed;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
+    Change({tag}, [&] {
       PortReading& r = readings_[tag];
       r = {quality,
            {value},
            {raw},
-           quality == Quality::kGood ? ++reads_ : r.lastGoodMs,
+           quality == Quality::kGood ? ++goodReads_ : r.lastGoodMs,
            std::move(problem),
            r.pending};
-      changed = changed_;
-    }
-    if (changed) changed();
+    });
   }
   // A write of the tag under way, as the line shows it beside the PLC's value; none: settled.
   void SetPending(int tag, std::optional<double> value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    readings_[tag].pending = value;
+    Change({tag}, [&] { readings_[tag].pending = value; });
   }
   void Finish(int tag, WriteState state, int code = 0, std::string meaning = "") {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outcomes_[tag].state = state;
-    outcomes_[tag].code = code;
-    outcomes_[tag].reason = std::move(meaning);
+    Change({tag}, [&] {
+      outcomes_[tag].state = state;
+      outcomes_[tag].code = code;
+      outcomes_[tag].reason = std::move(meaning);
+    });
   }
   void SetLineError(std::string error) {
+    Change({}, [&] { health_.error = std::move(error); });
+  }
+  // How often each tag was read since the last call.
+  std::vector<int> TakeReads() {
     std::lock_guard<std::mutex> lock(mutex_);
-    health_.error = std::move(error);
+    return std::exchange(reads_, std::vector<int>(tags_.size()));
   }
   std::vector<std::pair<int, double>> Writes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -85,13 +90,26 @@ class FakeLine : public LinePort {
   double limit = 1000;
 
  private:
+  // Makes the change, then tells the bridge as the session does: once a look would see it.
+  template <typename Make>
+  void Change(const std::vector<int>& tags, Make make) {
+    std::function<void(const std::vector<int>&)> changed;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      make();
+      changed = changed_;
+    }
+    if (changed) changed(tags);
+  }
+
   mutable std::mutex mutex_;
   std::vector<PortTag> tags_;
   std::vector<PortReading> readings_;
   std::vector<WriteOutcome> outcomes_;
   std::vector<std::pair<int, double>> writes_;
-  int64_t reads_ = 0;
-  std::function<void()> changed_;
+  mutable std::vector<int> reads_;  // Read calls per tag
+  int64_t goodReads_ = 0;
+  std::function<void(const std::vector<int>&)> changed_;
   LineHealth health_;
 };
 

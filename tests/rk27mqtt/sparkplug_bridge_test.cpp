@@ -113,7 +113,7 @@ TEST_F(SparkplugBridgeTest, BirthsWaitForEveryTagThenDataCarriesOnlyTheChangesBy
   EXPECT_EQ(sent[0].topic, "spBv1.0/G/DBIRTH/N/D");
   EXPECT_EQ(sent[0].payload.seq(), 1u);
   ASSERT_EQ(sent[0].payload.metrics_size(), 3);
-  const SparkplugMetric& level = sent[0].payload.metrics(0);
+  const SparkplugMetric level = sent[0].payload.metrics(0);  // a copy: `sent` is taken again
   EXPECT_EQ(level.name(), "Level");
   EXPECT_EQ(level.datatype(), uint32_t(sparkplug::Double));
   EXPECT_EQ(level.double_value(), 2.5);
@@ -246,6 +246,9 @@ TEST_F(SparkplugBridgeTest, DeviceCommandsWriteOnlyWritableTagsWithNumbers) {
     const Writes since(writes.begin() + long(before), writes.end());
     EXPECT_EQ(since, c.writes);
     before = writes.size();
+    // Settled, so that the next case's write is not held behind this one.
+    for (const auto& [tag, value] : since) line.Finish(tag, WriteState::kDone);
+    bridge.Step();
   }
   Send("spBv1.0/G/DCMD/N/D", "not protobuf \xff\xff");
   EXPECT_EQ(line.Writes().size(), before);
