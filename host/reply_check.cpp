@@ -35,6 +35,7 @@ enum Function : uint8_t {
 
 constexpr const char* kCrcFault = "CRC mismatch";
 constexpr const char* kShortFault = "too short";
+constexpr const char* kOwnEchoFault = "the request came back (a line that echoes what is sent)";
 
 uint8_t At(const QByteArray& bytes, int i) {
   return static_cast<uint8_t>(bytes[i]);
@@ -87,6 +88,14 @@ int FullLength(const QByteArray& request) {
 }  // namespace
 
 std::string ReplyFault(const QByteArray& request, const QByteArray& reply) {
+  // A single write's reply is its request, and one cut short a part of it: only more than the
+  // request, or a part of a read's request where its reply should be, is the line's echo.
+  const bool partOfRead = reply.size() >= kShortestReply && request.size() > kFunctionByte &&
+                          !IsWrite(At(request, kFunctionByte)) && request.startsWith(reply);
+  const bool ownEcho =
+      !request.isEmpty() &&
+      (reply.size() > request.size() ? reply.startsWith(request) : partOfRead && !CrcHolds(reply));
+  if (ownEcho) return kOwnEchoFault;
   if (reply.size() < kShortestReply) {
     return std::string(kShortFault) + " (" + std::to_string(reply.size()) + " bytes)";
   }
