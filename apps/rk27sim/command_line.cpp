@@ -146,6 +146,7 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--corrupt", Probability(&FaultSettings::corrupt)},
       {"--duplicate", Probability(&FaultSettings::duplicate)},
       {"--exception", Probability(&FaultSettings::exception)},
+      {"--wrong-framing", Probability(&FaultSettings::wrongFraming)},
       {"--delay-ms", Integer(0, kMaxFaultDelayMs,
                              [](CommandLine& l, long long v) {
                                l.settings.faults.delayMs = static_cast<int>(v);
@@ -194,6 +195,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
       line->settings.relay = true;
     } else if (argument == "--no-live") {
       line->settings.live = false;
+    } else if (argument == "--echo") {
+      line->settings.echo = true;
     } else if (option != ValueOptions().end()) {
       if (i + 1 == arguments.size()) {
         *error = argument + " needs a value";
@@ -223,6 +226,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
   }
   if (line->settings.network == Network::kModbusTcp && line->settings.relay) {
     *error = "--relay does not go with --mbap: relay frames do not travel over Modbus TCP";
+    return false;
+  }
+  if (line->settings.network == Network::kModbusTcp && line->settings.echo) {
+    *error = "--echo does not go with --mbap: an echo belongs to a serial line";
     return false;
   }
   line->settings.pace = line->pace.value_or(line->settings.device.empty());
@@ -267,7 +274,8 @@ std::string Usage() {
       << defaults.baud
       << ", as rk27poll)\n"
          "  -P, --parity P   "
-      << rk27wire::ParityNamesText() << " (default " << rk27wire::ParityName(defaults.parity)
+      << rk27wire::ParityNamesText() << ", or its first letter (default "
+      << rk27wire::ParityName(defaults.parity)
       << ", as rk27poll)\n"
          "  -s, --stop N     stop bits, "
       << rk27wire::kMinStopBits << " or " << rk27wire::kMaxStopBits << " (default "
@@ -278,6 +286,8 @@ std::string Usage() {
       << "; repeat for more (default " << defaults.stations.front()
       << ")\n"
          "  --relay          accept relay frames instead of Modbus RTU requests\n"
+         "  --echo           send every request back before its reply, as a 2-wire RS-485\n"
+         "                   adapter without echo suppression returns what the master sends\n"
          "  --no-live        keep every value still (by default D0 counts up every 100 ms and\n"
          "                   M0 toggles every 500 ms)\n"
          "  --preset A=V     set a value before serving, on every station: D100=5, M7=1,\n"
@@ -289,9 +299,14 @@ std::string Usage() {
          "  --drop P         no reply\n"
          "  --delay P        reply sent after --delay-ms\n"
          "  --truncate P     reply cut short\n"
-         "  --corrupt P      one bit of the reply flipped\n"
+         "  --corrupt P      one bit of the reply flipped; with --mbap, as a gateway whose\n"
+         "                   serial reply fails its CRC: exception 11 (gateway target failed\n"
+         "                   to respond) or no reply, each half the time\n"
          "  --duplicate P    reply sent twice\n"
          "  --exception P    exception reply (code 4, device failure) instead of the data\n"
+         "  --wrong-framing P  the reply garbled as a master at twice the baud rate reads it,\n"
+         "                   as on a line whose ends disagree on their settings; with --mbap\n"
+         "                   as --corrupt\n"
          "  --delay-ms MS    delay of a delayed reply, 0 to "
       << kMaxFaultDelayMs << " (default " << faults.delayMs
       << ")\n"
