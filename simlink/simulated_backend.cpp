@@ -30,6 +30,8 @@ class SimulatedTransport : public rk27host::Transport {
     settings.relay = options_.relay;
     settings.live = options_.live;
     settings.faults = options_.faults;
+    // Paced as rk27sim is, so that a pass takes the time it would on a line of this framing.
+    settings.pace = true;
     plc_ = std::make_shared<rk27sim::SimulatedPlc>(settings);
     if (!plc_->Start(error)) {
       *error = "cannot start the simulated PLC: " + *error;
