@@ -90,5 +90,23 @@ TEST(PollLineSettingsTest, EachCaseShowsTheValuesOrNamesWhatFailed) {
   }
 }
 
+// A device server or gateway keeps its own serial side: the serial options are refused before
+// anything is sent, rather than taken and left undone.
+TEST(PollLineSettingsTest, SerialOptionsAreRefusedOnANetworkDevice) {
+  const struct {
+    const char* device;
+    const char* option;
+  } cases[] = {{"tcp://127.0.0.1:9", "--echo"},
+               {"mbap://127.0.0.1", "--rs485"},
+               {"mbap://127.0.0.1:9", "--echo"}};
+  for (const auto& c : cases) {
+    const PollRun run = RunPoll(PollArgs(c.device, {c.option, "-1", "D100"}));
+    EXPECT_EQ(run.exitStatus, kLineFailure) << c.device << " " << c.option;
+    EXPECT_NE(run.errors.find("RS-485 mode and the echo are set on a serial line"),
+              std::string::npos)
+        << run.errors;
+  }
+}
+
 }  // namespace
 }  // namespace rk27::e2e
