@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "host/driver_link.h"
+#include "host/printable.h"
 #include "wire/modbus_limits.h"
 
 namespace rk27host {
@@ -18,6 +19,9 @@ constexpr const char* kFields[] = {"name", "address",  "station",     "scale", "
 constexpr const char* kAlarmFields[] = {"high", "low", "deadband", "state"};
 // Characters a tag name cannot hold: it is written as NAME=VALUE and listed with commas.
 constexpr const char* kNameForbidden = "=, /@:\t";
+// Far beyond any plant's tags; a file larger than this is no tag list (/dev/zero, a disk image),
+// and reading it whole would take the memory before the parser could say so.
+constexpr qint64 kMaxTagFileBytes = 16 * 1024 * 1024;
 
 class TagReader {
  public:
@@ -53,8 +57,12 @@ class TagReader {
  private:
   bool ReadTag(const QJsonObject& object, Tag* tag) {
     if (!String(object, "name", true, &tag->name)) return false;
-    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos) {
-      return Fail(Where("name") + "must be a non-empty name without spaces or any of =,/@:");
+    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos ||
+        HasControl(tag->name)) {
+      return Fail(Where("name") +
+                  "must be a non-empty name without spaces, control characters or any of =,/@: "
+                  "'" +
+                  tag->name + "' is not");
     }
     tagLabel_ = "tag '" + tag->name + "'";
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -82,6 +90,9 @@ class TagReader {
       if (!object.value("writable").isBool())
         return Fail(Where("writable") + "must be true or false");
       tag->writable = object.value("writable").toBool();
+      if (tag->writable && tag->address.areaType == rk27::kAreaX) {
+        return Fail(Where("writable") + "X inputs cannot be written");
+      }
     }
     if (object.contains("alarm") && !Alarm(object.value("alarm"), tag)) return false;
     return true;
@@ -163,7 +174,7 @@ class TagReader {
   }
 
   bool Fail(const std::string& message) {
-    *error_ = message;
+    *error_ = Printable(message);
     return false;
   }
 
@@ -182,10 +193,17 @@ bool ParseTags(const QByteArray& json, const std::string& source, std::vector<Ta
 bool ReadTagFile(const std::string& path, std::vector<Tag>* tags, std::string* error) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
-    *error = path + ": cannot read: " + file.errorString().toStdString();
+    *error = Printable(path) + ": cannot read: " + file.errorString().toStdString();
     return false;
   }
-  return ParseTags(file.readAll(), path, tags, error);
+  // One byte past the limit tells a file that is too large, of whatever kind, without reading it.
+  const QByteArray json = file.read(kMaxTagFileBytes + 1);
+  if (json.size() > kMaxTagFileBytes) {
+    *error = Printable(path) + ": larger than " + std::to_string(kMaxTagFileBytes) +
+             " bytes, too large for a tag list";
+    return false;
+  }
+  return ParseTags(json, path, tags, error);
 }
 
 const Tag* FindTag(const std::vector<Tag>& tags, const std::string& name) {

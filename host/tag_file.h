@@ -42,7 +42,8 @@ struct Tag {
   // The raw value a write of `engineering` sends; false with the reason (out of range, or not a
   // value the tag holds exactly, with the nearest ones).
   bool ToRaw(double engineering, double* raw, std::string* why) const {
-    return rk27host::ToRaw(engineering, {scale, offset}, address.areaType, address.type, raw, why);
+    return rk27host::ToRaw(engineering, {scale, offset}, address.areaType, address.type, raw, why,
+                           name, unit);
   }
 };
 

@@ -392,10 +392,13 @@ class PanelModelsTest : public QObject {
     trend.Select({0, 2, 7}, table);
     QCOMPARE(trend.Series().size(), size_t{2});
 
+    // Three readings, each taken at its read time by the refresh after it.
     const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
-    port.SetValue(0, Good(QStringLiteral("1"), 1));
-    table.Refresh(t0);
-    for (int i = 0; i < 3; ++i) trend.Sample(t0.addMSecs(100 * i), table);
+    for (int i = 0; i < 3; ++i) {
+      port.SetValue(0, Good(QStringLiteral("1"), 1, t0.addMSecs(100 * i)));
+      table.Refresh(t0.addMSecs(100 * i + 50));
+      trend.Sample(t0.addMSecs(100 * i + 50), table);
+    }
     QCOMPARE(trend.Series()[0].points.size(), 2);  // capacity 2 keeps the newest
     QCOMPARE(trend.Series()[0].points[0].x(), 1100.0);
     QVERIFY(trend.Series()[1].points.isEmpty());  // no value yet: nothing plotted
@@ -410,8 +413,9 @@ class PanelModelsTest : public QObject {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("time,tag,value\n1970-01-01T00:00:01.100Z,Tank1Level,1\n"
-                            "1970-01-01T00:00:01.200Z,Tank1Level,1\n"));
+             QStringLiteral("time,tag,value,unit,quality\n"
+                            "1970-01-01T00:00:01.100Z,Tank1Level,1,m,good\n"
+                            "1970-01-01T00:00:01.200Z,Tank1Level,1,m,good\n"));
     QVERIFY(!trend.ExportCsv(dir.filePath(QStringLiteral("no/such/dir.csv")), &error));
     QVERIFY(error.contains(QStringLiteral("no/such/dir.csv")));
   }
@@ -537,6 +541,10 @@ class PanelModelsTest : public QObject {
     QTest::newRow("bad baud") << QStringList{"-b", "7"} << "--baud (-b): '7'";
     QTest::newRow("bad station") << QStringList{"--station", "0"} << "--station (-a)";
     QTest::newRow("version") << QStringList{"--version"} << "";
+    QTest::newRow("tab and plot") << QStringList{"--device", "sim",    "--tab",
+                                                 "trend",    "--plot", "A,B"}
+                                  << "";
+    QTest::newRow("plot without device") << QStringList{"--plot", "A"} << "--device";
   }
 
   // The line options given set the connection the panel opens, over the remembered one.

@@ -139,7 +139,7 @@ class PanelSimTest : public QObject {
     QTest::newRow("f32")
         << "Setpoint"
         << "3.75"
-        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.402823e+38 to 3.402823e+38 degC";
+        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.4028235e+38 to 3.4028235e+38 degC";
     QTest::newRow("scaled with offset") << "Heater"
                                         << "25.5"
                                         << "Now: 12.4 %\nNew: 25.5 %\nRange: -50 to 6503.5 %";

@@ -14,6 +14,15 @@ double Milliseconds(rk27host::Micros micros) {
   return std::chrono::duration<double, std::milli>(micros).count();
 }
 
+// Texts outside the panel's QObject classes, in their one context.
+QString SimulatedPlcText() {
+  return Tr("simulated PLC");
+}
+
+QString LateBytesText() {
+  return Tr("late bytes discarded");
+}
+
 }  // namespace
 
 HostSessionPort::HostSessionPort(rk27host::SessionSettings settings)
@@ -141,7 +150,7 @@ QString HostSessionPort::Meaning(int code) const {
 
 QString HostSessionPort::Description() const {
   const QString device = FromStd(settings_.device);
-  if (device == QLatin1String(rk27simlink::kSimDevice)) return Tr("simulated PLC");
+  if (device == QLatin1String(rk27simlink::kSimDevice)) return SimulatedPlcText();
   if (device.contains(QStringLiteral("://"))) return device;
   return device + ' ' + FromStd(rk27host::FramingText(settings_.line));
 }
@@ -163,7 +172,7 @@ void HostSessionPort::Discarded(const QByteArray& bytes) {
   TrafficEvent e;
   e.kind = TrafficKind::kLine;
   e.bytes = bytes;
-  e.text = Tr("late bytes discarded");
+  e.text = LateBytesText();
   Queue(std::move(e));
 }
 

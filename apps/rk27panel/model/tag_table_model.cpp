@@ -8,8 +8,13 @@
 namespace rk27panel {
 namespace {
 
-const char* const kHeaders[TagTableModel::kColumnCount] = {"Name",    "Address",        "Value",
-                                                           "Quality", "Last good read", "Write"};
+const char* const kHeaders[TagTableModel::kColumnCount] = {
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Name"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Address"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Value"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Quality"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Last good read"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Write")};
 
 constexpr qint64 kMillisecondsPerSecond = 1000;
 constexpr qint64 kSecondsPerMinute = 60;
@@ -21,6 +26,13 @@ QString AgeText(const QDateTime& since, const QDateTime& now) {
   if (seconds < kSecondsPerMinute) return Tr("%1 s").arg(seconds);
   if (seconds < kSecondsPerHour) return Tr("%1 min").arg(seconds / kSecondsPerMinute);
   return Tr("%1 h").arg(seconds / kSecondsPerHour);
+}
+
+// The host's name of a doubt, in the panel's language.
+QString DoubtName(Quality quality) {
+  if (quality == Quality::kStale) return Tr("stale");
+  if (quality == Quality::kUncertain) return Tr("uncertain");
+  return FromStd(rk27host::QualityName(quality));
 }
 
 CellState QualityState(const TagValue& value) {
@@ -176,7 +188,7 @@ QString TagTableModel::QualityText(const Row& row) const {
     case Quality::kGivenUp:
       return tr("given up: %1").arg(FailureText(row.value.code, row.value.exception));
     default: {  // stale, and any other doubt: named as the host names it, with the value's age
-      const QString name = FromStd(rk27host::QualityName(row.value.quality));
+      const QString name = DoubtName(row.value.quality);
       return row.age.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, row.age);
     }
   }

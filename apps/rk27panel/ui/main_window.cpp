@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -61,8 +62,14 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   connect(traffic_, &TrafficView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::PlotSelected, this, &MainWindow::PlotSelected);
+  // The tag file names the plant whose trend is exported.
+  connect(session_, &PanelSession::Opened, trend_, [this] {
+    trend_->SetPlant(QFileInfo(session_->Settings().tagsFile).completeBaseName());
+  });
 
   tabs_ = new QTabWidget;
+  // The pages' names, which --tab takes, stay English in every language.
+  traffic_->setObjectName(QStringLiteral("traffic"));
   tabs_->addTab(traffic_, tr("Traffic"));
   auto* statisticsPage = new QWidget;
   auto* statisticsTools = new QToolBar;
@@ -71,9 +78,13 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   statisticsLayout->setContentsMargins(0, 0, 0, 0);
   statisticsLayout->addWidget(statisticsTools);
   statisticsLayout->addWidget(statistics);
+  statisticsPage->setObjectName(QStringLiteral("statistics"));
   tabs_->addTab(statisticsPage, tr("Statistics"));
+  trend_->setObjectName(QStringLiteral("trend"));
   tabs_->addTab(trend_, tr("Trend"));
-  tabs_->addTab(new AlarmView(session_->Alarms()), tr("Alarms"));
+  auto* alarms = new AlarmView(session_->Alarms());
+  alarms->setObjectName(QStringLiteral("alarms"));
+  tabs_->addTab(alarms, tr("Alarms"));
 
   split_ = new QSplitter(Qt::Vertical);
   auto* split = split_;
@@ -109,13 +120,17 @@ void MainWindow::RestoreLayout() {
   plotAgain_ = settings_->value(kPlottedKey).toStringList();
   connect(session_, &PanelSession::Opened, this, [this] {
     if (plotAgain_.isEmpty() || !session_->Trend()->Series().empty()) return;
-    std::vector<int> tags;
-    const TagTableModel& table = *session_->Tags();
-    for (int row = 0; row < table.rowCount(); ++row) {
-      if (plotAgain_.contains(table.InfoAt(row).name)) tags.push_back(row);
-    }
-    if (!tags.empty()) session_->Trend()->Select(tags, table);
+    session_->Trend()->SelectNamed(plotAgain_, *session_->Tags());
   });
+}
+
+bool MainWindow::ShowTab(const QString& name) {
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (tabs_->widget(i)->objectName() != name) continue;
+    tabs_->setCurrentIndex(i);
+    return true;
+  }
+  return false;
 }
 
 void MainWindow::SaveLayout() {

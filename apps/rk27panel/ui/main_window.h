@@ -30,6 +30,9 @@ class MainWindow : public QMainWindow {
   void AskConnection(const ConnectionSettings& start);
 
   QTableView* TagView() const { return tagView_; }
+  // Shows the tab below the tags named "traffic", "statistics", "trend" or "alarms"; false for
+  // any other name.
+  bool ShowTab(const QString& name);
 
   // The window's place and size, the splitter, the tag table's columns and the plotted tags, for
   // the next run; the constructor takes them back.
