@@ -50,10 +50,10 @@ bool ParseNetworkAddress(const std::string& device, const std::string& scheme,
     }
   }
   if (host.empty() || !IsPort(port)) {
-    const std::string form =
-        defaultPort.empty() ? "HOST:PORT" : "HOST[:PORT] (" + defaultPort + " without one)";
-    *error = "'" + device + "' is not " + scheme + form +
-             " (a port of 1 to 65535; an IPv6 address in brackets)";
+    const std::string form = defaultPort.empty() ? "HOST:PORT (a port of 1 to 65535"
+                                                 : "HOST[:PORT] (a port of 1 to 65535, " +
+                                                       defaultPort + " when left out";
+    *error = "'" + device + "' is not " + scheme + form + "; an IPv6 address in brackets)";
     return false;
   }
   *address = {host, port};

@@ -174,7 +174,9 @@ TEST(NetworkAddressTest, AGatewaysPortMayBeLeftOut) {
       EXPECT_EQ(address.host, host);
       EXPECT_EQ(address.port, port);
     } else {
-      EXPECT_NE(error.find("HOST[:PORT] (502 without one)"), std::string::npos) << error;
+      EXPECT_NE(error.find("HOST[:PORT] (a port of 1 to 65535, 502 when left out"),
+                std::string::npos)
+          << error;
     }
   }
 }
