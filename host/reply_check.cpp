@@ -89,12 +89,13 @@ int FullLength(const QByteArray& request) {
 
 std::string ReplyFault(const QByteArray& request, const QByteArray& reply) {
   // A single write's reply is its request, and one cut short a part of it: only more than the
-  // request, or a part of a read's request where its reply should be, is the line's echo.
-  const bool partOfRead = reply.size() >= kShortestReply && request.size() > kFunctionByte &&
-                          !IsWrite(At(request, kFunctionByte)) && request.startsWith(reply);
-  const bool ownEcho =
-      !request.isEmpty() &&
-      (reply.size() > request.size() ? reply.startsWith(request) : partOfRead && !CrcHolds(reply));
+  // request, or a read's request or part of it where its reply should be, is the line's echo. (A
+  // whole copy of a read's request with its sound CRC is taken for the echo it most likely is.)
+  const bool read = request.size() > kFunctionByte && !IsWrite(At(request, kFunctionByte));
+  const bool partOfRead = read && reply.size() >= kShortestReply && request.startsWith(reply) &&
+                          (reply.size() == request.size() || !CrcHolds(reply));
+  const bool ownEcho = !request.isEmpty() &&
+                       (reply.size() > request.size() ? reply.startsWith(request) : partOfRead);
   if (ownEcho) return kOwnEchoFault;
   if (reply.size() < kShortestReply) {
     return std::string(kShortFault) + " (" + std::to_string(reply.size()) + " bytes)";

@@ -1,77 +1,93 @@
-// rk27poll's line options against a simulated PLC on a pseudo-terminal: a line that echoes each
-// request, a master at the wrong settings, RS-485 mode on a device without it, and the rates and
-// parity letters a line takes.
+// rk27poll's line options against rk27sim on a pseudo-terminal: a line that echoes each request,
+// a master at the wrong settings, RS-485 mode on a device without it, and the rates and parity
+// letters a line takes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
+#include <cstdio>
+#include <cstring>
 
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
-#include "simulator/simulated_plc.h"
 
 namespace rk27::e2e {
 namespace {
 
 constexpr int kLineFailure = 3;
 
-// One simulated station on a pseudo-terminal, with the echo and the faults of a case.
-class EchoingSim {
+// The rk27sim program on a pseudo-terminal with `options`, until the test ends.
+class SimProgram {
  public:
-  EchoingSim(bool echo, double wrongFraming) {
-    std::string error;
-    master_ = rk27sim::OpenPseudoTerminal(&path_, &error);
-    EXPECT_GE(master_, 0) << error;
-    rk27sim::SimSettings settings;
-    settings.fd = master_;
-    settings.live = false;
-    settings.echo = echo;
-    settings.faults.wrongFraming = wrongFraming;
-    plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
-    EXPECT_TRUE(plc_->Start(&error)) << error;
+  explicit SimProgram(std::vector<std::string> options) {
+    options.insert(options.begin(), {RK27SIM_PATH, "--pty", "--no-live"});
+    std::vector<char*> argv;
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    EXPECT_EQ(posix_spawn(&pid_, RK27SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // The first line ends with the pseudo-terminal to open; the wait ends with it.
+    FILE* output = fdopen(out[0], "r");
+    char line[512] = {};
+    if (output != nullptr && fgets(line, sizeof line, output) != nullptr) {
+      const std::string first(line, strcspn(line, "\n"));
+      path_ = first.substr(first.rfind(' ') + 1);
+    }
+    if (output != nullptr) fclose(output);
+    EXPECT_FALSE(path_.empty());
   }
-  ~EchoingSim() {
-    plc_.reset();
-    if (master_ >= 0) close(master_);
+  ~SimProgram() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
   }
-  EchoingSim(const EchoingSim&) = delete;
-  EchoingSim& operator=(const EchoingSim&) = delete;
+  SimProgram(const SimProgram&) = delete;
+  SimProgram& operator=(const SimProgram&) = delete;
 
   const std::string& Path() const { return path_; }
 
  private:
-  int master_ = -1;
+  pid_t pid_ = 0;
   std::string path_;
-  std::unique_ptr<rk27sim::SimulatedPlc> plc_;
 };
 
 TEST(PollLineSettingsTest, EachCaseShowsTheValuesOrNamesWhatFailed) {
   const struct {
     const char* name;
-    bool echo;            // the line returns each request
-    double wrongFraming;  // share of replies garbled as at another rate
+    std::vector<std::string> sim;  // rk27sim's options
     std::vector<std::string> args;
     int exit;
     const char* said;  // in stderr or the summary's first failure and hint; empty: values good
   } cases[] = {
-      {"echo taken away", true, 0, {"--echo"}, 0, ""},
-      {"echo unlooked for", true, 0, {}, 1, "the request came back"},
-      {"no echo where one is awaited", false, 0, {"--echo"}, 0, "did not return the request"},
-      {"master at the wrong settings", false, 1, {}, 1, "check the baud rate, parity and stop"},
-      {"RS-485 on a pseudo-terminal", false, 0, {"--rs485"}, kLineFailure, "refuses RS-485 mode"},
+      {"echo taken away", {"--echo"}, {"--echo"}, 0, ""},
+      {"echo unlooked for", {"--echo"}, {}, 1, "the request came back"},
+      {"no echo where one is awaited", {}, {"--echo"}, 0, "did not return the request"},
+      {"master at the wrong settings",
+       {"--wrong-framing", "1"},
+       {},
+       1,
+       "check the baud rate, parity and stop"},
+      {"RS-485 on a pseudo-terminal", {}, {"--rs485"}, kLineFailure, "refuses RS-485 mode"},
       {"RTS delays ask for RS-485",
-       false,
-       0,
+       {},
        {"--rts-delay", "2,1"},
        kLineFailure,
        "refuses RS-485 mode"},
-      {"parity letter", false, 0, {"-P", "o"}, 0, ""},
-      {"parity letter in capitals", false, 0, {"-P", "N"}, 0, ""},
-      {"highest rate", false, 0, {"-b", "921600"}, 0, ""},
+      {"parity letter", {"-P", "o"}, {"-P", "o"}, 0, ""},
+      {"parity letter in capitals", {"-P", "N"}, {"-P", "N"}, 0, ""},
+      {"highest rate", {"-b", "921600"}, {"-b", "921600"}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EchoingSim sim(c.echo, c.wrongFraming);
+    SimProgram sim(c.sim);
     std::vector<std::string> rest = c.args;
     rest.insert(rest.end(), {"--retries", "1", "-1", "D100:2"});
     const PollRun run = RunPoll(PollArgs(sim.Path(), rest));

@@ -96,6 +96,7 @@ TEST(Meanings, InvalidRepliesNameTheCheckTheyFail) {
       // The line returned the request itself, whole or as much as a shorter reply takes.
       {readTwo, readTwo + Framed({3, 0x03, 4, 0, 1, 0, 2}).left(1), kOwnEcho, false},
       {readTenBits, readTenBits.left(7), kOwnEcho, false},
+      {readTwo, readTwo, kOwnEcho, false},
   };
   for (const auto& c : cases) {
     const std::string fault = ReplyFault(c.request, c.reply);
