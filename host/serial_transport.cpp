@@ -129,6 +129,7 @@ bool SerialTransport::Open(std::string* error) {
     return false;
   }
   early_.clear();
+  silentSinceSend_ = false;
   lastActivity_ = Clock::now();
   return true;
 }
@@ -201,8 +202,10 @@ SerialTransport::Wait SerialTransport::WaitReadable(std::chrono::microseconds ti
 }
 
 QByteArray SerialTransport::Discard(std::chrono::microseconds firstByteWithin) {
-  QByteArray dropped;
-  if (firstByteWithin.count() > 0 && WaitReadable(firstByteWithin) != Wait::kReadable) {
+  // Bytes kept from the echo's place are the start of what is thrown away.
+  QByteArray dropped = std::exchange(early_, QByteArray());
+  if (dropped.isEmpty() && firstByteWithin.count() > 0 &&
+      WaitReadable(firstByteWithin) != Wait::kReadable) {
     return dropped;
   }
   char chunk[256];
@@ -223,8 +226,6 @@ QByteArray SerialTransport::Discard(std::chrono::microseconds firstByteWithin) {
     }
   }
   tcflush(fd_, TCIFLUSH);
-  dropped.prepend(early_);
-  early_.clear();
   return dropped;
 }
 
