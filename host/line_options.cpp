@@ -52,7 +52,8 @@ Row Baud(const SessionSettings& d) {
 
 Row Parity(const SessionSettings& d) {
   return {"parity", 'P', "PARITY",
-          rk27wire::ParityNamesText() + Default(rk27wire::ParityName(d.line.parity)),
+          rk27wire::ParityNamesText() + ", or its first letter" +
+              Default(rk27wire::ParityName(d.line.parity)),
           [](const std::string& a, SessionSettings* s, std::string* e) {
             const char parity = rk27wire::ParityFromName(a);
             if (parity == 0) {
@@ -99,6 +100,48 @@ Row CharTimeout(const SessionSettings& d) {
             int ms = 0;
             if (!ParseWhole(a, kCharTimeoutMsRange, &ms, e)) return false;
             s->line.interCharTimeout = std::chrono::milliseconds(ms);
+            return true;
+          }};
+}
+
+Row Rs485() {
+  return {"rs485", 0, "",
+          "turn on the serial driver's RS-485 mode: RTS raised while a frame is sent (default "
+          "off; refused by a device that has no such mode)",
+          [](const std::string&, SessionSettings* s, std::string*) {
+            s->line.rs485.enabled = true;
+            return true;
+          }};
+}
+
+// One delay for both sides, or the one before and the one after.
+Row RtsDelay() {
+  return {
+      "rts-delay", 0, "MS[,MS]",
+      "with RS-485 mode (turned on by this option), raise RTS MS ms before sending and hold "
+      "it MS ms after, " +
+          RangeText(kRtsDelayMsRange) + "; two values: before, after (default 0)",
+      [](const std::string& a, SessionSettings* s, std::string* e) {
+        const size_t comma = a.find(',');
+        int before = 0;
+        int after = 0;
+        if (!ParseWhole(a.substr(0, comma), kRtsDelayMsRange, &before, e)) return false;
+        if (comma == std::string::npos) {
+          after = before;
+        } else if (!ParseWhole(a.substr(comma + 1), kRtsDelayMsRange, &after, e)) {
+          return false;
+        }
+        s->line.rs485 = {true, std::chrono::milliseconds(before), std::chrono::milliseconds(after)};
+        return true;
+      }};
+}
+
+Row Echo() {
+  return {"echo", 0, "",
+          "take away the copy of each request that the adapter returns, as 2-wire RS-485 "
+          "adapters without echo suppression do (default off)",
+          [](const std::string&, SessionSettings* s, std::string*) {
+            s->line.echo = true;
             return true;
           }};
 }
@@ -253,7 +296,15 @@ bool ParseStationList(const std::string& text, std::vector<int>* stations, std::
 
 std::vector<OptionRow<SessionSettings>> LineOptionRows() {
   const SessionSettings d;
-  return {{"", 0, "", "Line:", nullptr}, Baud(d), Parity(d), Stop(d), Timeout(d), CharTimeout(d)};
+  return {{"", 0, "", "Line:", nullptr},
+          Baud(d),
+          Parity(d),
+          Stop(d),
+          Timeout(d),
+          CharTimeout(d),
+          Rs485(),
+          RtsDelay(),
+          Echo()};
 }
 
 std::vector<OptionRow<SessionSettings>> DriverOptionRows(const LineOptionsFor& program) {

@@ -35,6 +35,8 @@ inline constexpr Range kResponseTimeoutMsRange{1, 60000};
 inline constexpr Range kCharTimeoutMsRange{1, 10000};
 inline constexpr Range kTurnaroundMsRange{0, rk27wire::kMaxTurnaroundMs};
 inline constexpr Range kWriteDeadlineMsRange{100, 3600000};
+// Serial drivers hold RTS at most this long around a frame.
+inline constexpr Range kRtsDelayMsRange{0, 100};
 
 // Given in place of a block size: the driver's merged plan at the size whose plan takes the least
 // time per pass.
@@ -85,7 +87,8 @@ struct LineOptionsFor {
   bool broadcastStation = false;  // -a 0 is taken: the program may only write
 };
 
-// "Line:": --baud (-b), --parity (-P), --stop (-s), --timeout (-o), --char-timeout.
+// "Line:": --baud (-b), --parity (-P), --stop (-s), --timeout (-o), --char-timeout, --rs485,
+// --rts-delay, --echo.
 std::vector<OptionRow<SessionSettings>> LineOptionRows();
 // "Driver:": --driver, --station (-a), --block-size, --turnaround, --retries, --relay,
 // --word-order.

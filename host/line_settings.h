@@ -13,6 +13,14 @@ namespace rk27host {
 
 inline constexpr std::chrono::milliseconds kDefaultResponseTimeout{1000};
 
+// RS-485 direction control by the kernel's driver: RTS raised while a frame is sent, after the
+// delay before, and held for the delay after the last character.
+struct Rs485Settings {
+  bool enabled = false;
+  std::chrono::milliseconds rtsBeforeSend{0};
+  std::chrono::milliseconds rtsAfterSend{0};
+};
+
 struct LineSettings {
   int baud = rk27wire::kDefaultBaud;
   char parity = rk27wire::kDefaultParity;  // 'N', 'E' or 'O'
@@ -20,6 +28,10 @@ struct LineSettings {
   std::chrono::milliseconds responseTimeout = kDefaultResponseTimeout;  // for the first byte
   // Silence that ends a reply once it has begun; zero: derived from the silent interval.
   std::chrono::microseconds interCharTimeout{0};
+  Rs485Settings rs485;
+  // The adapter returns every frame it sends (a 2-wire bus without echo suppression); the copy is
+  // taken away before the reply.
+  bool echo = false;
 };
 
 // The line's framing as the wire model takes it.

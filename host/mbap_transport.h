@@ -1,4 +1,4 @@
-// mbap://HOST:PORT, a Modbus TCP gateway: each RTU frame of the driver goes out as a Modbus TCP
+// mbap://HOST[:PORT], a Modbus TCP gateway: each RTU frame of the driver goes out as a Modbus TCP
 // request (unit id = station, 0 for a broadcast, the CRC dropped, a fresh transaction id), and
 // the reply whose transaction id matches comes back as the RTU reply it stands for (CRC added).
 // Replies to other transactions (late, repeated) are dropped. Relay frames have no Modbus TCP
@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
+#include "host/network_address.h"
 #include "host/network_transport.h"
 
 namespace rk27host {
-
-inline constexpr const char* kMbapScheme = "mbap://";
 
 // What the gateway's bytes hold for the exchange awaiting `transaction`.
 struct MbapReplyScan {

@@ -1,6 +1,9 @@
 #include "host/network_address.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
@@ -14,11 +17,17 @@ bool IsPort(const std::string& text) {
   return *end == '\0' && port >= 1 && port <= kHighestPort && text[0] != '-' && text[0] != '+';
 }
 
+// The port a device text of `scheme` stands for without one; empty when it must name one.
+std::string DefaultPort(const std::string& scheme) {
+  return scheme == kMbapScheme ? std::to_string(rk27wire::kModbusTcpPort) : std::string();
+}
+
 }  // namespace
 
 bool ParseNetworkAddress(const std::string& device, const std::string& scheme,
                          NetworkAddress* address, std::string* error) {
   const std::string rest = device.substr(scheme.size());
+  const std::string defaultPort = DefaultPort(scheme);
   std::string host;
   std::string port;
   if (!rest.empty() && rest[0] == '[') {
@@ -26,17 +35,25 @@ bool ParseNetworkAddress(const std::string& device, const std::string& scheme,
     if (close != std::string::npos && rest.compare(close, 2, "]:") == 0) {
       host = rest.substr(1, close - 1);
       port = rest.substr(close + 2);
+    } else if (close + 1 == rest.size() && !defaultPort.empty()) {
+      host = rest.substr(1, close - 1);
+      port = defaultPort;
     }
   } else {
     const size_t colon = rest.rfind(':');
     if (colon != std::string::npos && rest.find(':') == colon) {
       host = rest.substr(0, colon);
       port = rest.substr(colon + 1);
+    } else if (colon == std::string::npos) {
+      host = rest;
+      port = defaultPort;
     }
   }
   if (host.empty() || !IsPort(port)) {
-    *error = "'" + device + "' is not " + scheme + "HOST:PORT (a port of 1 to 65535; an IPv6 " +
-             "address in brackets)";
+    const std::string form = defaultPort.empty() ? "HOST:PORT (a port of 1 to 65535"
+                                                 : "HOST[:PORT] (a port of 1 to 65535, " +
+                                                       defaultPort + " when left out";
+    *error = "'" + device + "' is not " + scheme + form + "; an IPv6 address in brackets)";
     return false;
   }
   *address = {host, port};

@@ -35,6 +35,7 @@ enum Function : uint8_t {
 
 constexpr const char* kCrcFault = "CRC mismatch";
 constexpr const char* kShortFault = "too short";
+constexpr const char* kOwnEchoFault = "the request came back (a line that echoes what is sent)";
 
 uint8_t At(const QByteArray& bytes, int i) {
   return static_cast<uint8_t>(bytes[i]);
@@ -87,6 +88,15 @@ int FullLength(const QByteArray& request) {
 }  // namespace
 
 std::string ReplyFault(const QByteArray& request, const QByteArray& reply) {
+  // A single write's reply is its request, and one cut short a part of it: only more than the
+  // request, or a read's request or part of it where its reply should be, is the line's echo. (A
+  // whole copy of a read's request with its sound CRC is taken for the echo it most likely is.)
+  const bool read = request.size() > kFunctionByte && !IsWrite(At(request, kFunctionByte));
+  const bool partOfRead = read && reply.size() >= kShortestReply && request.startsWith(reply) &&
+                          (reply.size() == request.size() || !CrcHolds(reply));
+  const bool ownEcho = !request.isEmpty() &&
+                       (reply.size() > request.size() ? reply.startsWith(request) : partOfRead);
+  if (ownEcho) return kOwnEchoFault;
   if (reply.size() < kShortestReply) {
     return std::string(kShortFault) + " (" + std::to_string(reply.size()) + " bytes)";
   }

@@ -3,6 +3,8 @@
 #include <zerin_rk27/records.h>
 
 #include "host/modbus_exception.h"
+#include "host/reply_check.h"
+#include "wire/mbap_frame.h"
 
 namespace rk27host {
 namespace {
@@ -11,6 +13,19 @@ namespace {
 constexpr int kMaxReply = 512;
 // A line that keeps talking is not drained for longer than this before the next frame.
 constexpr std::chrono::milliseconds kMaxDrain(100);
+
+// A Modbus TCP server reads an RTU frame as the header of one, and answers under the transaction
+// id it found there: the request's station and function bytes, then protocol 0 and a length. (A
+// frame whose address is not 0 has no protocol 0, and the server drops the connection.)
+bool IsModbusTcpReply(const QByteArray& request, const QByteArray& reply) {
+  constexpr int kTransactionBytes = 2;
+  if (request.size() < kTransactionBytes || reply.size() <= int(rk27wire::kMbapHeaderSize)) {
+    return false;
+  }
+  const auto* header = reinterpret_cast<const uint8_t*>(reply.constData());
+  return reply.startsWith(request.left(kTransactionBytes)) &&
+         rk27wire::MbapFrameLength(header) != 0 && !ReplyFault(request, reply).empty();
+}
 
 }  // namespace
 
@@ -26,6 +41,7 @@ bool RtuOverTcpTransport::Send(const QByteArray& frame, std::string* error) {
   if (quietLeft.count() > 0) Pause(quietLeft);
   const bool sent = SendBytes(frame, error);
   lastActivity_ = Clock::now();
+  lastFrame_ = frame;
   return sent;
 }
 
@@ -45,11 +61,20 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
   if (!pending.isEmpty()) lastActivity_ = Clock::now();
   *reply = pending.left(BeginsWithException(pending) ? kExceptionReplyLength : wanted);
   pending.remove(0, reply->size());
+  NoteModbusTcpReply(*reply + pending);
   if (fill == Fill::kStopped) return ReceiveStatus::kStopped;
   if (fill == Fill::kFull) return ReceiveStatus::kComplete;
   // Silence after the first bytes ends a reply of any length.
   return !reply->isEmpty() && expected == rk27::kReplyAnyLength ? ReceiveStatus::kComplete
                                                                 : ReceiveStatus::kTimeout;
+}
+
+void RtuOverTcpTransport::NoteModbusTcpReply(const QByteArray& received) {
+  if (modbusTcpNoted_ || !IsModbusTcpReply(lastFrame_, received)) return;
+  modbusTcpNoted_ = true;
+  const std::string device = Describe();
+  Event("note: " + device + " answers in Modbus TCP frames, as a gateway does: poll it as " +
+        kMbapScheme + device.substr(std::string(kRtuOverTcpScheme).size()));
 }
 
 QByteArray RtuOverTcpTransport::Discard(std::chrono::microseconds firstByteWithin) {

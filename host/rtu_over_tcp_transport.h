@@ -1,14 +1,14 @@
 // tcp://HOST:PORT, a serial device server: the driver's frames go out unchanged and the replies
 // come back as bytes on the stream, with the response and inter-character timeouts of a serial
-// line and the silent interval of the line behind the server kept between frames.
+// line and the silent interval of the line behind the server kept between frames. Replies in
+// Modbus TCP frames show a port of a gateway instead, and a note says to poll it as mbap://.
 #ifndef RK27HOST_RTU_OVER_TCP_TRANSPORT_H
 #define RK27HOST_RTU_OVER_TCP_TRANSPORT_H
 
+#include "host/network_address.h"
 #include "host/network_transport.h"
 
 namespace rk27host {
-
-inline constexpr const char* kRtuOverTcpScheme = "tcp://";
 
 class RtuOverTcpTransport : public NetworkTransport {
  public:
@@ -19,8 +19,13 @@ class RtuOverTcpTransport : public NetworkTransport {
   QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
 
  private:
+  // `received`: the reply and what has come behind it.
+  void NoteModbusTcpReply(const QByteArray& received);
+
   std::chrono::microseconds silentInterval_;
   Clock::time_point lastActivity_;
+  QByteArray lastFrame_;  // the request the next reply answers
+  bool modbusTcpNoted_ = false;
 };
 
 }  // namespace rk27host

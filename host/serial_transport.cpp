@@ -1,6 +1,7 @@
 #include "host/serial_transport.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -13,7 +14,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "host/modbus_exception.h"
 
@@ -30,9 +33,12 @@ struct BaudCode {
   int baud;
   speed_t code;
 };
-constexpr BaudCode kBaudCodes[] = {{1200, B1200},   {2400, B2400},     {4800, B4800},
-                                   {9600, B9600},   {19200, B19200},   {38400, B38400},
-                                   {57600, B57600}, {115200, B115200}, {230400, B230400}};
+constexpr BaudCode kBaudCodes[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},
+                                   {9600, B9600},     {19200, B19200},   {38400, B38400},
+                                   {57600, B57600},   {115200, B115200}, {230400, B230400},
+                                   {460800, B460800}, {921600, B921600}};
+static_assert(std::size(kBaudCodes) == std::size(rk27wire::kStandardBauds),
+              "every standard rate has its termios code");
 
 speed_t BaudConstant(int baud) {
   for (const BaudCode& b : kBaudCodes) {
@@ -118,10 +124,12 @@ bool SerialTransport::Open(std::string* error) {
     Close();
     return false;
   }
-  if (!ApplySettings(error)) {
+  if (!ApplySettings(error) || (settings_.rs485.enabled && !EnableRs485(error))) {
     Close();
     return false;
   }
+  early_.clear();
+  silentSinceSend_ = false;
   lastActivity_ = Clock::now();
   return true;
 }
@@ -155,6 +163,29 @@ bool SerialTransport::ApplySettings(std::string* error) {
   return true;
 }
 
+bool SerialTransport::EnableRs485(std::string* error) {
+  serial_rs485 mode{};
+  // RTS high while sending, low after: the usual wiring of a transceiver's driver enable.
+  mode.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+  mode.delay_rts_before_send = static_cast<__u32>(settings_.rs485.rtsBeforeSend.count());
+  mode.delay_rts_after_send = static_cast<__u32>(settings_.rs485.rtsAfterSend.count());
+  if (ioctl(fd_, TIOCSRS485, &mode) != 0) {
+    *error = SystemError(device_ +
+                         " refuses RS-485 mode (a port without it, or an adapter "
+                         "that switches direction by itself)");
+    return false;
+  }
+  // The driver may round the delays to what its hardware holds.
+  serial_rs485 got{};
+  if (ioctl(fd_, TIOCGRS485, &got) == 0 &&
+      (got.delay_rts_before_send != mode.delay_rts_before_send ||
+       got.delay_rts_after_send != mode.delay_rts_after_send)) {
+    Event("note: " + device_ + " holds RTS " + std::to_string(got.delay_rts_before_send) +
+          " ms before and " + std::to_string(got.delay_rts_after_send) + " ms after sending");
+  }
+  return true;
+}
+
 SerialTransport::Wait SerialTransport::WaitReadable(std::chrono::microseconds timeout) const {
   short events = 0;
   switch (WaitForFd(fd_, POLLIN, Clock::now() + timeout, Stop(), &events)) {
@@ -171,8 +202,10 @@ SerialTransport::Wait SerialTransport::WaitReadable(std::chrono::microseconds ti
 }
 
 QByteArray SerialTransport::Discard(std::chrono::microseconds firstByteWithin) {
-  QByteArray dropped;
-  if (firstByteWithin.count() > 0 && WaitReadable(firstByteWithin) != Wait::kReadable) {
+  // Bytes kept from the echo's place are the start of what is thrown away.
+  QByteArray dropped = std::exchange(early_, QByteArray());
+  if (dropped.isEmpty() && firstByteWithin.count() > 0 &&
+      WaitReadable(firstByteWithin) != Wait::kReadable) {
     return dropped;
   }
   char chunk[256];
@@ -220,7 +253,36 @@ bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
     }
   }
   Drain();
+  if (settings_.echo) TakeEcho(frame);
   return true;
+}
+
+QByteArray SerialTransport::Collect(int count) {
+  QByteArray bytes(count, '\0');
+  int got = 0;
+  while (got < count &&
+         WaitReadable(got == 0 ? settings_.responseTimeout : charTimeout_) == Wait::kReadable) {
+    const ssize_t n = read(fd_, bytes.data() + got, static_cast<size_t>(count - got));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+    lastActivity_ = Clock::now();
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// What comes back in place of the frame is no echo: the reply of a device on a line that does not
+// echo, or a frame damaged by a collision. It stays for the receive, whose check names it.
+void SerialTransport::TakeEcho(const QByteArray& frame) {
+  const QByteArray echo = Collect(frame.size());
+  silentSinceSend_ = echo.isEmpty();
+  if (echo == frame) return;
+  early_ = echo;
+  if (!echoMissingNoted_ && (echo.isEmpty() || !frame.startsWith(echo))) {
+    echoMissingNoted_ = true;
+    Event("note: " + device_ + " did not return the request sent; the line does not echo");
+  }
 }
 
 void SerialTransport::Drain() {
@@ -231,11 +293,19 @@ void SerialTransport::Drain() {
 
 ReceiveStatus SerialTransport::Receive(int expected, QByteArray* reply) {
   reply->resize(0);
+  // The line has been silent for a response timeout since the frame went out, waiting for its echo.
+  const bool silent = std::exchange(silentSinceSend_, false);
   if (expected == rk27::kReplyNone) return ReceiveStatus::kComplete;
-  const int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
+  if (silent) return ReceiveStatus::kTimeout;
+  int wanted = expected > 0 ? std::min(expected, kMaxReply) : kMaxReply;
   reply->resize(wanted);
-  int received = 0;
+  int received = std::min(wanted, early_.size());
+  std::copy(early_.constBegin(), early_.constBegin() + received, reply->begin());
+  early_.remove(0, received);
   ReceiveStatus status = ReceiveStatus::kTimeout;
+  if (received >= kExceptionReplyLength && BeginsWithException(reply->left(received))) {
+    wanted = received;  // whole already
+  }
   while (received < wanted) {
     const Wait wait = WaitReadable(received == 0 ? settings_.responseTimeout : charTimeout_);
     if (wait == Wait::kStopped) {

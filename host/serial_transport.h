@@ -1,7 +1,8 @@
 // The serial line: a termios device, 8 data bits, opened for this host alone (TIOCEXCL and a
 // flock, so a second poller is refused), with the Modbus RTU silent interval between frames.
 // A pseudo-terminal, which has neither baud rate nor parity, keeps what it takes and the rest is
-// skipped with a note.
+// skipped with a note. RS-485 mode is the kernel's; a device without it is refused. On a line that
+// echoes, the copy of each frame sent is taken away before its reply is read.
 #ifndef RK27HOST_SERIAL_TRANSPORT_H
 #define RK27HOST_SERIAL_TRANSPORT_H
 
@@ -31,6 +32,11 @@ class SerialTransport : public Transport {
   enum class Wait { kReadable, kTimeout, kStopped, kLost };
 
   bool ApplySettings(std::string* error);
+  bool EnableRs485(std::string* error);
+  // Up to `count` bytes: the first within the response timeout, the others within the character
+  // timeout of the one before.
+  QByteArray Collect(int count);
+  void TakeEcho(const QByteArray& frame);
   Wait WaitReadable(std::chrono::microseconds timeout) const;
   void Close();
 
@@ -40,6 +46,10 @@ class SerialTransport : public Transport {
   std::chrono::microseconds silentInterval_;
   std::chrono::microseconds charTimeout_;
   Clock::time_point lastActivity_;
+  // Bytes that came in place of the echo: the start of what is received next.
+  QByteArray early_;
+  bool silentSinceSend_ = false;  // no echo came within the response timeout
+  bool echoMissingNoted_ = false;
 };
 
 }  // namespace rk27host

@@ -79,8 +79,16 @@ std::unique_ptr<Transport> CreateTransport(const std::string& device, const Line
     *error = "no device given";
     return nullptr;
   }
-  if (!create && device.find("://") != std::string::npos) {
+  const bool network = device.find("://") != std::string::npos;
+  if (!create && network) {
     *error = "'" + device + "': no transport for this scheme";
+    return nullptr;
+  }
+  // The kernel's RS-485 mode and the adapter's echo belong to the serial port the host opens; a
+  // device server or gateway keeps its own serial side.
+  if (network && (line.rs485.enabled || line.echo)) {
+    *error = "'" + device + "': RS-485 mode and the echo are set on a serial line, not on a " +
+             "network device";
     return nullptr;
   }
   std::unique_ptr<Transport> transport =

@@ -47,6 +47,8 @@ std::vector<rk27host::OptionRow<SimOptions>> SimOptionRows() {
       Fault("sim-corrupt", "a flipped bit", &rk27sim::FaultSettings::corrupt),
       Fault("sim-duplicate", "a reply sent twice", &rk27sim::FaultSettings::duplicate),
       Fault("sim-exception", "a Modbus exception reply", &rk27sim::FaultSettings::exception),
+      Fault("sim-wrong-framing", "a reply garbled as a master at twice the baud rate reads it",
+            &rk27sim::FaultSettings::wrongFraming),
       {"sim-delay-ms", 0, "MS",
        "delay of a delayed reply, 0 to " + std::to_string(rk27sim::kMaxFaultDelayMs) +
            Default(std::to_string(d.delayMs)),

@@ -2,84 +2,47 @@
 
 #include <unistd.h>
 
-#include "host/serial_transport.h"
 #include "host/transport.h"
+#include "simlink/simulated_line.h"
 
 namespace rk27simlink {
 namespace {
 
-class SimulatedTransport : public rk27host::Transport {
+// A simulator of its own for each line, started afresh each time the line opens.
+class SimulatedTransport : public SimulatedLine {
  public:
   SimulatedTransport(const SimulatedPlcOptions& options, const rk27host::LineSettings& line,
                      std::shared_ptr<SimulatedPlcCounters> counters)
-      : options_(options), line_(line), counters_(std::move(counters)) {}
+      : SimulatedLine(line), options_(options), counters_(std::move(counters)) {}
 
   ~SimulatedTransport() override { Close(); }
 
-  // Opened again, it starts a fresh simulator on a fresh pseudo-terminal.
-  bool Open(std::string* error) override {
+ private:
+  bool Simulator(const rk27host::LineSettings& line, std::string* path,
+                 std::string* error) override {
     Close();
-    master_ = rk27sim::OpenPseudoTerminal(&path_, error);
+    master_ = rk27sim::OpenPseudoTerminal(path, error);
     if (master_ < 0) return false;
-    rk27sim::SimSettings settings;
-    settings.fd = master_;
-    settings.baud = line_.baud;
-    settings.parity = line_.parity;
-    settings.stopBits = line_.stopBits;
-    settings.stations = options_.stations;
-    settings.relay = options_.relay;
-    settings.live = options_.live;
-    settings.faults = options_.faults;
-    plc_ = std::make_shared<rk27sim::SimulatedPlc>(settings);
+    plc_ = std::make_shared<rk27sim::SimulatedPlc>(SimulatorSettings(options_, line, master_));
     if (!plc_->Start(error)) {
       *error = "cannot start the simulated PLC: " + *error;
       return false;
     }
     counters_->Track(plc_);
-    // The pseudo-terminal's missing baud rate and parity are no news for a simulated line.
-    serial_ = std::make_unique<rk27host::SerialTransport>(path_, line_);
-    serial_->SetStopSignal(Stop());
-    serial_->ExpectModbusReplies(ModbusReplies());
-    return serial_->Open(error);
+    return true;
   }
 
-  bool Send(const QByteArray& frame, std::string* error) override {
-    return serial_->Send(frame, error);
-  }
-  rk27host::ReceiveStatus Receive(int expected, QByteArray* reply) override {
-    return serial_->Receive(expected, reply);
-  }
-  QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
-    return serial_->Discard(firstByteWithin);
-  }
-  rk27host::ListenWindows Windows() const override { return rk27host::WindowsFor(line_); }
-  void ExpectModbusReplies(bool modbus) override {
-    Transport::ExpectModbusReplies(modbus);
-    if (serial_) serial_->ExpectModbusReplies(modbus);
-  }
-  void Drain() override {
-    if (serial_) serial_->Drain();
-  }
-  std::string Describe() const override {
-    return std::string(kSimDevice) + " (simulated PLC on " + path_ + ", " +
-           rk27host::FramingText(line_) + ")";
-  }
-
- private:
   void Close() {
-    serial_.reset();
+    CloseLine();
     plc_.reset();
     if (master_ >= 0) close(master_);
     master_ = -1;
   }
 
   SimulatedPlcOptions options_;
-  rk27host::LineSettings line_;
   std::shared_ptr<SimulatedPlcCounters> counters_;
   int master_ = -1;
-  std::string path_;
   std::shared_ptr<rk27sim::SimulatedPlc> plc_;
-  std::unique_ptr<rk27host::SerialTransport> serial_;
 };
 
 }  // namespace

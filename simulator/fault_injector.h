@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simulator/simulated_plc.h"
+#include "wire/wire_time.h"
 
 namespace rk27sim {
 
@@ -18,8 +19,11 @@ struct FaultPlan {
   bool corrupt = false;
   bool duplicate = false;
   bool exception = false;
+  bool wrongFraming = false;
+  // A gateway whose serial reply failed its check answers exception 11 instead, or nothing (drop).
+  bool targetFailed = false;
   uint32_t cutDraw = 0;  // picks the truncated length
-  uint32_t bitDraw = 0;  // picks the flipped bit
+  uint32_t bitDraw = 0;  // picks the flipped bit, and behind a gateway whether it answers at all
 };
 
 class FaultInjector {
@@ -29,8 +33,14 @@ class FaultInjector {
 
   FaultPlan Draw();
 
-  // Truncates and corrupts as planned; the other faults act on the sending.
-  static void Damage(const FaultPlan& plan, std::vector<uint8_t>& reply);
+  // What of `plan` reaches a Modbus TCP client: a gateway checks the serial reply, so a damaged
+  // one is never passed on as such.
+  static FaultPlan BehindGateway(FaultPlan plan);
+
+  // Truncates, corrupts and garbles as planned, for a line of `framing`; the other faults act on
+  // the sending.
+  static void Damage(const FaultPlan& plan, const rk27wire::LineFraming& framing,
+                     std::vector<uint8_t>& reply);
 
   static void Count(const FaultPlan& plan, SimCounters& counters);
 

@@ -32,8 +32,9 @@ constexpr milliseconds kMinimumGap(5);      // a pseudo-terminal has no characte
 constexpr milliseconds kRelayTimeout(200);  // silence that abandons a relay frame
 constexpr size_t kBurstLimit = 4096;
 constexpr unsigned kExceptionCode = MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
-// What a gateway answers for a unit id that no station on its line answers to.
-constexpr unsigned kNoSuchUnit = MODBUS_EXCEPTION_GATEWAY_TARGET;
+// What a gateway answers for a unit id that no station on its line answers to, and for a request
+// whose serial reply failed its check.
+constexpr unsigned kTargetFailed = MODBUS_EXCEPTION_GATEWAY_TARGET;
 // A paced reply goes out in parts of about this length, each once its characters are through.
 constexpr std::chrono::microseconds kPacingStep(1000);
 constexpr unsigned long kPacingSlackNs = 1000;
@@ -49,6 +50,9 @@ std::string CheckSettings(const SimSettings& settings) {
   if (settings.network == Network::kModbusTcp && settings.relay) {
     return "relay frames do not travel over Modbus TCP";
   }
+  if (settings.network == Network::kModbusTcp && settings.echo) {
+    return "an echo belongs to a serial line, not to Modbus TCP";
+  }
   if (settings.baud <= 0) return "the baud rate must be above 0";
   if (!rk27wire::IsParity(settings.parity)) return "the parity must be N, E or O";
   if (settings.stopBits < rk27wire::kMinStopBits || settings.stopBits > rk27wire::kMaxStopBits) {
@@ -63,7 +67,8 @@ std::string CheckSettings(const SimSettings& settings) {
     }
   }
   const FaultSettings& f = settings.faults;
-  for (double p : {f.drop, f.delay, f.truncate, f.corrupt, f.duplicate, f.exception}) {
+  for (double p :
+       {f.drop, f.delay, f.truncate, f.corrupt, f.duplicate, f.exception, f.wrongFraming}) {
     if (!(p >= 0 && p <= 1)) return "fault probabilities are 0 to 1";
   }
   if (f.delayMs < 0) return "the delay must not be negative";
@@ -224,6 +229,7 @@ void SimulatedPlc::Impl::ServeModbus() {
   const std::vector<uint8_t> burst = settings.pace
                                          ? line.ReadFrame(gap, kBurstLimit, RtuRequestLength)
                                          : line.ReadBurst(gap, kBurstLimit);
+  if (settings.echo) line.Write(burst);
   const int rejected = receiver.Feed(
       burst, [this](int station) { return Find(station) != nullptr; },
       [&](const uint8_t* request, int length) {
@@ -255,7 +261,7 @@ bool SimulatedPlc::Impl::ServeModbusTcp() {
   const int station = request->rtu[0];
   if (station != MODBUS_BROADCAST_ADDRESS && !Find(station)) {
     Count(&SimCounters::requests);
-    Send(FaultPlan{}, replies.Exception(request->rtu.data(), kNoSuchUnit), exchange);
+    Send(FaultPlan{}, replies.Exception(request->rtu.data(), kTargetFailed), exchange);
     return true;
   }
   Answer(request->rtu.data(), static_cast<int>(request->rtu.size()), exchange);
@@ -273,6 +279,7 @@ void SimulatedPlc::Impl::ServeRelay() {
     complete =
         line.ReadExact(frame.data() + kRelayHeaderSize, length - kRelayHeaderSize, kRelayTimeout);
   }
+  if (settings.echo && complete) line.Write(frame);
   const std::optional<RelayRequest> request = complete ? DecodeRelayFrame(frame) : std::nullopt;
   if (!request) {
     Count(&SimCounters::rejected);
@@ -294,9 +301,12 @@ void SimulatedPlc::Impl::Answer(const uint8_t* request, int length, Exchange exc
     for (Station& each : stations) replies.Reply(request, length, each.image->Mapping());
     return;
   }
-  const FaultPlan plan = faults.Draw();
+  const FaultPlan drawn = faults.Draw();
+  const FaultPlan plan = exchange.transactionId ? FaultInjector::BehindGateway(drawn) : drawn;
   std::vector<uint8_t> reply;
-  if (plan.exception) {
+  if (plan.targetFailed) {
+    reply = replies.Exception(request, kTargetFailed);
+  } else if (plan.exception) {
     reply = replies.Exception(request, kExceptionCode);
   } else {
     std::lock_guard<std::mutex> lock(imagesMutex);
@@ -309,8 +319,8 @@ void SimulatedPlc::Impl::Answer(const uint8_t* request, int length, Exchange exc
   Send(plan, reply, exchange);
 }
 
-// The faults act on the reply as it goes out, RTU or Modbus TCP: a Modbus TCP reply truncated or
-// with a bit flipped is what a gateway would pass on from a damaged line.
+// The faults act on the reply as it goes out, RTU or Modbus TCP; a Modbus TCP reply cut short is
+// what a gateway that lost its connection midway would leave.
 void SimulatedPlc::Impl::Send(const FaultPlan& plan, const std::vector<uint8_t>& reply,
                               const Exchange& exchange) {
   if (plan.drop) return;
@@ -318,7 +328,7 @@ void SimulatedPlc::Impl::Send(const FaultPlan& plan, const std::vector<uint8_t>&
   if (exchange.transactionId) {
     wire = rk27wire::MbapFromRtu(*exchange.transactionId, reply.data(), reply.size());
   }
-  FaultInjector::Damage(plan, wire);
+  FaultInjector::Damage(plan, {settings.baud, settings.parity, settings.stopBits}, wire);
   if (plan.delay && stop.WaitFor(milliseconds(settings.faults.delayMs))) return;
   Transmit(wire, reply.size(), exchange);
   if (plan.duplicate) {

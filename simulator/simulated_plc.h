@@ -19,6 +19,10 @@ struct FaultSettings {
   double corrupt = 0;    // one bit flipped
   double duplicate = 0;  // reply sent twice
   double exception = 0;  // Modbus exception reply instead of the data
+  // The reply as a master at another baud rate reads it: garbled bytes. Behind a gateway, this
+  // and a flipped bit fail the gateway's check of the serial reply: it answers that the target
+  // failed to respond, or nothing.
+  double wrongFraming = 0;
   int delayMs = 1500;
   unsigned seed = 1;
 };
@@ -47,6 +51,9 @@ struct SimSettings {
   // timing of their own (a pseudo-terminal, TCP).
   bool pace = false;
   std::chrono::milliseconds turnaround{0};  // paced replies begin this much later
+  // Every request comes back before its reply, as on a 2-wire bus whose adapter does not suppress
+  // its own transmission; RTU lines only.
+  bool echo = false;
   FaultSettings faults;
 };
 
@@ -54,6 +61,7 @@ struct SimCounters {
   uint64_t requests = 0;  // frames addressed to one of our stations
   uint64_t replies = 0;
   uint64_t dropped = 0, delayed = 0, truncated = 0, corrupted = 0, duplicated = 0, exceptions = 0;
+  uint64_t misframed = 0;    // replies sent garbled as for a master at another baud rate
   uint64_t rejected = 0;     // frames with a bad CRC, byte sum or Modbus TCP header
   uint64_t relayFrames = 0;  // relay frames served (with --relay)
 };

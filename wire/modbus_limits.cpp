@@ -1,5 +1,6 @@
 #include "wire/modbus_limits.h"
 
+#include <cctype>
 #include <iterator>
 
 namespace rk27wire {
@@ -34,7 +35,9 @@ char ParityFromName(const std::string& name) {
   for (const ParityRow& row : kParities) {
     if (name == row.name) return row.parity;
   }
-  return 0;
+  if (name.size() != 1) return 0;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return IsParity(letter) ? letter : 0;
 }
 
 const char* ParityName(char parity) {

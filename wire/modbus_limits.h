@@ -35,17 +35,18 @@ inline constexpr int kDataBits = 8;
 inline constexpr int kMinStopBits = 1;
 inline constexpr int kMaxStopBits = 2;
 
-// The baud rates a line takes, rising.
-inline constexpr int kStandardBauds[] = {1200,  2400,  4800,   9600,  19200,
-                                         38400, 57600, 115200, 230400};
+// The baud rates a line takes, rising; the highest are for adapters and PLCs that offer them.
+inline constexpr int kStandardBauds[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                                         57600, 115200, 230400, 460800, 921600};
 
 bool IsStandardBaud(long long baud);
-// "1200 2400 ... 230400", for help texts and messages.
+// "1200 2400 ... 921600", for help texts and messages.
 std::string StandardBaudsText();
 
 // 'N', 'E' and 'O', the parities a line takes, as the command lines name them.
 bool IsParity(char parity);
-// 'N', 'E', 'O' from "none", "even", "odd"; 0 for anything else.
+// 'N', 'E', 'O' from "none", "even", "odd" or their first letter in either case; 0 for anything
+// else.
 char ParityFromName(const std::string& name);
 // "none", "even", "odd"; empty for anything else.
 const char* ParityName(char parity);

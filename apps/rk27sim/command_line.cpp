@@ -146,6 +146,7 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--corrupt", Probability(&FaultSettings::corrupt)},
       {"--duplicate", Probability(&FaultSettings::duplicate)},
       {"--exception", Probability(&FaultSettings::exception)},
+      {"--wrong-framing", Probability(&FaultSettings::wrongFraming)},
       {"--delay-ms", Integer(0, kMaxFaultDelayMs,
                              [](CommandLine& l, long long v) {
                                l.settings.faults.delayMs = static_cast<int>(v);
@@ -216,6 +217,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
       line->settings.relay = true;
     } else if (argument == "--no-live") {
       line->settings.live = false;
+    } else if (argument == "--echo") {
+      line->settings.echo = true;
     } else if (option != ValueOptions().end()) {
       if (i + 1 == arguments.size()) {
         *error = argument + " needs a value";
@@ -245,6 +248,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
   }
   if (line->settings.network == Network::kModbusTcp && line->settings.relay) {
     *error = "--relay does not go with --mbap: relay frames do not travel over Modbus TCP";
+    return false;
+  }
+  if (line->settings.network == Network::kModbusTcp && line->settings.echo) {
+    *error = "--echo does not go with --mbap: an echo belongs to a serial line";
     return false;
   }
   line->settings.pace = line->pace.value_or(line->settings.device.empty());
@@ -284,8 +291,8 @@ std::vector<OptionText> OptionTexts() {
        "baud rate: " + rk27wire::StandardBaudsText() + " (default " +
            std::to_string(defaults.baud) + ", as rk27poll)"},
       {"parity", 'P', "P",
-       rk27wire::ParityNamesText() + " (default " + rk27wire::ParityName(defaults.parity) +
-           ", as rk27poll)"},
+       rk27wire::ParityNamesText() + ", or its first letter (default " +
+           rk27wire::ParityName(defaults.parity) + ", as rk27poll)"},
       {"stop", 's', "N",
        "stop bits, " + std::to_string(rk27wire::kMinStopBits) + " or " +
            std::to_string(rk27wire::kMaxStopBits) + " (default " +
@@ -296,6 +303,9 @@ std::vector<OptionText> OptionTexts() {
            std::to_string(rk27wire::kLastStation) + "; repeat for more (default " +
            std::to_string(defaults.stations.front()) + ")"},
       {"relay", 0, "", "accept relay frames instead of Modbus RTU requests"},
+      {"echo", 0, "",
+       "send every request back before its reply, as a 2-wire RS-485 adapter without echo "
+       "suppression returns what the master sends (not with --mbap)"},
       {"no-live", 0, "",
        "keep every value still (by default D0 counts up every 100 ms and M0 toggles every "
        "500 ms)"},
@@ -307,9 +317,14 @@ std::vector<OptionText> OptionTexts() {
       {"drop", 0, "P", "no reply"},
       {"delay", 0, "P", "reply sent after --delay-ms"},
       {"truncate", 0, "P", "reply cut short"},
-      {"corrupt", 0, "P", "one bit of the reply flipped"},
+      {"corrupt", 0, "P",
+       "one bit of the reply flipped; with --mbap, as a gateway whose serial reply fails its "
+       "CRC: exception 11 (gateway target failed to respond) or no reply, each half the time"},
       {"duplicate", 0, "P", "reply sent twice"},
       {"exception", 0, "P", "exception reply (code 4, device failure) instead of the data"},
+      {"wrong-framing", 0, "P",
+       "the reply garbled as a master at twice the baud rate reads it, as on a line whose ends "
+       "disagree on their settings; with --mbap as --corrupt"},
       {"delay-ms", 0, "MS",
        "delay of a delayed reply, 0 to " + std::to_string(kMaxFaultDelayMs) + " (default " +
            std::to_string(faults.delayMs) + ")"},
@@ -338,7 +353,7 @@ std::string Usage() {
         << Wrapped(o.help) << "\n";
   }
   out << "\nThe first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
-         "then prints its counters (relay frames served among them).\n";
+         "then prints its counters (relay frames and garbled replies, misframed, among them).\n";
   return out.str();
 }
 

@@ -37,7 +37,8 @@ void PrintCounters(const rk27sim::SimCounters& c) {
   std::cout << "requests " << c.requests << " replies " << c.replies << " dropped " << c.dropped
             << " delayed " << c.delayed << " truncated " << c.truncated << " corrupted "
             << c.corrupted << " duplicated " << c.duplicated << " exceptions " << c.exceptions
-            << " rejected " << c.rejected << " relay frames " << c.relayFrames << std::endl;
+            << " misframed " << c.misframed << " rejected " << c.rejected << " relay frames "
+            << c.relayFrames << std::endl;
 }
 
 // "rk27sim: 19200 8E1, Modbus RTU, stations 1,2, on /dev/pts/3": the served line comes last.
@@ -49,7 +50,8 @@ std::string SettingsLine(const rk27sim::SimSettings& s, const std::string& path)
                        : s.network == rk27sim::Network::kModbusTcp ? "Modbus TCP"
                                                                    : "Modbus RTU";
   return "rk27sim: " + std::to_string(s.baud) + " 8" + s.parity + std::to_string(s.stopBits) +
-         (s.pace ? " paced" : "") + ", " + frames + ", stations " + stations + ", on " + path;
+         (s.pace ? " paced" : "") + (s.echo ? " echoing" : "") + ", " + frames + ", stations " +
+         stations + ", on " + path;
 }
 
 // What a master opens: the device, the pty's slave side, or the address to connect to, an IPv6

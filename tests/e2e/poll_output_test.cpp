@@ -181,11 +181,11 @@ TEST(PollOutputTest, BadInputIsRefusedWithItsMessageAndExitStatus) {
       {{"sim", "--block-size", "1", "CV200"},
        2,
        "rk27poll: 'CV200': 32-bit counters are read with a block size of 2 or more"},
-      {{"mbap://plc", "D0"},
+      {{"mbap://plc:", "D0"},
        2,
-       "rk27poll: 'mbap://plc' is not mbap://HOST:PORT (a port of 1 to 65535; an IPv6 address "
-       "in brackets)"},
-      {{"mbap://plc:0", "D0"}, 2, "rk27poll: 'mbap://plc:0' is not mbap://HOST:PORT"},
+       "rk27poll: 'mbap://plc:' is not mbap://HOST[:PORT] (a port of 1 to 65535, 502 when left "
+       "out; an IPv6 address in brackets)"},
+      {{"mbap://plc:0", "D0"}, 2, "rk27poll: 'mbap://plc:0' is not mbap://HOST[:PORT]"},
       {{"tcp://[::1]", "D0"}, 2, "rk27poll: 'tcp://[::1]' is not tcp://HOST:PORT"},
       {{"sim", "D0", "--watch"},
        2,

@@ -420,6 +420,12 @@ TEST(SimSettingsTest, StartRefusesSettingsItCannotServe) {
        }},
       {"no station", [](SimSettings& s) { s.stations.clear(); }},
       {"probability above 1", [](SimSettings& s) { s.faults.corrupt = 1.5; }},
+      {"wrong framing above 1", [](SimSettings& s) { s.faults.wrongFraming = 1.5; }},
+      {"echo on Modbus TCP",
+       [](SimSettings& s) {
+         s.network = rk27sim::Network::kModbusTcp;
+         s.echo = true;
+       }},
       {"parity", [](SimSettings& s) { s.parity = 'X'; }},
       {"missing device", [](SimSettings& s) {
          s.fd = -1;
@@ -521,6 +527,9 @@ TEST(SimProgramTest, RefusesBadArgumentsWithExitCode2AndTheRange) {
       {{"--tcp", "70000"}, "--tcp: '70000' is not [HOST:]PORT with a port from 0"},
       {{"--mbap", ":502"}, "--mbap: ':502' is not [HOST:]PORT"},
       {{"--mbap", "0", "--relay"}, "--relay does not go with --mbap"},
+      {{"--mbap", "0", "--echo"}, "--echo does not go with --mbap"},
+      {{"--pty", "-P", "x"}, "--parity (-P): 'x' is not none, even or odd"},
+      {{"--pty", "--wrong-framing", "-1"}, "'-1' is not a probability from 0 to 1"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> arguments = c.arguments;

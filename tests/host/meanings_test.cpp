@@ -66,6 +66,7 @@ QByteArray Framed(std::initializer_list<int> bytes) {
 // The first check a reply fails, against the request it answers: what an engineer needs to tell
 // a line at the wrong settings from the wrong station or a device that answers something else.
 TEST(Meanings, InvalidRepliesNameTheCheckTheyFail) {
+  const char* kOwnEcho = "the request came back (a line that echoes what is sent)";
   const QByteArray readTwo = Framed({3, 0x03, 0x43, 0x38, 0, 2});
   const QByteArray readTenBits = Framed({3, 0x01, 0x02, 0x00, 0, 10});
   const QByteArray writeOne = Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34});
@@ -92,6 +93,10 @@ TEST(Meanings, InvalidRepliesNameTheCheckTheyFail) {
       {readTenBits, Framed({3, 0x01, 1, 0xFF}), "byte count 1, 2 expected", false},
       {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x34}), "", false},
       {writeOne, Framed({3, 0x06, 0x43, 0x38, 0x12, 0x35}), "echo differs from the request", false},
+      // The line returned the request itself, whole or as much as a shorter reply takes.
+      {readTwo, readTwo + Framed({3, 0x03, 4, 0, 1, 0, 2}).left(1), kOwnEcho, false},
+      {readTenBits, readTenBits.left(7), kOwnEcho, false},
+      {readTwo, readTwo, kOwnEcho, false},
   };
   for (const auto& c : cases) {
     const std::string fault = ReplyFault(c.request, c.reply);

@@ -154,6 +154,64 @@ TEST(NetworkAddressTest, TakesHostAndPortAndRefusesTheRest) {
   }
 }
 
+// A gateway listens on the Modbus TCP port, so an mbap:// address may leave it out; a device
+// server's port is its own and must be named.
+TEST(NetworkAddressTest, AGatewaysPortMayBeLeftOut) {
+  const std::tuple<const char*, bool, const char*, const char*> cases[] = {
+      {"mbap://10.0.0.5", true, "10.0.0.5", "502"},
+      {"mbap://[::1]", true, "::1", "502"},
+      {"mbap://plc-gw.local:1502", true, "plc-gw.local", "1502"},
+      {"mbap://", false, "", ""},
+      {"mbap://10.0.0.5:", false, "", ""},
+      {"mbap://::1", false, "", ""},
+      {"mbap://[::1", false, "", ""},
+  };
+  for (const auto& [device, good, host, port] : cases) {
+    NetworkAddress address;
+    std::string error;
+    EXPECT_EQ(ParseNetworkAddress(device, kMbapScheme, &address, &error), good) << device;
+    if (good) {
+      EXPECT_EQ(address.host, host);
+      EXPECT_EQ(address.port, port);
+    } else {
+      EXPECT_NE(error.find("HOST[:PORT] (a port of 1 to 65535, 502 when left out"),
+                std::string::npos)
+          << error;
+    }
+  }
+}
+
+// A tcp:// address aimed at a gateway's Modbus TCP port: the gateway reads the RTU frame as a
+// Modbus TCP header and answers under it, and the line says to poll the port as mbap://.
+TEST(RtuOverTcpTransportTest, RepliesInModbusTcpFramesPointAtMbap) {
+  const struct {
+    const char* name;
+    const char* reply;
+    bool noted;
+  } cases[] = {
+      {"a gateway's exception 11", "010200000003f9cb0b", true},
+      {"a sound reply", "01020103e189", false},
+      {"a damaged reply", "01020103e188", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer;
+    peer.Serve([&](int client) {
+      Peer::Read(client, 8);
+      Peer::Write(client, Hex(c.reply));
+      return false;
+    });
+    std::unique_ptr<Opened> line = Open(peer.Device("tcp://"));
+    std::string error;
+    QByteArray reply;
+    ASSERT_TRUE(line->transport->Send(Hex("010200000002f9cb"), &error)) << error;
+    line->transport->Receive(6, &reply);
+    const std::string mbap = "poll it as " + peer.Device("mbap://");
+    EXPECT_EQ(AnyContains(line->events, mbap), c.noted) << line->events.size();
+    peer.Join();
+  }
+}
+
 TEST(NetworkTransportTest, ConnectFailuresNameTheirCauseWithinTheTimeout) {
   Peer closed;
   const std::string refused = closed.Device("tcp://");

@@ -15,8 +15,9 @@ using namespace std::chrono_literals;
 
 // The rates and parities every command line offers, and the words its messages use for them.
 TEST(ModbusLimitsTest, RatesAndParitiesAreNamedAsTheCommandLinesTakeThem) {
-  EXPECT_EQ(rk27wire::StandardBaudsText(), "1200 2400 4800 9600 19200 38400 57600 115200 230400");
-  for (long long baud : {0LL, 1199LL, 9601LL, 460800LL, 4294986496LL}) {
+  EXPECT_EQ(rk27wire::StandardBaudsText(),
+            "1200 2400 4800 9600 19200 38400 57600 115200 230400 460800 921600");
+  for (long long baud : {0LL, 1199LL, 9601LL, 500000LL, 1843200LL, 4294986496LL}) {
     EXPECT_FALSE(rk27wire::IsStandardBaud(baud)) << baud;
   }
   EXPECT_TRUE(rk27wire::IsStandardBaud(rk27wire::kDefaultBaud));
@@ -25,9 +26,13 @@ TEST(ModbusLimitsTest, RatesAndParitiesAreNamedAsTheCommandLinesTakeThem) {
     EXPECT_TRUE(rk27wire::IsParity(parity));
     EXPECT_EQ(rk27wire::ParityFromName(rk27wire::ParityName(parity)), parity);
   }
-  for (const char* name : {"mark", "space", "", "Even", "n"}) {
-    EXPECT_EQ(rk27wire::ParityFromName(name), 0) << name;
-  }
+  // The letters of the usual framing text ("8E1") are taken in either case.
+  const struct {
+    const char* name;
+    char parity;
+  } names[] = {{"n", 'N'},  {"N", 'N'},   {"e", 'E'}, {"E", 'E'},  {"o", 'O'}, {"O", 'O'},
+               {"mark", 0}, {"space", 0}, {"", 0},    {"Even", 0}, {"m", 0},   {"ee", 0}};
+  for (const auto& n : names) EXPECT_EQ(rk27wire::ParityFromName(n.name), n.parity) << n.name;
   EXPECT_FALSE(rk27wire::IsParity('X'));
   EXPECT_FALSE(rk27wire::IsParity('\0'));
   EXPECT_EQ(rk27wire::ParityName(rk27wire::kDefaultParity), std::string("even"));

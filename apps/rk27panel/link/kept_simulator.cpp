@@ -4,57 +4,31 @@
 
 #include <algorithm>
 
-#include "host/serial_transport.h"
 #include "host/transport.h"
+#include "simlink/simulated_line.h"
 
 namespace rk27panel {
 namespace {
 
-// The line of the kept simulator: the host's serial transport on its pseudo-terminal.
-class KeptTransport : public rk27host::Transport {
+// The line of the kept simulator: it serves the line's framing, or a fresh one starts.
+class KeptTransport : public rk27simlink::SimulatedLine {
  public:
   KeptTransport(std::shared_ptr<KeptSimulator> simulator, const rk27host::LineSettings& line)
-      : simulator_(std::move(simulator)), line_(line) {}
+      : SimulatedLine(line), simulator_(std::move(simulator)) {}
+  // The serial line goes before the simulator it may leave behind.
+  ~KeptTransport() override { CloseLine(); }
 
-  bool Open(std::string* error) override {
-    serial_.reset();
+ private:
+  bool Simulator(const rk27host::LineSettings& line, std::string* path,
+                 std::string* error) override {
     if (simulator_ == nullptr) {
       *error = "the simulated PLC has gone with the panel's sessions";
       return false;
     }
-    if (!simulator_->Line(line_, &path_, error)) return false;
-    serial_ = std::make_unique<rk27host::SerialTransport>(path_, line_);
-    serial_->SetStopSignal(Stop());
-    serial_->ExpectModbusReplies(ModbusReplies());
-    return serial_->Open(error);
-  }
-  bool Send(const QByteArray& frame, std::string* error) override {
-    return serial_->Send(frame, error);
-  }
-  rk27host::ReceiveStatus Receive(int expected, QByteArray* reply) override {
-    return serial_->Receive(expected, reply);
-  }
-  QByteArray Discard(std::chrono::microseconds firstByteWithin) override {
-    return serial_->Discard(firstByteWithin);
-  }
-  rk27host::ListenWindows Windows() const override { return rk27host::WindowsFor(line_); }
-  void ExpectModbusReplies(bool modbus) override {
-    Transport::ExpectModbusReplies(modbus);
-    if (serial_) serial_->ExpectModbusReplies(modbus);
-  }
-  void Drain() override {
-    if (serial_) serial_->Drain();
-  }
-  std::string Describe() const override {
-    return std::string(rk27simlink::kSimDevice) + " (simulated PLC on " + path_ + ", " +
-           rk27host::FramingText(line_) + ")";
+    return simulator_->Line(line, path, error);
   }
 
- private:
   std::shared_ptr<KeptSimulator> simulator_;
-  rk27host::LineSettings line_;
-  std::string path_;
-  std::unique_ptr<rk27host::SerialTransport> serial_;
 };
 
 bool Covers(const std::vector<int>& have, const std::vector<int>& want) {
@@ -94,16 +68,8 @@ bool KeptSimulator::Line(const rk27host::LineSettings& line, std::string* path,
     Close();
     master_ = rk27sim::OpenPseudoTerminal(&path_, error);
     if (master_ < 0) return false;
-    rk27sim::SimSettings settings;
-    settings.fd = master_;
-    settings.baud = line.baud;
-    settings.parity = line.parity;
-    settings.stopBits = line.stopBits;
-    settings.stations = wanted_.stations;
-    settings.relay = wanted_.relay;
-    settings.live = wanted_.live;
-    settings.faults = wanted_.faults;
-    plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
+    plc_ = std::make_unique<rk27sim::SimulatedPlc>(
+        rk27simlink::SimulatorSettings(wanted_, line, master_));
     if (!plc_->Start(error)) {
       *error = "cannot start the simulated PLC: " + *error;
       Close();
