@@ -69,8 +69,8 @@ int PlanCyclicReads(DriverLink& link, const std::vector<VariableRef>& variables,
                     const LinePace& pace);
 
 // "least-time" or "driver, block size 32": which plan a host polls with, for start lines and
-// statistics.
-std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize);
+// statistics; relay frames always keep the driver's, and the name says why.
+std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize, bool relay);
 
 // The pace of a line whose station answers `turnaround` after the silent interval.
 LinePace PaceOf(const LineSettings& line, std::chrono::microseconds turnaround);

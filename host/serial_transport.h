@@ -24,6 +24,7 @@ class SerialTransport : public Transport {
   QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
   void Drain() override;
   ListenWindows Windows() const override;
+  ReplyTiming LastReplyTiming() const override { return timing_; }
   std::string Describe() const override;
 
  private:
@@ -40,6 +41,8 @@ class SerialTransport : public Transport {
   std::chrono::microseconds silentInterval_;
   std::chrono::microseconds charTimeout_;
   Clock::time_point lastActivity_;
+  std::chrono::nanoseconds character_;
+  ReplyTiming timing_;
 };
 
 }  // namespace rk27host

@@ -12,6 +12,7 @@
 #include "host/driver_link.h"
 #include "host/exchange_loop.h"
 #include "host/pending_writes.h"
+#include "host/plan_follower.h"
 #include "host/request_tracker.h"
 #include "host/stop_signal.h"
 #include "host/transport.h"
@@ -72,6 +73,7 @@ class PollRun : private rk27host::OneShotListener {
   rk27host::DriverLink link_;
   rk27host::RequestTracker tracker_;
   std::unique_ptr<rk27host::ExchangeLoop> loop_;
+  std::unique_ptr<rk27host::PlanFollower> follower_;
   rk27host::PendingWrites writes_;
   std::unique_ptr<rk27host::WriteGate> gate_;
   std::vector<int> writeIds_;                         // the item id of each of the options' writes

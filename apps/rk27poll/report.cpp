@@ -106,7 +106,7 @@ void Report::Emit(QJsonObject event) const {
 
 std::string Report::PlanText() const {
   return rk27host::PlanName(rk27host::PlansLeastTime(options_), options_.driver.blockSize,
-                            options_.autoBlockSize);
+                            options_.autoBlockSize, options_.driver.relayMode);
 }
 
 void Report::Started(const std::string& line, int readRequests) {
@@ -114,11 +114,29 @@ void Report::Started(const std::string& line, int readRequests) {
     Emit({{"event", "start"},
           {"line", Q(line)},
           {"read_requests", readRequests},
-          {"plan", Q(PlanText())}});
+          {"plan", Q(PlanText())},
+          {"turnaround", Q(turnaround_)}});
     return;
   }
   Line("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned (" +
-       PlanText() + " plan)");
+       PlanText() + " plan, " + turnaround_ + ")");
+}
+
+void Report::Replanned(int readRequests, const rk27host::PlanFollower& follower) {
+  turnaround_ = follower.TurnaroundText();
+  if (options_.json) {
+    QJsonObject measured;
+    for (const auto& [station, time] : follower.Pace().measured)
+      measured[Q(std::to_string(station))] = rk27wire::Milliseconds(time);
+    Emit({{"event", "replan"},
+          {"read_requests", readRequests},
+          {"plan", Q(PlanText())},
+          {"turnaround", Q(turnaround_)},
+          {"turnaround_ms", measured}});
+    return;
+  }
+  Line("read plan made again for the " + turnaround_ + ": " + std::to_string(readRequests) +
+       " read requests");
 }
 
 std::string Report::Label(const ItemValues& values, int i) const {
@@ -263,6 +281,7 @@ void Report::Summary(const RunSummary& s) {
     QJsonObject event{{"event", "summary"},
                       {"line", Q(s.line)},
                       {"plan", Q(PlanText())},
+                      {"turnaround", Q(turnaround_)},
                       {"reconnects", static_cast<double>(s.reconnects)},
                       {"passes", stats.passes},
                       {"failed_passes", stats.failedPasses},
@@ -314,7 +333,7 @@ void Report::Summary(const RunSummary& s) {
     return;
   }
   Line("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
-       PlanText() + " plan ---");
+       PlanText() + " plan, " + turnaround_ + " ---");
   Line(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
        " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
        Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +

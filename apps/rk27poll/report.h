@@ -12,6 +12,7 @@
 
 #include "host/exchange_loop.h"
 #include "host/pending_writes.h"
+#include "host/plan_follower.h"
 #include "host/request_tracker.h"
 #include "rk27poll/options.h"
 #include "rk27poll/station_stats.h"
@@ -65,7 +66,11 @@ class Report : public rk27host::ExchangeObserver {
  public:
   explicit Report(const PollOptions& options) : options_(options) {}
 
+  // What the plan polled assumes of the stations' turnaround, for the start line and summary.
+  void PlanAssumes(const std::string& turnaround) { turnaround_ = turnaround; }
   void Started(const std::string& line, int readRequests);
+  // The read plan was made again for the stations' measured turnaround.
+  void Replanned(int readRequests, const rk27host::PlanFollower& follower);
   void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
@@ -97,6 +102,7 @@ class Report : public rk27host::ExchangeObserver {
   std::string FaultOfLastReply(int code) const;
 
   const PollOptions& options_;
+  std::string turnaround_;
   // The exchange under way, for naming the check a refused reply failed.
   QByteArray lastFrame_;
   QByteArray lastReply_;
