@@ -17,6 +17,9 @@
 // goes on; then the loop listens the full window only after the last reply of a pass. The first
 // replies tell: a line counts as paced once eight in a row were, and a single faster one (a
 // simulator that answers at once) makes it a faster line for good.
+//
+// Each reply the driver accepts that came as its frame's answer alone, and that the transport
+// timed, measures its station's turnaround (Turnarounds), which the least-time plan follows.
 #ifndef RK27HOST_EXCHANGE_LOOP_H
 #define RK27HOST_EXCHANGE_LOOP_H
 
