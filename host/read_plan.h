@@ -33,7 +33,7 @@ struct ReadPlan {
   std::vector<PlannedRequest> requests;
   long long bytesOut = 0;
   long long bytesIn = 0;
-  rk27wire::Nanoseconds wireTime{0};  // one pass at the pace (rk27wire::PollTime)
+  rk27wire::Nanoseconds wireTime{0};  // one pass at the pace, each station at its turnaround
   bool fitsFrames = true;             // every request within what one Modbus frame can carry
 };
 
