@@ -146,6 +146,12 @@ foreach(component ${CPACK_COMPONENTS_ALL})
   set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
   install(FILES ${RK27_DEBIAN}/copyright DESTINATION ${docdir} COMPONENT ${component})
   rk27_install_compressed(${RK27_DEBIAN}/changelog changelog.Debian ${docdir} ${component})
+  # The example tag files, as the programs' man pages name them, uncompressed so that they open
+  # as they are.
+  if(component STREQUAL "tools" OR component STREQUAL "mqtt")
+    file(GLOB examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.json)
+    install(FILES ${examples} DESTINATION ${docdir}/examples COMPONENT ${component})
+  endif()
   set(overrides "${RK27_DEB_OVERRIDES}")
   if(EXISTS ${RK27_DEBIAN}/${component}/lintian-overrides)
     file(READ ${RK27_DEBIAN}/${component}/lintian-overrides own)

@@ -59,40 +59,29 @@ install(CODE "include(${CMAKE_CURRENT_LIST_DIR}/install_places.cmake)
 
 # A file compressed as Debian keeps documentation (gzip -9n: the same bytes on every build, so
 # that the packages of both architectures hold the same file), installed into `destination`.
-# With CONFIGURE the source is first configured with the project version.
+# With BUILT the source is made by a build step of the calling folder.
 find_program(RK27_GZIP gzip REQUIRED)
 add_custom_target(rk27_compressed_docs ALL)
 function(rk27_install_compressed source name destination component)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "CONFIGURE" "" "")
-  set(plain ${PROJECT_BINARY_DIR}/compressed/${component}/${name})
-  if(arg_CONFIGURE)
-    configure_file(${source} ${plain} @ONLY)
-  else()
+  cmake_parse_arguments(PARSE_ARGV 4 arg "BUILT" "" "")
+  set(compressed ${PROJECT_BINARY_DIR}/compressed/${component}/${name}.gz)
+  set(plain ${source})
+  if(NOT arg_BUILT)
+    set(plain ${PROJECT_BINARY_DIR}/compressed/${component}/${name})
     configure_file(${source} ${plain} COPYONLY)
   endif()
-  add_custom_command(OUTPUT ${plain}.gz DEPENDS ${plain}
-    COMMAND ${RK27_GZIP} -9nc ${plain} > ${plain}.gz)
-  add_custom_target(rk27_compressed_${component}_${name} DEPENDS ${plain}.gz)
+  add_custom_command(OUTPUT ${compressed} DEPENDS ${plain}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed/${component}
+    COMMAND ${RK27_GZIP} -9nc ${plain} > ${compressed})
+  add_custom_target(rk27_compressed_${component}_${name} DEPENDS ${compressed})
   add_dependencies(rk27_compressed_docs rk27_compressed_${component}_${name})
-  install(FILES ${plain}.gz DESTINATION ${destination} COMPONENT ${component})
+  install(FILES ${compressed} DESTINATION ${destination} COMPONENT ${component})
 endfunction()
 
 if(RK27_BUILD_TOOLS)
-  # The programs install themselves (component tools; rk27mqtt: mqtt); their man pages go here.
-  set(RK27_MAN_PAGES_tools rk27poll rk27sim)
-  if(TARGET rk27panel)
-    list(APPEND RK27_MAN_PAGES_tools rk27panel)
-  endif()
-  set(RK27_MAN_PAGES_mqtt)
-  if(TARGET rk27mqtt)
-    list(APPEND RK27_MAN_PAGES_mqtt rk27mqtt)
-  endif()
-  foreach(component tools mqtt)
-    foreach(program ${RK27_MAN_PAGES_${component}})
-      rk27_install_compressed(${PROJECT_SOURCE_DIR}/docs/man/${program}.1 ${program}.1
-        ${CMAKE_INSTALL_MANDIR}/man1 ${component} CONFIGURE)
-    endforeach()
-  endforeach()
+  # The programs install themselves (component tools; rk27mqtt: mqtt); their man pages are made
+  # and installed there, and the example tag files go beside the tools' documentation.
+  add_subdirectory(${PROJECT_SOURCE_DIR}/docs/man ${PROJECT_BINARY_DIR}/docs/man)
 endif()
 
 if(TARGET rk27mqtt)

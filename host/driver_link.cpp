@@ -169,8 +169,8 @@ bool DriverLink::CheckAddress(const VariableRef& ref, std::string* error) const 
   return false;
 }
 
-bool DriverLink::CheckRead(const VariableRef& ref, std::string* error) const {
-  if (!IsCounter32Area(ref.areaType) || settings_.blockSize >= kHalvesPerCounter) return true;
+bool ReadableInBlocks(const VariableRef& ref, int blockSize, std::string* error) {
+  if (!IsCounter32Area(ref.areaType) || blockSize >= kHalvesPerCounter) return true;
   *error = "'" + ref.text + "': 32-bit counters are read with a block size of 2 or more";
   return false;
 }

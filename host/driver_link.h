@@ -47,6 +47,10 @@ class OneShotListener {
   virtual void OneShotDone(int itemId, int status) = 0;
 };
 
+// Whether `ref` can be read whole in requests of `blockSize` units (a 32-bit counter needs its
+// two halves in one request); false with a message naming it.
+bool ReadableInBlocks(const VariableRef& ref, int blockSize, std::string* error);
+
 class DriverLink {
  public:
   DriverLink(const DriverApi& api, const DriverSettings& settings);
@@ -64,7 +68,9 @@ class DriverLink {
   // The driver converts the reference's address text back to its index; false with a message.
   bool CheckAddress(const VariableRef& ref, std::string* error) const;
   // The reference can be read whole at the block size (CV32 needs two halves a request).
-  bool CheckRead(const VariableRef& ref, std::string* error) const;
+  bool CheckRead(const VariableRef& ref, std::string* error) const {
+    return ReadableInBlocks(ref, settings_.blockSize, error);
+  }
 
   // Replaces the cyclic read plan; returns the number of requests planned.
   int PlanReads(const std::vector<VariableRef>& refs);

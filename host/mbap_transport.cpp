@@ -36,19 +36,23 @@ MbapReplyScan ScanMbapReplies(const QByteArray& bytes, uint16_t transaction) {
   return scan;
 }
 
+QByteArray MbapWireForm(uint16_t transaction, const QByteArray& rtu) {
+  const std::vector<uint8_t> frame =
+      rk27wire::MbapFromRtu(transaction, Bytes(rtu), static_cast<size_t>(rtu.size()));
+  return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+}
+
 MbapTransport::MbapTransport(std::string device, const LineSettings& settings)
     : NetworkTransport(std::move(device), kMbapScheme, settings) {}
 
 bool MbapTransport::Send(const QByteArray& frame, std::string* error) {
-  const std::vector<uint8_t> request =
-      rk27wire::MbapFromRtu(++transaction_, Bytes(frame), static_cast<size_t>(frame.size()));
-  if (request.empty()) {
+  transaction_ = NextMbapTransaction(transaction_);
+  const QByteArray request = MbapWireForm(transaction_, frame);
+  if (request.isEmpty()) {
     *error = "a frame of " + std::to_string(frame.size()) + " bytes has no Modbus TCP form";
     return false;
   }
-  return SendBytes(
-      QByteArray(reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size())),
-      error);
+  return SendBytes(request, error);
 }
 
 // The RTU length the driver expects does not bound the read: the frame's own header does.

@@ -22,6 +22,16 @@ struct MbapReplyScan {
   bool broken = false;  // a header no Modbus TCP frame has: the stream cannot be trusted
 };
 
+// The transaction id of the request after the one that had `last` (the first has 1): one per
+// frame sent, so a host that sees each frame sent can tell the id it went out with.
+inline uint16_t NextMbapTransaction(uint16_t last) {
+  return static_cast<uint16_t>(last + 1);
+}
+
+// The Modbus TCP frame that carries the RTU frame `rtu` (station, PDU, CRC) as `transaction`:
+// the bytes a gateway's line carries for it. Empty when `rtu` holds no PDU.
+QByteArray MbapWireForm(uint16_t transaction, const QByteArray& rtu);
+
 // Scans the frames at the front of `bytes` up to the first of `transaction`.
 MbapReplyScan ScanMbapReplies(const QByteArray& bytes, uint16_t transaction);
 

@@ -62,6 +62,12 @@ struct CyclicVariable {
 // What a finished request carried (the driver's own RequestKind says only read or write).
 enum class WorkKind { kCyclic, kOnce, kWrite, kUnknown };
 
+// What a request the driver built serves, from its kind and item id.
+inline WorkKind WorkOf(const VarInfo& request) {
+  if (request.kind == rk27::kKindWrite) return WorkKind::kWrite;
+  return request.itemId == kCyclicItemId ? WorkKind::kCyclic : WorkKind::kOnce;
+}
+
 class RequestTracker {
  public:
   RequestTracker(bool perVarStation, bool relay) : perVarStation_(perVarStation), relay_(relay) {}

@@ -138,6 +138,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   bool WaitUntil(Clock::time_point until);
 
   // What the public calls see.
+  void StartDown(const std::string& why);
   void PublishStats();
   void PublishReadings();
   bool Refresh(size_t tag);
@@ -180,6 +181,8 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   bool lineDown = false;
   Clock::time_point reopenAt;
   quint64 reopened = 0;
+  // The line has been open; with startLineDown it may not have been yet.
+  bool everOpened = false;
   int failedOpens = 0;    // attempts to open the failed line in a row that failed
   std::string lineError;  // the line's last failure, as the loop or an opening gave it
 
@@ -272,7 +275,8 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
-  if (!OpenLine(*transport, &stop, std::move(events), error)) return false;
+  everOpened = OpenLine(*transport, &stop, std::move(events), error);
+  if (!everOpened && !settings.startLineDown) return false;
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
@@ -284,7 +288,20 @@ bool Session::Impl::Prepare(std::string* error) {
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
+  if (!everOpened) StartDown(*error);
   return true;
+}
+
+// A line that is not there yet is opened as a failed one is: after the first back-off, again and
+// again, while the session reports it down with the reason.
+void Session::Impl::StartDown(const std::string& why) {
+  lineDown = true;
+  lineError = why;
+  failedOpens = 1;
+  reopenAt = Clock::now() + std::max<Clock::duration>(settings.period, ReopenWait(failedOpens));
+  std::lock_guard<std::mutex> lock(mutex);
+  stats.lineDown = true;
+  stats.lineError = lineError;
 }
 
 void Session::Stop() {
@@ -435,14 +452,16 @@ void Session::Impl::AwaitLine(Clock::time_point now) {
   }
   lineDown = false;
   failedOpens = 0;
-  ++reopened;
+  // The first opening of a line that was not there at the start is no reconnect.
+  if (everOpened) ++reopened;
   {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineDown = false;
     stats.lineError.clear();
   }
   PublishStats();
-  LineEvent("line opened again: " + transport->Describe());
+  LineEvent((everOpened ? "line opened again: " : "line opened: ") + transport->Describe());
+  everOpened = true;
 }
 
 void Session::Impl::Took(StepResult step, Clock::time_point now) {

@@ -48,6 +48,9 @@ struct SessionSettings {
   // A write without a result this long after Write took it is given up (or left unconfirmed
   // when its frame went out), and its frame never goes out after that.
   std::chrono::milliseconds writeDeadline = kDefaultWriteDeadline;
+  // A line that does not open at Start: false fails Start; true starts the session with the line
+  // down (its reason in the stats) and opens it as a line that failed, until it comes.
+  bool startLineDown = false;
 };
 
 // Whether the settings poll with the least-time plan.

@@ -8,16 +8,22 @@
 #include <cmath>
 
 #include "host/driver_link.h"
+#include "host/printable.h"
 #include "wire/modbus_limits.h"
 
 namespace rk27host {
 namespace {
 
-constexpr const char* kFields[] = {"name", "address",  "station",     "scale", "offset",
-                                   "unit", "writable", "description", "alarm"};
+constexpr const char* kFields[] = {"name",     "address",     "station", "scale", "offset", "unit",
+                                   "writable", "description", "alarm",   "group", "texts"};
+// A bit's texts: one for 0, one for 1.
+constexpr int kBitTexts = 2;
 constexpr const char* kAlarmFields[] = {"high", "low", "deadband", "state"};
 // Characters a tag name cannot hold: it is written as NAME=VALUE and listed with commas.
 constexpr const char* kNameForbidden = "=, /@:\t";
+// Far beyond any plant's tags; a file larger than this is no tag list (/dev/zero, a disk image),
+// and reading it whole would take the memory before the parser could say so.
+constexpr qint64 kMaxTagFileBytes = 16 * 1024 * 1024;
 
 class TagReader {
  public:
@@ -53,8 +59,12 @@ class TagReader {
  private:
   bool ReadTag(const QJsonObject& object, Tag* tag) {
     if (!String(object, "name", true, &tag->name)) return false;
-    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos) {
-      return Fail(Where("name") + "must be a non-empty name without spaces or any of =,/@:");
+    if (tag->name.empty() || tag->name.find_first_of(kNameForbidden) != std::string::npos ||
+        HasControl(tag->name)) {
+      return Fail(Where("name") +
+                  "must be a non-empty name without spaces, control characters or any of =,/@: "
+                  "'" +
+                  tag->name + "' is not");
     }
     tagLabel_ = "tag '" + tag->name + "'";
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -62,7 +72,7 @@ class TagReader {
       if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
         return Fail(Where(key) +
                     "unknown field (fields: name address station scale offset "
-                    "unit writable description alarm)");
+                    "unit writable description alarm group texts)");
       }
     }
     std::string address;
@@ -82,8 +92,31 @@ class TagReader {
       if (!object.value("writable").isBool())
         return Fail(Where("writable") + "must be true or false");
       tag->writable = object.value("writable").toBool();
+      if (tag->writable && tag->address.areaType == rk27::kAreaX) {
+        return Fail(Where("writable") + "X inputs cannot be written");
+      }
     }
     if (object.contains("alarm") && !Alarm(object.value("alarm"), tag)) return false;
+    if (!String(object, "group", false, &tag->group)) return false;
+    if (object.contains("texts") && !Texts(object.value("texts"), tag)) return false;
+    return true;
+  }
+
+  bool Texts(const QJsonValue& value, Tag* tag) {
+    if (tag->address.type != ValueType::kBit || tag->address.count != 1) {
+      return Fail(Where("texts") + "is for a single bit");
+    }
+    const QJsonArray texts = value.toArray();
+    if (!value.isArray() || texts.size() != kBitTexts) {
+      return Fail(Where("texts") + "must be two texts, for 0 and for 1");
+    }
+    for (const QJsonValue& text : texts) {
+      if (!text.isString() || text.toString().trimmed().isEmpty()) {
+        return Fail(Where("texts") + "must be two texts, for 0 and for 1");
+      }
+      tag->texts.push_back(text.toString().toStdString());
+    }
+    if (tag->texts[0] == tag->texts[1]) return Fail(Where("texts") + "must differ");
     return true;
   }
 
@@ -163,7 +196,7 @@ class TagReader {
   }
 
   bool Fail(const std::string& message) {
-    *error_ = message;
+    *error_ = Printable(message);
     return false;
   }
 
@@ -182,10 +215,17 @@ bool ParseTags(const QByteArray& json, const std::string& source, std::vector<Ta
 bool ReadTagFile(const std::string& path, std::vector<Tag>* tags, std::string* error) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
-    *error = path + ": cannot read: " + file.errorString().toStdString();
+    *error = Printable(path) + ": cannot read: " + file.errorString().toStdString();
     return false;
   }
-  return ParseTags(file.readAll(), path, tags, error);
+  // One byte past the limit tells a file that is too large, of whatever kind, without reading it.
+  const QByteArray json = file.read(kMaxTagFileBytes + 1);
+  if (json.size() > kMaxTagFileBytes) {
+    *error = Printable(path) + ": larger than " + std::to_string(kMaxTagFileBytes) +
+             " bytes, too large for a tag list";
+    return false;
+  }
+  return ParseTags(json, path, tags, error);
 }
 
 const Tag* FindTag(const std::vector<Tag>& tags, const std::string& name) {

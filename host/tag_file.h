@@ -3,7 +3,8 @@
 //              "unit": "m", "station": 1, "writable": false, "description": "...",
 //              "alarm": {"high": 9.5, "low": 0.5, "deadband": 0.2}}]}
 // name and address are required; engineering value = raw x scale + offset. A bit's alarm is the
-// value that raises it: "alarm": {"state": true}.
+// value that raises it: "alarm": {"state": true}. "group": "Boiler" files a tag under a group for
+// the hosts that show groups; a single bit may name its two states: "texts": ["Off", "Running"].
 #ifndef RK27HOST_TAG_FILE_H
 #define RK27HOST_TAG_FILE_H
 
@@ -37,12 +38,15 @@ struct Tag {
   bool writable = false;
   std::string description;
   TagAlarm alarm;
+  std::string group;               // empty: none
+  std::vector<std::string> texts;  // a single bit's texts for 0 and 1, or empty
 
   double Engineering(double raw) const { return raw * scale + offset; }
   // The raw value a write of `engineering` sends; false with the reason (out of range, or not a
   // value the tag holds exactly, with the nearest ones).
   bool ToRaw(double engineering, double* raw, std::string* why) const {
-    return rk27host::ToRaw(engineering, {scale, offset}, address.areaType, address.type, raw, why);
+    return rk27host::ToRaw(engineering, {scale, offset}, address.areaType, address.type, raw, why,
+                           name, unit);
   }
 };
 

@@ -19,6 +19,10 @@ namespace {
 constexpr int kWordBits = 16;
 // Digits that show a scaled number without binary noise, however large its raw value.
 constexpr int kShownDigits = 15;
+// Below this a bound shows in plain digits; above it only the float bounds lie.
+constexpr double kWholeDigitsLimit = 1e15;
+// Significant digits of a float.
+constexpr int kFloatDigits = 9;
 // Units in the last place the scaling arithmetic may be off by.
 constexpr double kScalingUlps = 8;
 
@@ -77,20 +81,30 @@ uint32_t ToBits(double value, ValueType type) {
   return static_cast<uint32_t>(static_cast<int64_t>(value));
 }
 
-// Integers: an optional sign, then decimal, 0x hex or 0b binary digits.
-bool ParseInteger(const std::string& text, long long* value) {
+// The radix a type's written digits are in: hex and bin values are read as they are shown.
+int RadixOf(ValueType type) {
+  return type == ValueType::kHex ? 16 : type == ValueType::kBin ? 2 : 10;
+}
+
+// Integers: an optional sign, then decimal, 0x hex or 0b binary digits; in radix 16 or 2, digits
+// of that radix with its prefix optional.
+bool ParseInteger(const std::string& text, int radix, long long* value) {
   size_t pos = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (negative || (!text.empty() && text[0] == '+')) pos = 1;
-  int base = 10;
-  if (text.size() > pos + 2 && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+  int base = radix;
+  const auto prefixed = [&](char letter) {
+    return text.size() > pos + 2 && text[pos] == '0' &&
+           std::tolower(static_cast<unsigned char>(text[pos + 1])) == letter;
+  };
+  if (radix != 2 && prefixed('x')) {
     base = 16;
     pos += 2;
-  } else if (text.size() > pos + 2 && text[pos] == '0' &&
-             (text[pos + 1] == 'b' || text[pos + 1] == 'B')) {
+  } else if (radix != 16 && prefixed('b')) {
     base = 2;
     pos += 2;
   }
+  if (base != radix && radix != 10) return false;
   if (pos >= text.size() || text[pos] == '-' || text[pos] == '+' ||
       std::isspace(static_cast<unsigned char>(text[pos])))
     return false;
@@ -106,10 +120,10 @@ bool InRange(double value, const ValueRange& range) {
   return value >= range.low && value <= range.high;
 }
 
-// A number as an engineer typed it: 12.4, not 12.400000000000002.
-std::string Shown(double value) {
+// A number as an engineer typed it: 12.4, not 12.400000000000002; 4294967295 whole.
+std::string Shown(double value, int digits = kShownDigits) {
   std::ostringstream text;
-  text.precision(kShownDigits);
+  text.precision(digits);
   text << value;
   return text.str();
 }
@@ -133,6 +147,29 @@ std::string OutOfRange(const std::string& shown, int areaType, ValueType type) {
          RangeText(RangeOf(areaType, type));
 }
 
+// A float round-trips through 9 significant digits.
+constexpr int kMaxFloatDigits = 9;
+// Decimals beyond which a float shows in exponent form (1e-20, not twenty zeros).
+constexpr int kMaxFloatDecimals = 15;
+
+std::string Printed(const char* format, int digits, double value) {
+  char text[64];
+  // A value rounded to zero from below shows as 0, not -0.
+  std::snprintf(text, sizeof text, format, digits, value == 0 ? 0.0 : value);
+  return text;
+}
+
+// The fewest significant digits that give `single` back.
+int FloatDigits(float single) {
+  for (int digits = 1; digits < kMaxFloatDigits; ++digits) {
+    if (std::strtof(Printed("%.*g", digits, static_cast<double>(single)).c_str(), nullptr) ==
+        single) {
+      return digits;
+    }
+  }
+  return kMaxFloatDigits;
+}
+
 }  // namespace
 
 ValueRange RangeOf(int areaType, ValueType type) {
@@ -151,12 +188,9 @@ ValueRange RangeOf(int areaType, ValueType type) {
 }
 
 std::string RangeText(const ValueRange& range) {
-  // Whole bounds in full ("0 to 4294967295"), the float bounds in exponent form.
+  // Bounds in full ("0 to 4294967295", "-50 to 6503.5"), the float bounds in exponent form.
   auto shown = [](double bound) {
-    char text[32];
-    std::snprintf(text, sizeof text,
-                  std::trunc(bound) == bound && std::fabs(bound) < 1e15 ? "%.0f" : "%.9g", bound);
-    return std::string(text);
+    return std::fabs(bound) < kWholeDigitsLimit ? Shown(bound) : Shown(bound, kFloatDigits);
   };
   return shown(range.low) + " to " + shown(range.high);
 }
@@ -207,8 +241,11 @@ bool ParseValue(const std::string& text, int areaType, ValueType type, double* v
     return true;
   }
   long long number = 0;
-  if (!ParseInteger(text, &number)) {
-    *why = "'" + text + "' is not a whole number (decimal, 0x hex or 0b binary)";
+  if (!ParseInteger(text, RadixOf(type), &number)) {
+    *why = "'" + text + "' is not " +
+           (type == ValueType::kHex   ? "a hex number (digits 0-9 and A-F, 0x optional)"
+            : type == ValueType::kBin ? "a binary number (digits 0 and 1, 0b optional)"
+                                      : "a whole number (decimal, 0x hex or 0b binary)");
     return false;
   }
   if (!InRange(static_cast<double>(number), RangeOf(areaType, type))) {
@@ -220,22 +257,24 @@ bool ParseValue(const std::string& text, int areaType, ValueType type, double* v
 }
 
 bool ToRaw(double engineering, const Scaling& scaling, int areaType, ValueType type, double* raw,
-           std::string* why) {
+           std::string* why, const std::string& tagName, const std::string& unit) {
   const double exact = (engineering - scaling.offset) / scaling.scale;
   const ValueRange range = RangeOf(areaType, type);
   const double whole = std::nearbyint(exact);
   const bool integral = type != ValueType::kF32;
   const bool noise = std::fabs(exact - whole) <= ScalingNoise(engineering, scaling, exact);
   const double value = integral && noise ? whole : exact;
+  const std::string units = unit.empty() ? "" : " " + unit;
   if (!std::isfinite(value) || !InRange(value, range)) {
-    *why = "'" + Shown(engineering) + "' is out of range for " + TypeName(type) + ": " +
-           RangeText(Scaled(range, scaling));
+    *why = "'" + Shown(engineering) + "' is out of range for " +
+           (tagName.empty() ? TypeName(type) : tagName) + ": " + RangeText(Scaled(range, scaling)) +
+           units;
     return false;
   }
   if (integral && value != whole) {
     const ValueRange nearest = Scaled({std::floor(value), std::ceil(value)}, scaling);
     *why = "'" + Shown(engineering) + "' cannot be held exactly by " + TypeName(type) +
-           "; the nearest are " + Shown(nearest.low) + " and " + Shown(nearest.high);
+           "; the nearest are " + Shown(nearest.low) + " and " + Shown(nearest.high) + units;
     return false;
   }
   *raw = value;
@@ -256,12 +295,27 @@ std::string FormatValue(double value, int areaType, ValueType type) {
       return digits;
     }
     case ValueType::kF32:
-      std::snprintf(text, sizeof text, "%.7g", value);
-      return text;
+      return FloatText(value);
     default:
       std::snprintf(text, sizeof text, "%.0f", value);
       return text;
   }
+}
+
+std::string FloatText(double value) {
+  const float single = static_cast<float>(value);
+  const double shown = static_cast<double>(single);
+  if (!std::isfinite(shown)) return Printed("%.*g", 1, shown);
+  if (shown == 0) return "0";
+  const int digits = FloatDigits(single);
+  // The exponent of those digits as printed, which rounding may have carried a decade up.
+  const std::string scientific = Printed("%.*e", digits - 1, shown);
+  const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+  const int decimals = std::max(0, digits - 1 - exponent);
+  if (decimals > kMaxFloatDecimals || std::fabs(shown) >= kWholeDigitsLimit) {
+    return Printed("%.*g", digits, shown);
+  }
+  return Printed("%.*f", decimals, shown);
 }
 
 }  // namespace rk27host

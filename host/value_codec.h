@@ -49,12 +49,19 @@ struct Scaling {
 // The raw value of `type` that `engineering` stands for. An integer type takes it only when a
 // whole raw value gives it exactly (1.5 is no u16, 0.5 no bit), up to the rounding of the scaling
 // arithmetic itself (12.4 at scale 0.1 is raw 124); f32 takes any value in its range. False with
-// the reason, in engineering units: the range, or the nearest values the tag can hold.
+// the reason, in engineering units: the range ("'-60' is out of range for HeaterPower: -50 to
+// 6503.5 %"), or the nearest values the tag can hold. The range is that of `tagName` in `unit`
+// when given, else of the type.
 bool ToRaw(double engineering, const Scaling& scaling, int areaType, ValueType type, double* raw,
-           std::string* why);
+           std::string* why, const std::string& tagName = std::string(),
+           const std::string& unit = std::string());
 
 // The value as shown: "-5", "0x00FF", "0000000000000101", "3.5".
 std::string FormatValue(double value, int areaType, ValueType type);
+
+// The single-precision float nearest `value` in the fewest digits that read back as it, in plain
+// decimals where they fit: "0.1", "1000000", "1234.567", "3.40282347e+38".
+std::string FloatText(double value);
 
 }  // namespace rk27host
 

@@ -13,7 +13,8 @@ packages=(
   qtbase5-dev qtbase5-dev:i386
   libmodbus-dev libmodbus-dev:i386
   libgtest-dev libgtest-dev:i386 googletest
-  libqt5charts5-dev libqt5serialport5-dev fonts-dejavu-core
+  libqt5charts5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  fonts-dejavu-core
   libbenchmark-dev valgrind libc6-dbg libc6-dbg:i386 clang libclang-rt-14-dev
   libmosquitto-dev mosquitto mosquitto-clients openssl libprotobuf-dev protobuf-compiler
   dpkg-dev file man-db groff-base lintian systemd

@@ -2,6 +2,7 @@
 // the bridge's thread reads the tags out and publishes them, and libmosquitto's thread talks to
 // the broker; this thread waits for SIGTERM or Ctrl-C and then says offline before it exits.
 #include <poll.h>
+#include <zerin_rk27/version.h>
 
 #include <QCoreApplication>
 #include <csignal>
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options, &error)) return Fail(error, kUsageError);
   if (options.help) {
     std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs("rk27mqtt " RK27_VERSION_STRING "\n", stdout);
     return 0;
   }
   ClientSettings client;

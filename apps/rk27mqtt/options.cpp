@@ -130,6 +130,11 @@ std::vector<Option> Table() {
          o->help = true;
          return true;
        }});
+  table.push_back({"version", 'V', "", "show the version of rk27mqtt",
+                   [](const std::string&, MqttOptions* o, std::string*) {
+                     o->version = true;
+                     return true;
+                   }});
   // Qt's parser has no headings.
   table.erase(std::remove_if(table.begin(), table.end(),
                              [](const Option& row) { return row.longName.empty(); }),
@@ -190,7 +195,7 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
       }
     }
   }
-  if (options->help) return true;
+  if (options->help || options->version) return true;
   const QStringList devices = parser.positionalArguments();
   if (devices.size() != 1) {
     *error = devices.empty() ? "no device given: name a serial device such as /dev/ttyUSB0, or "
@@ -231,6 +236,10 @@ std::string HelpText() {
          "Publishes the tags of one PLC line to an MQTT broker and writes the values set "
          "through it.\n" +
          TheParser().helpText().section('\n', 2).toStdString();
+}
+
+std::vector<rk27host::OptionHelp> OptionHelpRows() {
+  return rk27host::HelpOf(Options());
 }
 
 std::string DefaultClientId(const std::string& prefix) {

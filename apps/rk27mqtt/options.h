@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "host/option_help.h"
 #include "host/session.h"
 #include "rk27mqtt/broker_address.h"
 #include "simlink/sim_options.h"
@@ -30,12 +32,15 @@ struct MqttOptions {
   std::string sparkplugDevice;  // empty: made from the line's device
   std::string primaryHost;      // empty: births without waiting for a host
   bool help = false;
+  bool version = false;
 };
 
 // Fills *options; false with a message naming the bad argument.
 bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* error);
 
 std::string HelpText();
+// The option rows HelpText prints.
+std::vector<rk27host::OptionHelp> OptionHelpRows();
 
 // The client id the broker keeps the bridge's session under: stable across restarts of one
 // bridge, distinct between bridges of different prefixes on one machine.

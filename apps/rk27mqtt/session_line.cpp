@@ -35,7 +35,7 @@ PortReading SessionLine::Read(int tag) const {
   const rk27host::TagReading r = session_.Read(tag);
   PortReading reading;
   reading.quality = r.quality;
-  const Resolution& resolution = resolutions_[size_t(tag)];
+  const rk27host::Resolution& resolution = resolutions_[size_t(tag)];
   for (const double value : r.engineering) reading.values.push_back(resolution.Engineering(value));
   for (const double raw : r.raw) reading.raw.push_back(resolution.Raw(raw));
   reading.lastGoodMs = MillisecondsSinceEpoch(r.lastGood);

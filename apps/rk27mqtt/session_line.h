@@ -5,9 +5,9 @@
 
 #include <mutex>
 
+#include "host/resolution.h"
 #include "host/session.h"
 #include "rk27mqtt/line_port.h"
-#include "rk27mqtt/resolution.h"
 
 namespace rk27mqtt {
 
@@ -36,8 +36,8 @@ class SessionLine : public LinePort, private rk27host::ExchangeObserver {
 
   rk27host::Session& session_;
   std::vector<PortTag> tags_;
-  std::vector<Resolution> resolutions_;  // one per tag
-  std::mutex mutex_;                     // guards changed_
+  std::vector<rk27host::Resolution> resolutions_;  // one per tag
+  std::mutex mutex_;                               // guards changed_
   std::function<void()> changed_;
 };
 

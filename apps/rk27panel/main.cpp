@@ -8,7 +8,10 @@
 #include "rk27panel/link/host_session_link.h"
 #include "rk27panel/model/panel_options.h"
 #include "rk27panel/model/panel_session.h"
+#include "rk27panel/model/panel_text.h"
+#include "rk27panel/ui/logical_pixels.h"
 #include "rk27panel/ui/main_window.h"
+#include "rk27panel/ui/translation.h"
 
 namespace {
 
@@ -55,12 +58,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Sizes in logical pixels, so that a high-density screen shows the same rows.
-  QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-  QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+  rk27panel::UseLogicalPixels();
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("rk27"));
   QApplication::setApplicationName(QStringLiteral("rk27panel"));
+  rk27panel::InstallTranslation(&app);
 
   rk27panel::PanelSession session(rk27panel::HostSessionFactory());
   QSettings settings;
@@ -78,6 +80,15 @@ int main(int argc, char** argv) {
     if (!window.Connect(connection, &error)) {
       std::fprintf(stderr, "rk27panel: %s\n", qPrintable(error));
       if (!options.screenshot.isEmpty()) return kSetupError;
+    }
+  }
+  if (!options.tab.isEmpty() && !window.ShowTab(options.tab)) {
+    return Fail(rk27panel::Tr("--tab: no tab named '%1'").arg(options.tab), kUsageError);
+  }
+  if (!options.plot.isEmpty()) {
+    const QStringList missing = session.Trend()->SelectNamed(options.plot, *session.Tags());
+    if (!missing.isEmpty()) {
+      return Fail(rk27panel::Tr("--plot: no tag named '%1'").arg(missing.first()), kUsageError);
     }
   }
   // A screenshot run leaves everything remembered as it found it.

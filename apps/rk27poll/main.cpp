@@ -1,6 +1,7 @@
 // rk27poll: drives the RK27 driver library the way the HMI runtime does, over a serial line or
 // a simulated PLC, and prints what the PLC holds.
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <zerin_rk27/version.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "host/stop_signal.h"
 #include "host/transport.h"
 #include "rk27poll/options.h"
+#include "rk27poll/output_line.h"
 #include "rk27poll/plan_view.h"
 #include "rk27poll/poll_run.h"
 #include "rk27poll/report.h"
@@ -22,7 +24,7 @@ constexpr int kUsageError = 2;
 constexpr unsigned long kTimerSlackNs = 1000;
 
 int Fail(const std::string& message, int status) {
-  std::fprintf(stderr, "rk27poll: %s\n", message.c_str());
+  rk27poll::Warn(message);
   return status;
 }
 
@@ -61,6 +63,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (options.watch && isatty(STDOUT_FILENO) == 0) {
+    return Fail(
+        "--watch draws the table again in place and needs a terminal on stdout; for a "
+        "file or a pipe use --csv or --json",
+        kUsageError);
+  }
   if (!options.scanStations.empty()) return Scan(options);
 
   rk27host::DriverLibrary driver;

@@ -7,7 +7,11 @@
 #include <sstream>
 
 #include "host/areas.h"
+#include "host/driver_link.h"
 #include "host/line_options.h"
+#include "host/mbap_transport.h"
+#include "host/network_address.h"
+#include "host/rtu_over_tcp_transport.h"
 
 namespace rk27poll {
 namespace {
@@ -142,6 +146,13 @@ std::vector<Option> Table() {
            &PollOptions::trace),
       Flag("json", 0, "one JSON object per line instead of tables (default off)",
            &PollOptions::json),
+      Flag("csv", 0,
+           "one CSV row per pass under a header naming each column (time, then each value); a "
+           "value not known good is an empty cell; the rest goes to stderr (default off)",
+           &PollOptions::csv),
+      Flag("watch", 0,
+           "draw each pass's table again in place; stdout must be a terminal (default off)",
+           &PollOptions::watch),
       Flag("help", 'h', "show this text", &PollOptions::help),
       Flag("version", 'V', "show the version of rk27poll", &PollOptions::version),
   };
@@ -300,6 +311,30 @@ bool CheckStations(PollOptions* options, std::string* error) {
   return true;
 }
 
+// What the command line asks for beyond each option on its own: one output, reads the block size
+// can serve, a network device that names its host and port.
+bool CheckWork(const PollOptions& options, std::string* error) {
+  if (options.json + options.csv + options.watch > 1) {
+    *error = "--json, --csv and --watch are different outputs: give one; see --help";
+    return false;
+  }
+  if (!options.autoBlockSize) {
+    for (const std::vector<PollItem>* reads : {&options.variables, &options.once}) {
+      for (const PollItem& read : *reads) {
+        if (!rk27host::ReadableInBlocks(read.ref, options.driver.blockSize, error)) return false;
+      }
+    }
+  }
+  for (const char* scheme : {rk27host::kRtuOverTcpScheme, rk27host::kMbapScheme}) {
+    rk27host::NetworkAddress address;
+    if (options.device.rfind(scheme, 0) == 0 &&
+        !rk27host::ParseNetworkAddress(options.device, scheme, &address, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every variable polled, read once or written, for the stations the simulated PLC answers.
 std::vector<VariableRef> Requests(const PollOptions& options) {
   std::vector<VariableRef> refs;
@@ -378,6 +413,11 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
       *error = "--scan probes with Modbus frames and takes no --relay; see --help";
       return false;
     }
+    if (options->csv || options->watch) {
+      *error = "--scan lists stations, not passes: it takes no --csv or --watch; see --help";
+      return false;
+    }
+    if (!CheckWork(*options, error)) return false;
     options->sim.plc = rk27simlink::SimulatedPlcFor(options->sim, options->driver, {});
     return true;
   }
@@ -385,7 +425,10 @@ bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* erro
     *error = "nothing to do: name variables or tags to poll, --once or --write; see --help";
     return false;
   }
-  if (!ResolveAll(pending, options, error) || !CheckStations(options, error)) return false;
+  if (!ResolveAll(pending, options, error) || !CheckStations(options, error) ||
+      !CheckWork(*options, error)) {
+    return false;
+  }
   options->sim.plc =
       rk27simlink::SimulatedPlcFor(options->sim, options->driver, Requests(*options));
   return true;
@@ -410,9 +453,13 @@ std::string HelpText() {
          "  u32, s32 and f32 take two registers each, low word first (see --word-order):\n"
          "  D100@s16  D100:4@hex  D200@u32  D200:3@f32 (six registers)  D300:8@bin\n"
          "  Bit areas show 0/1; the 32-bit counters take u32 (default), s32, hex or bin.\n"
-         "Writes take the same types, each value checked against its type's range:\n"
-         "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=0x1,0x2,0x3\n"
+         "Writes take the same types, each value checked against its type's range; values\n"
+         "after @hex and @bin are read in that radix (prefix optional), the others decimal,\n"
+         "0x hex or 0b binary:\n"
+         "  --write D10@s16=-5  --write D200@f32=3.5  --write D0:3@hex=1,2,FF  --write D8@bin=101\n"
          "  --write Y0=1,0,1 (without a count the values set it)\n"
+         "Rows name a tag (Name[i] for value i of a tag of several values) or the reference\n"
+         "that reads the value (D202@f32); a tag's value has the decimals its scale resolves.\n"
          "A value never read shows as -, one whose last read failed is marked stale.\n"
          "The summary counts per station the requests, answered, retries, given up, exception\n"
          "replies by name and the response time (mean, max), and refused replies by cause.\n"
@@ -448,11 +495,16 @@ std::string HelpText() {
          "  rk27poll /dev/ttyUSB0 -b 9600 -P none -a 3 D100:10 X0:8 -l 500 -v\n"
          "  rk27poll /dev/ttyUSB0 --write D10=1234,0x10 --write Y0=1 --once SD8000:4\n"
          "  rk27poll /dev/ttyUSB0 --per-station 1/D0:4 2/D0:4 --json -1\n"
+         "  rk27poll --tags examples/plant.json sim FlowTotal HeaterPower --csv --cycles 3\n"
          "  rk27poll tcp://192.168.1.50:4001 D100:10   (serial device server, RTU over TCP)\n"
          "  rk27poll mbap://192.168.1.60:502 -a 3 D100:10   (Modbus TCP gateway, unit id 3)\n"
          "  rk27poll --scan 1-247 -o 0.05 /dev/ttyUSB0 -b 9600   (which stations answer)\n"
          "  rk27poll --plan -b 9600 --block-size auto D0:2 D2 D40:4 M3 M10:4\n";
   return out.str();
+}
+
+std::vector<rk27host::OptionHelp> OptionHelpRows() {
+  return rk27host::HelpOf(Options());
 }
 
 }  // namespace rk27poll

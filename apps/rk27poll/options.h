@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/option_help.h"
 #include "host/session.h"
 #include "host/tag_file.h"
 #include "host/value_codec.h"
@@ -41,6 +42,8 @@ struct PollOptions : rk27host::SessionSettings {
 
   bool trace = false;
   bool json = false;
+  bool csv = false;
+  bool watch = false;  // redraw the table in place; needs a terminal on stdout
   bool help = false;
   bool version = false;
 };
@@ -49,6 +52,8 @@ struct PollOptions : rk27host::SessionSettings {
 bool ParseOptions(int argc, char** argv, PollOptions* options, std::string* error);
 
 std::string HelpText();
+// The option rows HelpText prints, headings among them.
+std::vector<rk27host::OptionHelp> OptionHelpRows();
 
 }  // namespace rk27poll
 

@@ -1,73 +1,27 @@
-// What rk27poll prints: the values after each pass, the outcome of writes and one-shot reads and
-// the summary, as tables or JSON lines (QJsonDocument, each event with its time); and, as an
-// observer of the exchange loop, the frame trace in the PLC's numbering.
+// What rk27poll reports: the values after each pass, the outcome of writes and one-shot reads and
+// the summary, handed to the output the command line asks for (tables, JSON lines or CSV rows);
+// and, as an observer of the exchange loop, the frame trace in the PLC's numbering and the
+// checks refused replies failed, per station.
 #ifndef RK27POLL_REPORT_H
 #define RK27POLL_REPORT_H
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/exchange_loop.h"
-#include "host/pending_writes.h"
 #include "host/plan_follower.h"
-#include "host/request_tracker.h"
-#include "rk27poll/options.h"
-#include "rk27poll/station_stats.h"
-#include "simulator/simulated_plc.h"
+#include "rk27poll/output.h"
 
 namespace rk27poll {
 
-// The values of one polled or once-read item; per value whether it was ever read, whether its
-// last read failed, and whether that read may have taken another request's reply.
-struct ItemValues {
-  const PollItem* item = nullptr;
-  int station = 0;
-  std::vector<double> raw;
-  std::vector<bool> read;
-  std::vector<bool> stale;
-  std::vector<bool> uncertain;
-};
-
-struct RunSummary {
-  std::string line;                   // the transport's description
-  unsigned long long reconnects = 0;  // of a network transport, after lost connections
-  const rk27host::LoopStats* stats = nullptr;
-  const rk27sim::SimCounters* sim = nullptr;    // with the device sim
-  std::vector<rk27host::PassFailure> failures;  // of the first failed pass
-  int failedPassNumber = 0;
-  rk27host::Micros periodWait{0};
-  bool interrupted = false;
-  int exitStatus = 0;
-};
-
-// What one station did with the probe of --scan.
-struct StationProbe {
-  int station = 0;
-  bool answered = false;  // a sound reply: data or an exception
-  double ms = 0;          // from the probe sent to the reply in, or to the timeout
-  std::string exception;  // "exception 2, illegal data address"
-  std::string fault;      // bytes came but failed a check: which one
-};
-
-struct ScanSummary {
-  std::string line;
-  int probed = 0;
-  std::vector<int> answered;
-  int framingFaults = 0;  // replies garbled as a line at the wrong settings garbles them
-  double seconds = 0;
-  bool interrupted = false;
-  std::string lineError;  // the line failed: the scan ended there
-};
-
 class Report : public rk27host::ExchangeObserver {
  public:
-  explicit Report(const PollOptions& options) : options_(options) {}
+  explicit Report(const PollOptions& options);
 
   // What the plan polled assumes of the stations' turnaround, for the start line and summary.
-  void PlanAssumes(const std::string& turnaround) { turnaround_ = turnaround; }
+  void PlanAssumes(const std::string& turnaround) { plan_.turnaround = turnaround; }
   void Started(const std::string& line, int readRequests);
   // The read plan was made again for the stations' measured turnaround.
   void Replanned(int readRequests, const rk27host::PlanFollower& follower);
@@ -92,17 +46,15 @@ class Report : public rk27host::ExchangeObserver {
  private:
   // PlanName of the plan polled.
   std::string PlanText() const;
-  std::string Label(const ItemValues& values, int i) const;
   std::string FailureText(const rk27host::PassFailure& failure) const;
-  void ValueLines(const ItemValues& values);
-  QJsonObject ItemJson(const ItemValues& values) const;
-  void Emit(QJsonObject event) const;
+  std::vector<std::string> FailureTexts(const std::vector<rk27host::PassFailure>& failures) const;
 
   // Why the reply just taken was refused, from its bytes; empty when it was sound.
   std::string FaultOfLastReply(int code) const;
 
   const PollOptions& options_;
-  std::string turnaround_;
+  std::unique_ptr<Output> output_;
+  PlanInUse plan_;
   // The exchange under way, for naming the check a refused reply failed.
   QByteArray lastFrame_;
   QByteArray lastReply_;

@@ -1,19 +1,9 @@
 #include "rk27poll/station_stats.h"
 
-#include <algorithm>
 #include <cstdio>
-
-#include "host/line_options.h"
-#include "host/result_meaning.h"
 
 namespace rk27poll {
 namespace {
-
-constexpr double kMicrosPerMilli = 1000.0;
-
-double Ms(std::chrono::microseconds duration) {
-  return static_cast<double>(duration.count()) / kMicrosPerMilli;
-}
 
 std::string Fixed(double value) {
   char text[32];
@@ -23,43 +13,9 @@ std::string Fixed(double value) {
 
 }  // namespace
 
-double StationTally::MeanMs() const {
-  return timed > 0 ? Ms(totalResponse) / static_cast<double>(timed) : 0;
-}
-
-double StationTally::WorstMs() const {
-  return Ms(worstResponse);
-}
-
-void StationStats::Sent(int station) {
-  current_ = station == rk27wire::kBroadcastStation ? nullptr : &tallies_[station];
-  if (current_ != nullptr) ++current_->requests;
-  sent_ = Clock::now();
-}
-
-void StationStats::Replied(const QByteArray& reply, const std::string& exception) {
-  if (current_ == nullptr || reply.isEmpty()) return;
-  const auto taken = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent_);
-  ++current_->timed;
-  current_->totalResponse += taken;
-  current_->worstResponse = std::max(current_->worstResponse, taken);
-  if (!exception.empty()) ++current_->exceptions[exception];
-}
-
-void StationStats::Finished(int code) {
-  if (current_ == nullptr) return;
-  if (rk27host::IsAccepted(code)) {
-    ++current_->answered;
-  } else if (rk27host::IsGivenUp(code)) {
-    ++current_->givenUp;
-  } else {
-    ++current_->retries;
-  }
-}
-
 QJsonObject StationStats::Json() const {
   QJsonObject stations;
-  for (const auto& [station, t] : tallies_) {
+  for (const auto& [station, t] : Tallies()) {
     QJsonObject exceptions;
     for (const auto& [name, count] : t.exceptions) {
       exceptions[QString::fromStdString(name)] = static_cast<double>(count);
@@ -77,7 +33,7 @@ QJsonObject StationStats::Json() const {
 
 std::vector<std::string> StationStats::Lines() const {
   std::vector<std::string> lines;
-  for (const auto& [station, t] : tallies_) {
+  for (const auto& [station, t] : Tallies()) {
     std::string line = "station " + std::to_string(station) + ": " + std::to_string(t.requests) +
                        " requests, " + std::to_string(t.answered) + " answered, " +
                        std::to_string(t.retries) + " retries, " + std::to_string(t.givenUp) +

@@ -162,6 +162,28 @@ const std::map<std::string, ValueOption>& ValueOptions() {
   return options;
 }
 
+constexpr size_t kHelpColumn = 22;
+constexpr size_t kHelpWidth = 80;
+
+// An option's help text in lines that end before kHelpWidth, continued at kHelpColumn.
+std::string Wrapped(const std::string& text) {
+  std::istringstream words(text);
+  std::string out, word;
+  size_t column = kHelpColumn;
+  while (words >> word) {
+    if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (column > kHelpColumn) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out;
+}
+
 std::string ShortForm(const std::string& longName) {
   for (const auto& [shortName, name] : kShortForms) {
     if (name == longName) return " (" + shortName + ")";
@@ -229,80 +251,93 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
   return true;
 }
 
-std::string Usage() {
+std::vector<OptionText> OptionTexts() {
   SimSettings defaults;
   defaults.baud = kDefaultBaud;
   defaults.parity = kDefaultParity;
   defaults.stopBits = kDefaultStopBits;
   const FaultSettings& faults = defaults.faults;
+  return {
+      {"", 0, "", "Line:"},
+      {"pty", 0, "",
+       "open a pseudo-terminal and serve its master side; the first line of the output ends "
+       "with the path of its slave side"},
+      {"tcp", 0, "[HOST:]PORT",
+       "serve RTU frames over TCP, as a serial device server carries them; HOST defaults to " +
+           defaults.listenHost +
+           ", PORT 0 picks a free port; the first line of the output ends with the address to "
+           "poll, tcp://HOST:PORT"},
+      {"mbap", 0, "[HOST:]PORT",
+       "serve Modbus TCP, as a gateway to the RTU line does (unit id = station); the first line "
+       "ends with mbap://HOST:PORT. Both serve several clients in turn, as the one line behind "
+       "them would"},
+      {"pace", 0, "",
+       "answer at the pace of a real line of --baud, --parity and --stop: a reply begins after "
+       "the request's transmission time and the 3.5-character silent interval, and every "
+       "character takes its bits (default for --pty, --tcp and --mbap)"},
+      {"no-pace", 0, "", "answer at once (default on a serial DEVICE)"},
+      {"turnaround", 0, "MS",
+       "with --pace, start each reply MS ms later, as a PLC that takes that long to answer, 0 to " +
+           std::to_string(rk27wire::kMaxTurnaroundMs) + " (default " +
+           std::to_string(defaults.turnaround.count()) + ")"},
+      {"baud", 'b', "N",
+       "baud rate: " + rk27wire::StandardBaudsText() + " (default " +
+           std::to_string(defaults.baud) + ", as rk27poll)"},
+      {"parity", 'P', "P",
+       rk27wire::ParityNamesText() + " (default " + rk27wire::ParityName(defaults.parity) +
+           ", as rk27poll)"},
+      {"stop", 's', "N",
+       "stop bits, " + std::to_string(rk27wire::kMinStopBits) + " or " +
+           std::to_string(rk27wire::kMaxStopBits) + " (default " +
+           std::to_string(defaults.stopBits) + ")"},
+      {"", 0, "", "Stations:"},
+      {"station", 'a', "N",
+       "a station to simulate, " + std::to_string(rk27wire::kFirstStation) + " to " +
+           std::to_string(rk27wire::kLastStation) + "; repeat for more (default " +
+           std::to_string(defaults.stations.front()) + ")"},
+      {"relay", 0, "", "accept relay frames instead of Modbus RTU requests"},
+      {"no-live", 0, "",
+       "keep every value still (by default D0 counts up every 100 ms and M0 toggles every "
+       "500 ms)"},
+      {"preset", 0, "A=V",
+       "set a value before serving, on every station: D100=5, M7=1, X17=1 (octal), SD8000=3, "
+       "CV200=100000 (32 bits); repeatable. Preset from the start: D100..D109 = 100..109, "
+       "X0..X7 = 0xA5, CV200 = 100000, CV201 = 0x12345678"},
+      {"", 0, "", "Faults, each with a probability from 0 to 1 per reply (default 0):"},
+      {"drop", 0, "P", "no reply"},
+      {"delay", 0, "P", "reply sent after --delay-ms"},
+      {"truncate", 0, "P", "reply cut short"},
+      {"corrupt", 0, "P", "one bit of the reply flipped"},
+      {"duplicate", 0, "P", "reply sent twice"},
+      {"exception", 0, "P", "exception reply (code 4, device failure) instead of the data"},
+      {"delay-ms", 0, "MS",
+       "delay of a delayed reply, 0 to " + std::to_string(kMaxFaultDelayMs) + " (default " +
+           std::to_string(faults.delayMs) + ")"},
+      {"seed", 0, "N", "seed of the fault draws (default " + std::to_string(faults.seed) + ")"},
+      {"", 0, "", "Program:"},
+      {"help", 'h', "", "show this text"},
+      {"version", 0, "", "show the version of rk27sim"},
+  };
+}
+
+std::string Usage() {
   std::ostringstream out;
   out << "usage: rk27sim DEVICE|--pty|--tcp [HOST:]PORT|--mbap [HOST:]PORT [options]\n"
          "Simulates RK27 PLC stations on a serial line, answering Modbus RTU requests\n"
          "(or relay frames with --relay) from one register image per station.\n"
-         "\n"
-         "  DEVICE           serial device to serve\n"
-         "  --pty            open a pseudo-terminal and serve its master side; the first line\n"
-         "                   of the output ends with the path of its slave side\n"
-         "  --tcp [HOST:]PORT  serve RTU frames over TCP, as a serial device server carries\n"
-         "                   them; HOST defaults to "
-      << defaults.listenHost
-      << ", PORT 0 picks a free port; the first line\n"
-         "                   of the output ends with the address to poll, tcp://HOST:PORT\n"
-         "  --mbap [HOST:]PORT  serve Modbus TCP, as a gateway to the RTU line does (unit id =\n"
-         "                   station); the first line ends with mbap://HOST:PORT. Both serve\n"
-         "                   several clients in turn, as the one line behind them would\n"
-         "  --pace           answer at the pace of a real line of --baud, --parity and --stop:\n"
-         "                   a reply begins after the request's transmission time and the\n"
-         "                   3.5-character silent interval, and every character takes its bits\n"
-         "                   (default for --pty, --tcp and --mbap)\n"
-         "  --no-pace        answer at once (default on a serial DEVICE)\n"
-         "  --turnaround MS  with --pace, start each reply MS ms later, as a PLC that takes that\n"
-         "                   long to answer, 0 to "
-      << rk27wire::kMaxTurnaroundMs << " (default " << defaults.turnaround.count()
-      << ")\n"
-         "  -b, --baud N     baud rate: "
-      << rk27wire::StandardBaudsText()
-      << "\n"
-         "                   (default "
-      << defaults.baud
-      << ", as rk27poll)\n"
-         "  -P, --parity P   "
-      << rk27wire::ParityNamesText() << " (default " << rk27wire::ParityName(defaults.parity)
-      << ", as rk27poll)\n"
-         "  -s, --stop N     stop bits, "
-      << rk27wire::kMinStopBits << " or " << rk27wire::kMaxStopBits << " (default "
-      << defaults.stopBits
-      << ")\n"
-         "  -a, --station N  a station to simulate, "
-      << rk27wire::kFirstStation << " to " << rk27wire::kLastStation
-      << "; repeat for more (default " << defaults.stations.front()
-      << ")\n"
-         "  --relay          accept relay frames instead of Modbus RTU requests\n"
-         "  --no-live        keep every value still (by default D0 counts up every 100 ms and\n"
-         "                   M0 toggles every 500 ms)\n"
-         "  --preset A=V     set a value before serving, on every station: D100=5, M7=1,\n"
-         "                   X17=1 (octal), SD8000=3, CV200=100000 (32 bits); repeatable.\n"
-         "                   Preset from the start: D100..D109 = 100..109, X0..X7 = 0xA5,\n"
-         "                   CV200 = 100000, CV201 = 0x12345678\n"
-         "\n"
-         "Faults, each with a probability from 0 to 1 per reply (default 0):\n"
-         "  --drop P         no reply\n"
-         "  --delay P        reply sent after --delay-ms\n"
-         "  --truncate P     reply cut short\n"
-         "  --corrupt P      one bit of the reply flipped\n"
-         "  --duplicate P    reply sent twice\n"
-         "  --exception P    exception reply (code 4, device failure) instead of the data\n"
-         "  --delay-ms MS    delay of a delayed reply, 0 to "
-      << kMaxFaultDelayMs << " (default " << faults.delayMs
-      << ")\n"
-         "  --seed N         seed of the fault draws (default "
-      << faults.seed
-      << ")\n"
-         "\n"
-         "  --help           show this text\n"
-         "  --version        show the version of rk27sim\n"
-         "\n"
-         "The first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
+         "DEVICE is the serial device to serve.\n";
+  for (const OptionText& o : OptionTexts()) {
+    if (o.longName.empty()) {
+      out << "\n" << o.help << "\n";
+      continue;
+    }
+    std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : "  ";
+    left += "--" + o.longName;
+    if (!o.valueName.empty()) left += " " + o.valueName;
+    out << left << std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ')
+        << Wrapped(o.help) << "\n";
+  }
+  out << "\nThe first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
          "then prints its counters (relay frames served among them).\n";
   return out.str();
 }

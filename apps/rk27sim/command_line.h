@@ -30,7 +30,18 @@ struct CommandLine {
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
                       std::string* error);
 
-// Every option with its default.
+// An option as --help shows it; a row without a long name is a heading.
+struct OptionText {
+  std::string longName;
+  char shortName = 0;
+  std::string valueName;  // empty: a flag
+  std::string help;
+};
+
+// Every option with its default, in the order --help shows them.
+std::vector<OptionText> OptionTexts();
+
+// The program, then OptionTexts.
 std::string Usage();
 
 }  // namespace rk27sim

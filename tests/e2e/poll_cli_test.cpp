@@ -1,31 +1,12 @@
 // rk27poll's command line: bad input is named and refused with its exit status, --help shows
 // the defaults, the types and the tag file format.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 
 #include "e2e/poll_process.h"
+#include "e2e/temp_tag_file.h"
 
 namespace rk27::e2e {
 namespace {
-
-// A tag file for the bad-input cases, removed again when the test ends.
-class TagFile {
- public:
-  explicit TagFile(const std::string& json)
-      : path_(::testing::TempDir() + "bad_tags_" + std::to_string(getpid()) + "_" +
-              std::to_string(counter_++) + ".json") {
-    std::ofstream(path_) << json;
-  }
-  ~TagFile() { std::remove(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  std::string path_;
-};
 
 TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
   const TagFile good(R"({"tags": [{"name": "Level", "address": "D100@s16", "scale": 0.5},
@@ -90,7 +71,7 @@ TEST(PollCliTest, BadInputIsNamedWithItsExitStatus) {
        "'U16=1.5': '1.5' cannot be held exactly by u16; the nearest are 1 and 2"},
       {{"--tags", good.Path(), "sim", "--write", "Valve=0.5"}, 2, "the nearest are 0 and 1"},
       {{"--tags", good.Path(), "sim", "Lvl"}, 2, "'Lvl': unknown area 'LVL'"},
-      {{"sim", "--block-size", "1", "CV200"}, 3, "'CV200': 32-bit counters are read with a block"},
+      {{"sim", "--block-size", "1", "CV200"}, 2, "'CV200': 32-bit counters are read with a block"},
       {{"--driver", "/nonexistent/libZerin_RK27_Series.so", "sim", "D0"},
        3,
        "cannot load the driver"},

@@ -122,8 +122,8 @@ TEST(PollTypesTest, TablesShowTypedValuesAndTagUnits) {
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
   std::string text;
   for (const std::string& line : run.lines) text += line + "\n";
-  EXPECT_NE(text.find("D100           -5\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("D100           0xFFFB\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("D100@s16       -5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("D100@hex       0xFFFB\n"), std::string::npos) << text;
   EXPECT_NE(text.find("D100           65531  0xFFFB\n"), std::string::npos) << text;
 
   // Station 2 never answers: no value yet, and the failed read marks it stale.

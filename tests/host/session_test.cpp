@@ -272,8 +272,7 @@ TEST(Session, ReadsAndWritesTagsInEngineeringUnits) {
 TEST(Session, RefusesBadWritesAtOnce) {
   Session session(SimSession(R"({"tags": [
       {"name": "Level", "address": "D100"},
-      {"name": "Small", "address": "D101@s16", "writable": true},
-      {"name": "Input", "address": "X0", "writable": true}]})"));
+      {"name": "Small", "address": "D101@s16", "writable": true}]})"));
   std::string why;
   EXPECT_FALSE(session.Write(1, 1, &why));
   EXPECT_NE(why.find("not running"), std::string::npos) << why;
@@ -281,7 +280,6 @@ TEST(Session, RefusesBadWritesAtOnce) {
   const std::pair<int, const char*> cases[] = {
       {0, "tag 'Level' is not writable"},
       {1, "-32768 to 32767"},
-      {2, "X inputs cannot be written"},
       {7, "no such tag"},
   };
   for (const auto& c : cases) {

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <optional>
 
+#include "host/resolution.h"
 #include "rk27mqtt/fake_line.h"
-#include "rk27mqtt/resolution.h"
 
 namespace rk27mqtt {
 namespace {
@@ -547,7 +547,7 @@ TEST(EngineeringValues, AreRoundedToWhatTheTagResolves) {
     tag.address.type = c.type;
     tag.scale = c.scale;
     tag.offset = c.offset;
-    const Resolution resolution(tag);
+    const rk27host::Resolution resolution(tag);
     const double published = resolution.Engineering(tag.Engineering(c.raw));
     if (std::isnan(c.published)) {
       EXPECT_TRUE(std::isnan(published));
@@ -557,11 +557,11 @@ TEST(EngineeringValues, AreRoundedToWhatTheTagResolves) {
   }
   rk27host::Tag single;
   single.address.type = ValueType::kF32;
-  EXPECT_EQ(Resolution(single).Raw(double(3.3f)), 3.3);
+  EXPECT_EQ(rk27host::Resolution(single).Raw(double(3.3f)), 3.3);
   rk27host::Tag level;
   level.scale = 0.1;
   level.offset = -50;
-  const double value = Resolution(level).Engineering(level.Engineering(624));
+  const double value = rk27host::Resolution(level).Engineering(level.Engineering(624));
   EXPECT_EQ(QJsonDocument(QJsonObject{{"v", value}}).toJson(QJsonDocument::Compact),
             R"({"v":12.4})");
 }

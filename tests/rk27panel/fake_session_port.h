@@ -85,29 +85,37 @@ inline TagValue Good(const QString& text, double number,
   TagValue v;
   v.quality = Quality::kGood;
   v.text = text;
+  v.values = {number};
   v.number = number;
   v.lastGood = read;
   return v;
 }
 
+inline TagInfo Info(const QString& name, const QString& address, const QString& unit = QString(),
+                    bool writable = false, bool bit = false) {
+  TagInfo info;
+  info.name = name;
+  info.address = address;
+  info.unit = unit;
+  info.writable = writable;
+  info.bit = bit;
+  return info;
+}
+
+// A hand-added or tag file's tag as a fake session shows it.
+inline TagInfo InfoOf(const TagSpec& spec) {
+  TagInfo info = Info(spec.name, spec.address, spec.unit, spec.writable);
+  info.group = spec.group;
+  info.texts = spec.texts;
+  return info;
+}
+
 // The three tags most panel tests need: a read-only level, a writable f32 and a writable bit.
 inline std::vector<TagInfo> PlantTags() {
   return {
-      {QStringLiteral("Tank1Level"),
-       QStringLiteral("1/D100"),
-       QStringLiteral("m"),
-       QString(),
-       false,
-       false,
-       {}},
-      {QStringLiteral("Setpoint"),
-       QStringLiteral("1/D200@f32"),
-       QStringLiteral("degC"),
-       QString(),
-       true,
-       false,
-       {}},
-      {QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), QString(), true, true, {}}};
+      Info(QStringLiteral("Tank1Level"), QStringLiteral("1/D100"), QStringLiteral("m")),
+      Info(QStringLiteral("Setpoint"), QStringLiteral("1/D200@f32"), QStringLiteral("degC"), true),
+      Info(QStringLiteral("Pump2Run"), QStringLiteral("1/Y0"), QString(), true, true)};
 }
 
 }  // namespace rk27panel::test

@@ -246,8 +246,15 @@ class PanelModelsTest : public QObject {
     stats.exchanges = 200;
     stats.accepted = 150;
     stats.givenUpByCode = {{41, 3}, {71, 2}};
-    stats.blockSize = 61;
-    stats.autoBlockSize = true;
+    stats.exceptions = {{QStringLiteral("exception 2, illegal data address"), 4}};
+    stats.plan = QStringLiteral("driver, block size 61 (auto)");
+    rk27host::StationTally station;
+    station.requests = 7;
+    station.answered = 5;
+    station.retries = 1;
+    station.givenUp = 1;
+    station.exceptions["exception 2, illegal data address"] = 4;
+    stats.stations[3] = station;
     StatisticsModel model;
     model.Attach(&port);
     model.Show(stats, LineWatch());
@@ -257,7 +264,14 @@ class PanelModelsTest : public QObject {
     QVERIFY(rows.contains(QStringLiteral("  meaning of 71 (71)=2")));
     QVERIFY(rows.contains(QStringLiteral("Loss=25.0 %")));
     QVERIFY(rows.contains(QStringLiteral("Outages=0 (0.0 s down)")));
-    QVERIFY(rows.contains(QStringLiteral("Block size=61 (auto)")));
+    QVERIFY(rows.contains(QStringLiteral("Read plan=driver, block size 61 (auto)")));
+    // Exception replies are counted apart from the give-ups, not as one of them.
+    const int exceptions = rows.indexOf(QStringLiteral("Exceptions=4"));
+    QVERIFY(exceptions > rows.indexOf(QStringLiteral("  meaning of 71 (71)=2")));
+    QCOMPARE(rows.value(exceptions + 1), QStringLiteral("  exception 2, illegal data address=4"));
+    QVERIFY(rows.contains(
+        QStringLiteral("Station 3=7 requests, 5 answered, 1 retries, 1 given up; 4 x exception 2, "
+                       "illegal data address")));
   }
 
   // The time the line is down counts as lost at the rate the line ran while up.
@@ -392,10 +406,13 @@ class PanelModelsTest : public QObject {
     trend.Select({0, 2, 7}, table);
     QCOMPARE(trend.Series().size(), size_t{2});
 
+    // Three readings, each taken at its read time by the refresh after it.
     const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
-    port.SetValue(0, Good(QStringLiteral("1"), 1));
-    table.Refresh(t0);
-    for (int i = 0; i < 3; ++i) trend.Sample(t0.addMSecs(100 * i), table);
+    for (int i = 0; i < 3; ++i) {
+      port.SetValue(0, Good(QStringLiteral("1"), 1, t0.addMSecs(100 * i)));
+      table.Refresh(t0.addMSecs(100 * i + 50));
+      trend.Sample(t0.addMSecs(100 * i + 50), table);
+    }
     QCOMPARE(trend.Series()[0].points.size(), 2);  // capacity 2 keeps the newest
     QCOMPARE(trend.Series()[0].points[0].x(), 1100.0);
     QVERIFY(trend.Series()[1].points.isEmpty());  // no value yet: nothing plotted
@@ -410,8 +427,9 @@ class PanelModelsTest : public QObject {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("time,tag,value\n1970-01-01T00:00:01.100Z,Tank1Level,1\n"
-                            "1970-01-01T00:00:01.200Z,Tank1Level,1\n"));
+             QStringLiteral("time,tag,value,unit,quality\n"
+                            "1970-01-01T00:00:01.100Z,Tank1Level,1,m,good\n"
+                            "1970-01-01T00:00:01.200Z,Tank1Level,1,m,good\n"));
     QVERIFY(!trend.ExportCsv(dir.filePath(QStringLiteral("no/such/dir.csv")), &error));
     QVERIFY(error.contains(QStringLiteral("no/such/dir.csv")));
   }
@@ -537,6 +555,10 @@ class PanelModelsTest : public QObject {
     QTest::newRow("bad baud") << QStringList{"-b", "7"} << "--baud (-b): '7'";
     QTest::newRow("bad station") << QStringList{"--station", "0"} << "--station (-a)";
     QTest::newRow("version") << QStringList{"--version"} << "";
+    QTest::newRow("tab and plot") << QStringList{"--device", "sim",    "--tab",
+                                                 "trend",    "--plot", "A,B"}
+                                  << "";
+    QTest::newRow("plot without device") << QStringList{"--plot", "A"} << "--device";
   }
 
   // The line options given set the connection the panel opens, over the remembered one.
@@ -721,6 +743,7 @@ class PanelModelsTest : public QObject {
     PortStats stats;
     stats.exchanges = 10;
     stats.givenUpByCode[41] = 2;
+    stats.stations[1].requests = 10;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{10});
@@ -729,17 +752,21 @@ class PanelModelsTest : public QObject {
     QVERIFY(session.Statistics()->Stats().givenUpByCode.empty());
     stats.exchanges = 15;
     stats.givenUpByCode[41] = 3;
+    stats.stations[1].requests = 15;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{5});
+    QCOMPARE(session.Statistics()->Stats().stations.at(1).requests, 5L);
     QCOMPARE(session.Statistics()->Stats().givenUpByCode.at(41), quint64{1});
     // A restart for a new tag carries the counts on.
     QVERIFY(session.AddTag(HandTag(QStringLiteral("D5")), &error));
     stats.exchanges = 4;
     stats.givenUpByCode.clear();
+    stats.stations[1].requests = 4;
     port->SetStats(stats);
     session.Refresh();
     QCOMPARE(session.Statistics()->Stats().exchanges, quint64{9});
+    QCOMPARE(session.Statistics()->Stats().stations.at(1).requests, 9L);
 
     // Not while a write waits for its result: the restart would end it unseen.
     TagValue writing = Good(QStringLiteral("1"), 1);
@@ -761,8 +788,7 @@ class PanelModelsTest : public QObject {
       }
       opened.push_back(hand.size());
       std::vector<TagInfo> tags = PlantTags();
-      for (const TagSpec& t : hand)
-        tags.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
+      for (const TagSpec& t : hand) tags.push_back(Info(t.name, t.address, t.unit));
       return std::unique_ptr<SessionPort>(std::make_unique<FakeSessionPort>(tags));
     };
     PanelSession session(factory);

@@ -104,7 +104,7 @@ class PanelSimTest : public QObject {
     QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
     QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("-5 mm"));
     QCOMPARE(Cell(table, "Setpoint", TagTableModel::kValue), QStringLiteral("21.5 degC"));
-    QCOMPARE(Cell(table, "Pump2Run", TagTableModel::kValue), QStringLiteral("0"));
+    QCOMPARE(Cell(table, "Pump2Run", TagTableModel::kValue), QStringLiteral("OFF"));
     QCOMPARE(Cell(table, "Mode", TagTableModel::kValue), QStringLiteral("0x00FF"));
     QCOMPARE(Cell(table, "Setpoint", TagTableModel::kAddress), QStringLiteral("1/D200@f32"));
     QVERIFY(!Cell(table, "Setpoint", TagTableModel::kLastGood).isEmpty());
@@ -139,7 +139,7 @@ class PanelSimTest : public QObject {
     QTest::newRow("f32")
         << "Setpoint"
         << "3.75"
-        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.402823e+38 to 3.402823e+38 degC";
+        << "Now: 0 degC\nNew: 3.75 degC\nRange: -3.4028235e+38 to 3.4028235e+38 degC";
     QTest::newRow("scaled with offset") << "Heater"
                                         << "25.5"
                                         << "Now: 12.4 %\nNew: 25.5 %\nRange: -50 to 6503.5 %";
@@ -170,7 +170,7 @@ class PanelSimTest : public QObject {
     if (tag == QLatin1String("Setpoint")) QCOMPARE(FloatAt(*sim_, 200), 3.75f);
     if (tag == QLatin1String("Heater")) QCOMPARE(sim_->Word(kAreaD, 120), 755);
     if (tag == QLatin1String("Pump2Run")) QVERIFY(sim_->Bit(kAreaY, 2));
-    const QString shown = tag == QLatin1String("Pump2Run") ? QStringLiteral("1") : typed;
+    const QString shown = tag == QLatin1String("Pump2Run") ? QStringLiteral("ON") : typed;
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, tag, TagTableModel::kValue).section(' ', 0, 0), shown,
                               kSettleMs);
     QCOMPARE(Cell(table, tag, TagTableModel::kQuality), QStringLiteral("good"));

@@ -45,8 +45,7 @@ class PanelWindowTest : public QObject {
     session_ = std::make_unique<PanelSession>(
         [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
           std::vector<TagInfo> infos;
-          for (const TagSpec& t : tags)
-            infos.push_back(TagInfo{t.name, t.address, t.unit, {}, false, false, {}});
+          for (const TagSpec& t : tags) infos.push_back(InfoOf(t));
           auto port = std::make_unique<FakeSessionPort>(tags.empty() ? PlantTags() : infos);
           port_ = port.get();
           return std::unique_ptr<SessionPort>(std::move(port));
@@ -140,13 +139,11 @@ class PanelWindowTest : public QObject {
   // Delete in the table (also in its context menu) removes the selected tag; the traffic stays.
   void DeleteRemovesTheSelectedTag() {
     QVERIFY(window_->Connect(WithTags({"A", "B", "C"}), &error_));
-    port_->AddTraffic(TrafficEvent{TrafficKind::kLine,
-                                   QDateTime::currentDateTimeUtc(),
-                                   {},
-                                   {},
-                                   -1,
-                                   QStringLiteral("seen"),
-                                   false});
+    TrafficEvent seen;
+    seen.kind = TrafficKind::kLine;
+    seen.time = QDateTime::currentDateTimeUtc();
+    seen.text = QStringLiteral("seen");
+    port_->AddTraffic(seen);
     QTRY_COMPARE(session_->Traffic()->rowCount(), 1);
     QTableView* view = window_->TagView();
     QVERIFY(Named(view->actions(), QStringLiteral("Remove tag")) != nullptr);

@@ -30,6 +30,9 @@ bool HostTag(const TagSpec& spec, rk27host::Tag* tag, QString* error) {
   tag->writable = spec.writable;
   tag->description = spec.description.toStdString();
   tag->alarm = spec.alarm;
+  tag->group = spec.group.toStdString();
+  tag->texts.clear();
+  for (const QString& text : spec.texts) tag->texts.push_back(text.toStdString());
   return true;
 }
 
@@ -49,6 +52,9 @@ bool SessionSettingsOf(const ConnectionSettings& c, const std::vector<TagSpec>& 
   s->driver.defaultStation = c.defaultStation;
   s->driver.retryLimit = c.retries;
   s->period = std::chrono::milliseconds(c.periodMs);
+  // The panel comes up before its PLC does; whether a line that is not there may replace a
+  // working session is the panel's choice.
+  s->startLineDown = true;
   for (const TagSpec& spec : tags) {
     rk27host::Tag tag;
     if (!HostTag(spec, &tag, error)) return false;

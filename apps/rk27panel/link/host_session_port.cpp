@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "host/mbap_transport.h"
 #include "host/result_meaning.h"
 #include "rk27panel/link/tag_text.h"
 #include "rk27panel/model/panel_text.h"
@@ -14,10 +15,21 @@ double Milliseconds(rk27host::Micros micros) {
   return std::chrono::duration<double, std::milli>(micros).count();
 }
 
+// Texts outside the panel's QObject classes, in their one context.
+QString SimulatedPlcText() {
+  return Tr("simulated PLC");
+}
+
+QString LateBytesText() {
+  return Tr("late bytes discarded");
+}
+
 }  // namespace
 
 HostSessionPort::HostSessionPort(rk27host::SessionSettings settings)
-    : settings_(settings), session_(std::move(settings)) {
+    : settings_(settings),
+      session_(std::move(settings)),
+      mbap_(QString::fromStdString(settings_.device).startsWith(rk27host::kMbapScheme)) {
   session_.SetObserver(this);
 }
 
@@ -37,10 +49,20 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
   for (const rk27host::Tag& tag : session_.Tags()) {
     const int station =
         tag.address.station >= 0 ? tag.address.station : settings_.driver.defaultStation;
-    tags.push_back(TagInfo{
-        FromStd(tag.name),
-        QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address))),
-        FromStd(tag.unit), FromStd(tag.description), tag.writable, IsBitTag(tag), tag.alarm});
+    TagInfo info;
+    info.name = FromStd(tag.name);
+    info.address =
+        QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address)));
+    info.unit = FromStd(tag.unit);
+    info.description = FromStd(tag.description);
+    info.writable = tag.writable;
+    info.bit = IsBitTag(tag);
+    info.alarm = tag.alarm;
+    info.group = FromStd(tag.group);
+    info.texts = BitTexts(tag);
+    info.integerBits = IntegerBits(tag);
+    info.integerSigned = IntegerSigned(tag);
+    tags.push_back(std::move(info));
   }
   return tags;
 }
@@ -55,6 +77,7 @@ TagValue HostSessionPort::Value(int tag) const {
   value.cause = FromStd(reading.cause);
   if (!reading.raw.empty()) {
     value.text = ValuesText(t, reading.raw);
+    value.values = reading.engineering;
     value.number = reading.engineering.empty() ? 0 : reading.engineering.front();
   }
   if (reading.lastGood != rk27host::WallClock::time_point()) {
@@ -117,8 +140,11 @@ PortStats HostSessionPort::Stats() const {
     stats.exceptions[FromStd(entry.first)] = static_cast<quint64>(entry.second);
   }
   stats.reconnects = s.reconnects;
-  stats.blockSize = s.blockSize;
-  stats.autoBlockSize = settings_.autoBlockSize;
+  stats.plan = FromStd(s.plan);
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stats.stations = stations_.Tallies();
+  }
   stats.passes = static_cast<quint64>(s.loop.passes);
   stats.passLastMs = Milliseconds(s.loop.lastPass);
   stats.passMeanMs = Milliseconds(s.loop.MeanPass());
@@ -141,7 +167,7 @@ QString HostSessionPort::Meaning(int code) const {
 
 QString HostSessionPort::Description() const {
   const QString device = FromStd(settings_.device);
-  if (device == QLatin1String(rk27simlink::kSimDevice)) return Tr("simulated PLC");
+  if (device == QLatin1String(rk27simlink::kSimDevice)) return SimulatedPlcText();
   if (device.contains(QStringLiteral("://"))) return device;
   return device + ' ' + FromStd(rk27host::FramingText(settings_.line));
 }
@@ -153,46 +179,63 @@ void HostSessionPort::Queue(TrafficEvent event) {
   traffic_.push_back(std::move(event));
 }
 
-QString HostSessionPort::RequestName(const VarInfo& request) const {
-  return QStringLiteral("%1/%2")
-      .arg(request.station)
-      .arg(FromStd(rk27host::RequestText(request, settings_.driver.relayMode)));
+TrafficEvent HostSessionPort::RequestEvent(TrafficKind kind, const VarInfo& request) const {
+  TrafficEvent e;
+  e.kind = kind;
+  e.request = QStringLiteral("%1/%2")
+                  .arg(request.station)
+                  .arg(FromStd(rk27host::RequestText(request, settings_.driver.relayMode)));
+  e.station = request.station;
+  e.work = rk27host::WorkOf(request);
+  return e;
+}
+
+QByteArray HostSessionPort::OnWire(const QByteArray& rtu) const {
+  return mbap_ && !rtu.isEmpty() ? rk27host::MbapWireForm(transaction_, rtu) : rtu;
 }
 
 void HostSessionPort::Discarded(const QByteArray& bytes) {
   TrafficEvent e;
   e.kind = TrafficKind::kLine;
   e.bytes = bytes;
-  e.text = Tr("late bytes discarded");
+  e.text = LateBytesText();
   Queue(std::move(e));
 }
 
 void HostSessionPort::FrameSent(const VarInfo& request, const QByteArray& frame) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kFrameOut;
-  e.request = RequestName(request);
-  e.bytes = frame;
+  // Every frame the loop reports sent goes to the line next, with the next transaction.
+  if (mbap_) transaction_ = rk27host::NextMbapTransaction(transaction_);
+  TrafficEvent e = RequestEvent(TrafficKind::kFrameOut, request);
+  e.bytes = OnWire(frame);
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Sent(request.station);
+  }
   Queue(std::move(e));
 }
 
 void HostSessionPort::ReplyReceived(const VarInfo& request, const QByteArray& reply, int,
                                     const std::string& exception) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kReplyIn;
-  e.request = RequestName(request);
-  e.bytes = reply;
+  TrafficEvent e = RequestEvent(TrafficKind::kReplyIn, request);
+  e.bytes = OnWire(reply);
   e.text = FromStd(exception);
   e.failure = !exception.empty();
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Replied(reply, exception);
+  }
   Queue(std::move(e));
 }
 
 void HostSessionPort::Finished(const VarInfo& request, int code, rk27host::WorkKind) {
-  TrafficEvent e;
-  e.kind = TrafficKind::kResult;
-  e.request = RequestName(request);
+  TrafficEvent e = RequestEvent(TrafficKind::kResult, request);
   e.code = code;
   e.text = Meaning(code);
   e.failure = !rk27host::IsAccepted(code);
+  {
+    std::lock_guard<std::mutex> lock(trafficMutex_);
+    stations_.Finished(code);
+  }
   Queue(std::move(e));
 }
 

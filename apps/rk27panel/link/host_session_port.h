@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "host/session.h"
+#include "host/station_tally.h"
 #include "rk27panel/model/session_port.h"
 
 namespace rk27panel {
@@ -45,12 +46,22 @@ class HostSessionPort : public SessionPort, private rk27host::ExchangeObserver {
   void LineEvent(const std::string& text) override;
 
   void Queue(TrafficEvent event);
-  QString RequestName(const VarInfo& request) const;
+  // An event of `request`, named in the PLC's numbering.
+  TrafficEvent RequestEvent(TrafficKind kind, const VarInfo& request) const;
+  // The bytes of a frame or reply as the wire carried them: a Modbus TCP gateway's frames have a
+  // header in front of the station and PDU, and no CRC.
+  QByteArray OnWire(const QByteArray& rtu) const;
 
   const rk27host::SessionSettings settings_;
   rk27host::Session session_;
-  std::mutex trafficMutex_;
+  // Guards the traffic and the stations' tallies, both filled on the exchange thread.
+  mutable std::mutex trafficMutex_;
   std::deque<TrafficEvent> traffic_;
+  rk27host::StationTallies stations_;
+  // The Modbus TCP transaction of the frame sent last (on the exchange thread), which the
+  // gateway's line numbers as it sends them.
+  const bool mbap_;
+  uint16_t transaction_ = 0;
 };
 
 }  // namespace rk27panel

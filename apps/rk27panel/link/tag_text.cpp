@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/value_codec.h"
+#include "rk27panel/model/display_format.h"
 #include "rk27panel/model/panel_text.h"
 
 namespace rk27panel {
@@ -57,19 +58,41 @@ bool IsBitTag(const rk27host::Tag& tag) {
   return tag.address.type == rk27host::ValueType::kBit && Unscaled(tag);
 }
 
+int IntegerBits(const rk27host::Tag& tag) {
+  const rk27host::ValueType type = tag.address.type;
+  if (!Unscaled(tag) || type == rk27host::ValueType::kBit || type == rk27host::ValueType::kF32) {
+    return 0;
+  }
+  const rk27host::ValueRange range = rk27host::RangeOf(tag.address.areaType, type);
+  return static_cast<int>(std::lround(std::log2(range.high - range.low + 1)));
+}
+
+bool IntegerSigned(const rk27host::Tag& tag) {
+  return IntegerBits(tag) > 0 && rk27host::RangeOf(tag.address.areaType, tag.address.type).low < 0;
+}
+
 QString ValuesText(const rk27host::Tag& tag, const std::vector<double>& raw) {
   QStringList parts;
   for (double value : raw) parts << EngineeringText(tag, tag.Engineering(value));
   return parts.join(QStringLiteral(", "));
 }
 
+QStringList BitTexts(const rk27host::Tag& tag) {
+  QStringList texts;
+  for (const std::string& text : tag.texts) texts << FromStd(text);
+  return texts;
+}
+
 QString WrittenText(const rk27host::Tag& tag, double engineering) {
-  if (IsBitTag(tag)) return BitText(engineering != 0);
+  if (IsBitTag(tag)) return BitName(BitTexts(tag), engineering != 0);
   return EngineeringText(tag, engineering);
 }
 
 QString EngineeringRange(const rk27host::Tag& tag) {
-  if (IsBitTag(tag)) return Tr("%1 or %2").arg(BitText(false), BitText(true));
+  if (IsBitTag(tag)) {
+    const QStringList texts = BitTexts(tag);
+    return Tr("%1 or %2").arg(BitName(texts, false), BitName(texts, true));
+  }
   const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
   QString low = EngineeringText(tag, tag.Engineering(raw.low));
   QString high = EngineeringText(tag, tag.Engineering(raw.high));

@@ -97,16 +97,28 @@ struct Parser {
       QStringLiteral("after"),
       Tr("Seconds before the screenshot (default %1).").arg(PanelOptions::kDefaultAfterSeconds),
       Tr("SECONDS")};
+  QCommandLineOption tab{QStringLiteral("tab"),
+                         Tr("Show the tab NAME below the tags: traffic, statistics, trend or "
+                            "alarms."),
+                         Tr("NAME")};
+  QCommandLineOption plot{QStringLiteral("plot"),
+                          Tr("Plot the tags named in the trend from the start (comma-separated)."),
+                          Tr("TAGS")};
   QCommandLineOption help = parser.addHelpOption();
   QCommandLineOption version{{QStringLiteral("V"), QStringLiteral("version")},
                              Tr("Show the version of rk27panel.")};
   std::vector<std::pair<QString, QCommandLineOption>> line;
 
+  // The panel's own options, before the line options.
+  QList<QCommandLineOption> Own() const {
+    return {tags, device, screenshot, after, tab, plot, version};
+  }
+
   Parser() {
     parser.setApplicationDescription(
         Tr("Operator panel for the RK27 series PLCs. Without --device it opens the last "
            "connection's dialog; the line options set the connection it opens."));
-    parser.addOptions({tags, device, screenshot, after, version});
+    parser.addOptions(Own());
     for (const LineRow& row : PanelLineRows()) {
       QStringList names{FromStd(row.longName)};
       if (row.shortName != 0) names.prepend(QString(QChar(row.shortName)));
@@ -143,6 +155,8 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   options->tagsFile = p.parser.value(p.tags);
   options->device = p.parser.value(p.device);
   options->screenshot = p.parser.value(p.screenshot);
+  options->tab = p.parser.value(p.tab);
+  options->plot = p.parser.value(p.plot).split(',', Qt::SkipEmptyParts);
   if (p.parser.isSet(p.after)) {
     bool ok = false;
     options->afterSeconds = p.parser.value(p.after).toDouble(&ok);
@@ -155,6 +169,10 @@ bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QStr
   }
   if (!options->screenshot.isEmpty() && options->device.isEmpty()) {
     *error = Tr("--screenshot needs --device");
+    return false;
+  }
+  if (!options->plot.isEmpty() && options->device.isEmpty()) {
+    *error = Tr("--plot needs --device");
     return false;
   }
   return true;
@@ -170,6 +188,26 @@ bool ApplyLineOptions(const PanelOptions& options, ConnectionSettings* settings,
 QString PanelHelpText() {
   Parser p;
   return p.parser.helpText();
+}
+
+std::vector<rk27host::OptionHelp> PanelOptionHelp() {
+  const auto help = [](const QCommandLineOption& option) {
+    rk27host::OptionHelp row;
+    for (const QString& name : option.names()) {
+      (name.size() == 1 ? row.shortNames : row.longName) += name.toStdString();
+    }
+    row.valueName = option.valueName().toStdString();
+    row.help = option.description().toStdString();
+    return row;
+  };
+  Parser p;
+  std::vector<rk27host::OptionHelp> rows;
+  for (const QCommandLineOption& option : p.Own()) rows.push_back(help(option));
+  for (const auto& named : p.line) rows.push_back(help(named.second));
+  rows.push_back(help(p.help));
+  // Qt's parser adds it beside --help, with no option of its own to read it from.
+  rows.push_back({"help-all", "", "", "show the help with Qt's own options too"});
+  return rows;
 }
 
 }  // namespace rk27panel

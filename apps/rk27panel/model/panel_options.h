@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/option_help.h"
 #include "rk27panel/model/connection_settings.h"
 
 namespace rk27panel {
@@ -19,6 +20,8 @@ struct PanelOptions {
   QString device;  // "sim", a serial device, "tcp://HOST:PORT", "mbap://HOST:PORT"
   QString screenshot;
   double afterSeconds = kDefaultAfterSeconds;
+  QString tab;       // the tab shown below the tags, by its name in English: "trend"
+  QStringList plot;  // the tags plotted from the start
   bool help = false;
   bool version = false;
   // The line and driver options given, by long name with their values, in the order given.
@@ -29,6 +32,8 @@ struct PanelOptions {
 bool ParsePanelOptions(const QStringList& arguments, PanelOptions* options, QString* error);
 
 QString PanelHelpText();
+// The options PanelHelpText shows, for the man page.
+std::vector<rk27host::OptionHelp> PanelOptionHelp();
 // "rk27panel 1.0.0", with its newline.
 QString PanelVersionText();
 

@@ -39,6 +39,10 @@ PortStats Since(PortStats now, const PortStats& base) {
   SubtractCounts(&now.exceptions, base.exceptions);
   now.reconnects = Less(now.reconnects, base.reconnects);
   now.passes = Less(now.passes, base.passes);
+  for (auto& entry : now.stations) {
+    const auto it = base.stations.find(entry.first);
+    if (it != base.stations.end()) entry.second = entry.second.Since(it->second);
+  }
   return now;
 }
 
@@ -82,11 +86,18 @@ bool PanelSession::Open(const ConnectionSettings& settings, QString* error) {
   carried_ = PortStats();
   baseline_ = PortStats();
   if (Start(settings, tags, error)) {
-    // Another line: its statistics and outages start afresh.
-    line_.Reset();
-    settings_ = settings;
-    tagList_ = std::move(tags);
-    return true;
+    // A line that is not there is waited for only when no working session would give way to it,
+    // so that a slip in the connection never replaces a session that works.
+    const QString down = port_->Stats().lineError;
+    if (!wasOpen || down.isEmpty()) {
+      // Another line: its statistics and outages start afresh.
+      line_.Reset();
+      settings_ = settings;
+      tagList_ = std::move(tags);
+      return true;
+    }
+    *error = down;
+    Stop();
   }
   carried_ = previousCarried;
   baseline_ = previousBaseline;
@@ -191,6 +202,7 @@ PortStats PanelSession::Combined() const {
   stats.reconnects += carried_.reconnects;
   stats.passes += carried_.passes;
   stats.passWorstMs = std::max(stats.passWorstMs, carried_.passWorstMs);
+  for (const auto& entry : carried_.stations) stats.stations[entry.first].Add(entry.second);
   return stats;
 }
 

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
+#include "host/request_tracker.h"
 #include "host/session.h"
+#include "host/station_tally.h"
 
 namespace rk27panel {
 
@@ -20,11 +23,12 @@ using rk27host::WriteState;
 // One tag's latest value as the register mirror holds it.
 struct TagValue {
   Quality quality = Quality::kNoValue;
-  QString text;       // typed and scaled, without the unit; empty when there is no value
-  double number = 0;  // the same value for plotting; the first one of a multi-value tag
-  int code = 0;       // result code of the last failed read
-  QString exception;  // the Modbus exception that read named, if any
-  QString cause;      // why the quality is not good, as the session says
+  QString text;                // typed and scaled, without the unit; empty when there is no value
+  std::vector<double> values;  // the same in engineering units, one per value of the tag
+  double number = 0;           // the first of them, for plotting and alarms
+  int code = 0;                // result code of the last failed read
+  QString exception;           // the Modbus exception that read named, if any
+  QString cause;               // why the quality is not good, as the session says
   QDateTime lastGood;
   // While a write is pending: the value being written (text above stays the PLC's last value).
   QString writing;
@@ -51,6 +55,12 @@ struct TagInfo {
   bool writable = false;
   bool bit = false;  // a single bit, written and confirmed as ON or OFF
   rk27host::TagAlarm alarm;
+  QString group;      // empty: none
+  QStringList texts;  // a single bit's own texts for 0 and 1, or empty: OFF and ON
+  // Bits of the raw integer an unscaled integer tag holds (16 or 32), which may be shown in hex
+  // or binary, and whether it is signed (its upper half negative); 0 for any other tag.
+  int integerBits = 0;
+  bool integerSigned = false;
 };
 
 // A write checked against the tag's type and scale, for the operator to confirm before it is
@@ -71,6 +81,8 @@ struct TagSpec {
   bool writable = false;
   QString description;
   rk27host::TagAlarm alarm;
+  QString group;
+  QStringList texts;
 };
 
 struct PortStats {
@@ -84,9 +96,9 @@ struct PortStats {
   double passLastMs = 0;
   double passMeanMs = 0;
   double passWorstMs = 0;
-  QString lineError;           // why the line is down, empty while it works
-  int blockSize = 0;           // the reads are planned at, once connected
-  bool autoBlockSize = false;  // chosen by the session
+  QString lineError;  // why the line is down, empty while it works
+  QString plan;       // the read plan polled, once connected: "least-time", "driver, block size 32"
+  std::map<int, rk27host::StationTally> stations;
 };
 
 enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };
@@ -95,8 +107,10 @@ enum class TrafficKind { kFrameOut, kReplyIn, kResult, kLine };
 struct TrafficEvent {
   TrafficKind kind = TrafficKind::kFrameOut;
   QDateTime time;
-  QString request;  // in the PLC's numbering: "1/D100:4"
-  QByteArray bytes;
+  QString request;                                         // in the PLC's numbering: "1/D100:4"
+  int station = -1;                                        // of the request; -1 for a line event
+  rk27host::WorkKind work = rk27host::WorkKind::kUnknown;  // what the request serves
+  QByteArray bytes;                                        // as they went over the wire
   int code = -1;         // result code, -1 when the event has none
   QString text;          // the code's meaning, the Modbus exception's name or the line event
   bool failure = false;  // a failed exchange or a line event

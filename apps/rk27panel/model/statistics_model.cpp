@@ -1,5 +1,7 @@
 #include "rk27panel/model/statistics_model.h"
 
+#include "rk27panel/model/panel_text.h"
+
 namespace rk27panel {
 namespace {
 
@@ -10,6 +12,13 @@ QString Milliseconds(double ms) {
   return QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
 }
 
+template <typename Key>
+quint64 Total(const std::map<Key, quint64>& counts) {
+  quint64 total = 0;
+  for (const auto& entry : counts) total += entry.second;
+  return total;
+}
+
 double Share(double part, double whole) {
   return whole > 0 ? part / whole : 0;
 }
@@ -17,9 +26,23 @@ double Share(double part, double whole) {
 }  // namespace
 
 quint64 GivenUp(const PortStats& stats) {
-  quint64 total = 0;
-  for (const auto& entry : stats.givenUpByCode) total += entry.second;
-  return total;
+  return Total(stats.givenUpByCode);
+}
+
+QString StationText(const rk27host::StationTally& tally) {
+  QString text = Tr("%1 requests, %2 answered, %3 retries, %4 given up")
+                     .arg(tally.requests)
+                     .arg(tally.answered)
+                     .arg(tally.retries)
+                     .arg(tally.givenUp);
+  if (tally.timed > 0) {
+    text += Tr("; response %1 mean, %2 max")
+                .arg(Milliseconds(tally.MeanMs()), Milliseconds(tally.WorstMs()));
+  }
+  for (const auto& entry : tally.exceptions) {
+    text += QStringLiteral("; %1 x %2").arg(entry.second).arg(FromStd(entry.first));
+  }
+  return text;
 }
 
 double Loss(const PortStats& stats, const LineWatch& line) {
@@ -68,6 +91,8 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows(const LineWatch& 
     const QString meaning = port_ != nullptr ? port_->Meaning(entry.first) : QString();
     rows.emplace_back(tr("  %1 (%2)").arg(meaning).arg(entry.first), QString::number(entry.second));
   }
+  // Exception replies are answers, retried or not: a count of their own, not part of the give-ups.
+  rows.emplace_back(tr("Exceptions"), QString::number(Total(stats_.exceptions)));
   for (const auto& entry : stats_.exceptions) {
     rows.emplace_back(QStringLiteral("  ") + entry.first, QString::number(entry.second));
   }
@@ -83,11 +108,11 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows(const LineWatch& 
   rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
   rows.emplace_back(tr("Loss"),
                     QStringLiteral("%1 %").arg(kPercent * Loss(stats_, line), 0, 'f', 1));
-  if (stats_.blockSize > 0) {
-    rows.emplace_back(tr("Block size"), stats_.autoBlockSize ? tr("%1 (auto)").arg(stats_.blockSize)
-                                                             : QString::number(stats_.blockSize));
-  }
+  if (!stats_.plan.isEmpty()) rows.emplace_back(tr("Read plan"), stats_.plan);
   if (!stats_.lineError.isEmpty()) rows.emplace_back(tr("Line"), stats_.lineError);
+  for (const auto& entry : stats_.stations) {
+    rows.emplace_back(tr("Station %1").arg(entry.first), StationText(entry.second));
+  }
   return rows;
 }
 

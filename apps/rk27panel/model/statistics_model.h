@@ -1,5 +1,5 @@
 // The line's statistics as rows of name and value: exchanges, retries, give-ups by result code,
-// reconnects, outages, pass time and loss.
+// exceptions by name, reconnects, outages, pass time, loss, the read plan and one row per station.
 #ifndef RK27PANEL_MODEL_STATISTICS_MODEL_H
 #define RK27PANEL_MODEL_STATISTICS_MODEL_H
 
@@ -17,6 +17,8 @@ namespace rk27panel {
 // down counted as lost at the rate it ran while up (1 - accepted / exchanges x time up / time).
 double Loss(const PortStats& stats, const LineWatch& line);
 quint64 GivenUp(const PortStats& stats);
+// "120 requests, 118 answered, 1 retries, 1 given up; response 12.3 ms mean, 20.1 ms max".
+QString StationText(const rk27host::StationTally& tally);
 
 class StatisticsModel : public QAbstractTableModel {
   Q_OBJECT

@@ -22,6 +22,8 @@ TagSpec SpecOf(const rk27host::Tag& tag) {
   spec.writable = tag.writable;
   spec.description = FromStd(tag.description);
   spec.alarm = tag.alarm;
+  spec.group = FromStd(tag.group);
+  for (const std::string& text : tag.texts) spec.texts << FromStd(text);
   return spec;
 }
 
@@ -59,6 +61,9 @@ QByteArray TagFileJson(const std::vector<TagSpec>& tags) {
     if (tag.writable) o.insert(QStringLiteral("writable"), true);
     if (!tag.description.isEmpty()) o.insert(QStringLiteral("description"), tag.description);
     if (tag.alarm.Any()) o.insert(QStringLiteral("alarm"), AlarmJson(tag.alarm));
+    if (!tag.group.isEmpty()) o.insert(QStringLiteral("group"), tag.group);
+    if (!tag.texts.isEmpty())
+      o.insert(QStringLiteral("texts"), QJsonArray::fromStringList(tag.texts));
     list.append(o);
   }
   return QJsonDocument(QJsonObject{{QStringLiteral("tags"), list}}).toJson();

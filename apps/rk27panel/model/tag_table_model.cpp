@@ -8,8 +8,13 @@
 namespace rk27panel {
 namespace {
 
-const char* const kHeaders[TagTableModel::kColumnCount] = {"Name",    "Address",        "Value",
-                                                           "Quality", "Last good read", "Write"};
+const char* const kHeaders[TagTableModel::kColumnCount] = {
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Name"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Address"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Value"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Quality"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Last good read"),
+    QT_TRANSLATE_NOOP("rk27panel::TagTableModel", "Write")};
 
 constexpr qint64 kMillisecondsPerSecond = 1000;
 constexpr qint64 kSecondsPerMinute = 60;
@@ -21,6 +26,13 @@ QString AgeText(const QDateTime& since, const QDateTime& now) {
   if (seconds < kSecondsPerMinute) return Tr("%1 s").arg(seconds);
   if (seconds < kSecondsPerHour) return Tr("%1 min").arg(seconds / kSecondsPerMinute);
   return Tr("%1 h").arg(seconds / kSecondsPerHour);
+}
+
+// The host's name of a doubt, in the panel's language.
+QString DoubtName(Quality quality) {
+  if (quality == Quality::kStale) return Tr("stale");
+  if (quality == Quality::kUncertain) return Tr("uncertain");
+  return FromStd(rk27host::QualityName(quality));
 }
 
 CellState QualityState(const TagValue& value) {
@@ -44,7 +56,7 @@ bool WriteFailed(const WriteStatus& write, const QString& refusal) {
 }
 
 bool SameValue(const TagValue& a, const TagValue& b) {
-  return a.quality == b.quality && a.text == b.text && a.code == b.code &&
+  return a.quality == b.quality && a.text == b.text && a.values == b.values && a.code == b.code &&
          a.exception == b.exception && a.cause == b.cause && a.lastGood == b.lastGood &&
          a.writing == b.writing;
 }
@@ -111,13 +123,11 @@ bool TagTableModel::ProposeWrite(int row, const QString& typed, WriteProposal* p
   }
   WriteCheck check;
   QString reason;
-  if (!port_->CheckWrite(row, LocaleNumberAsTyped(typed, QLocale()), &check, &reason)) {
+  if (!port_->CheckWrite(row, TypedValue(r.info, FormatOf(r), typed), &check, &reason)) {
     Refuse(row, reason);
     return false;
   }
-  QString current = r.value.text.isEmpty() ? tr("no value")
-                    : r.info.bit           ? BitText(r.value.number != 0)
-                                           : WithUnit(r, r.value.text);
+  QString current = r.value.text.isEmpty() ? tr("no value") : WithUnit(r, ValueText(r));
   if (!ShownGood(r.value)) current += QStringLiteral(" (%1)").arg(QualityText(r));
   *proposal = WriteProposal{
       row, r.info.name, current, WithUnit(r, check.value), WithUnit(r, check.range), check};
@@ -141,6 +151,32 @@ bool TagTableModel::Write(const WriteProposal& proposal) {
   row.write = port_->WriteOutcome(proposal.row);
   RowChanged(proposal.row);
   return true;
+}
+
+bool TagTableModel::SetFormat(int row, const DisplayFormat& format) {
+  if (row < 0 || row >= rowCount()) return false;
+  const Row& r = rows_[static_cast<size_t>(row)];
+  if (!Takes(r.info, format)) return false;
+  if (format == DisplayFormat{}) {
+    formats_.erase(r.info.name);
+  } else {
+    formats_[r.info.name] = format;
+  }
+  emit dataChanged(index(row, kValue), index(row, kValue));
+  return true;
+}
+
+DisplayFormat TagTableModel::FormatAt(int row) const {
+  return FormatOf(rows_[static_cast<size_t>(row)]);
+}
+
+DisplayFormat TagTableModel::FormatOf(const Row& row) const {
+  const auto it = formats_.find(row.info.name);
+  return it != formats_.end() ? it->second : DisplayFormat{};
+}
+
+QString TagTableModel::ValueText(const Row& row) const {
+  return FormattedValue(row.info, row.value, FormatOf(row));
 }
 
 void TagTableModel::Refuse(int row, const QString& reason) {
@@ -176,7 +212,7 @@ QString TagTableModel::QualityText(const Row& row) const {
     case Quality::kGivenUp:
       return tr("given up: %1").arg(FailureText(row.value.code, row.value.exception));
     default: {  // stale, and any other doubt: named as the host names it, with the value's age
-      const QString name = FromStd(rk27host::QualityName(row.value.quality));
+      const QString name = DoubtName(row.value.quality);
       return row.age.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, row.age);
     }
   }
@@ -221,7 +257,7 @@ QVariant TagTableModel::Display(const Row& row, int column) const {
       return row.info.address;
     case kValue:
       // Never read (given up before its first value included): no number to show.
-      return row.value.text.isEmpty() ? QStringLiteral("-") : WithUnit(row, row.value.text);
+      return row.value.text.isEmpty() ? QStringLiteral("-") : WithUnit(row, ValueText(row));
     case kQuality:
       return QualityText(row);
     case kLastGood:
@@ -259,7 +295,8 @@ QVariant TagTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return Display(row, index.column());
     case Qt::EditRole:
-      return index.column() == kValue ? QVariant(row.value.text) : QVariant();
+      // In the form it is shown in, which is the form it is read back in.
+      return index.column() == kValue ? QVariant(ValueText(row)) : QVariant();
     case kCellStateRole:
       return State(row, index.column());
     case Qt::TextAlignmentRole:

@@ -1,14 +1,17 @@
-// The tags table: name, address, value with unit, quality, time of the last good read and the
-// state of the last write. A value the host is not sure the PLC holds now is dimmed and its
-// quality says for how long; a write is proposed, confirmed by the operator, then queued.
+// The tags table: name, address, value with unit (in the format chosen for the tag), quality,
+// time of the last good read and the state of the last write. A value the host is not sure the PLC
+// holds now is dimmed and its quality says for how long; a write is proposed, confirmed by the
+// operator, then queued.
 #ifndef RK27PANEL_MODEL_TAG_TABLE_MODEL_H
 #define RK27PANEL_MODEL_TAG_TABLE_MODEL_H
 
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QLocale>
+#include <map>
 #include <vector>
 
+#include "rk27panel/model/display_format.h"
 #include "rk27panel/model/session_port.h"
 
 namespace rk27panel {
@@ -44,6 +47,11 @@ class TagTableModel : public QAbstractTableModel {
   const TagValue& ValueAt(int row) const { return rows_[static_cast<size_t>(row)].value; }
   const TagInfo& InfoAt(int row) const { return rows_[static_cast<size_t>(row)].info; }
 
+  // How the tag of `row` is shown and typed; kept by the tag's name while the tags change. False
+  // when the tag does not take the format.
+  bool SetFormat(int row, const DisplayFormat& format);
+  DisplayFormat FormatAt(int row) const;
+
   // Checks `typed` for the tag of `row` and describes the write; false when refused (the
   // Write column and WriteRefused say why). Queues nothing.
   bool ProposeWrite(int row, const QString& typed, WriteProposal* proposal);
@@ -77,11 +85,15 @@ class TagTableModel : public QAbstractTableModel {
   QString FailureText(int code, const QString& exception) const;
   QString WriteText(const Row& row) const;
   QString WithUnit(const Row& row, const QString& text) const;
+  DisplayFormat FormatOf(const Row& row) const;
+  // The value in the tag's format, without the unit.
+  QString ValueText(const Row& row) const;
   void Refuse(int row, const QString& reason);
   void RowChanged(int row);
 
   SessionPort* port_ = nullptr;
   std::vector<Row> rows_;
+  std::map<QString, DisplayFormat> formats_;  // by tag name; the tag's own notation when absent
 };
 
 }  // namespace rk27panel

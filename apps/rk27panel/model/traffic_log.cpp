@@ -10,7 +10,11 @@
 namespace rk27panel {
 namespace {
 
-const char* const kHeaders[TrafficLog::kColumnCount] = {"Time", "", "Request", "Bytes", "Result"};
+const char* const kHeaders[TrafficLog::kColumnCount] = {
+    QT_TRANSLATE_NOOP("rk27panel::TrafficLog", "Time"), "",
+    QT_TRANSLATE_NOOP("rk27panel::TrafficLog", "Request"),
+    QT_TRANSLATE_NOOP("rk27panel::TrafficLog", "Bytes"),
+    QT_TRANSLATE_NOOP("rk27panel::TrafficLog", "Result")};
 
 const char* DirectionText(TrafficKind kind) {
   switch (kind) {

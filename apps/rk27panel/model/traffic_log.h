@@ -25,6 +25,7 @@ class TrafficLog : public QAbstractTableModel {
   explicit TrafficLog(int capacity = kDefaultCapacity, QObject* parent = nullptr);
 
   void Append(std::vector<TrafficEvent> events);
+  const TrafficEvent& EventAt(int row) const { return events_[static_cast<size_t>(row)]; }
   void SetPaused(bool paused);
   bool Paused() const { return paused_; }
   void Clear();

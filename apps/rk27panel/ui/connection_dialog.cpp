@@ -19,7 +19,10 @@ struct ParityChoice {
   char parity;
   const char* name;
 };
-constexpr ParityChoice kParities[] = {{'N', "none"}, {'E', "even"}, {'O', "odd"}};
+constexpr ParityChoice kParities[] = {
+    {'N', QT_TRANSLATE_NOOP("rk27panel::ConnectionDialog", "none")},
+    {'E', QT_TRANSLATE_NOOP("rk27panel::ConnectionDialog", "even")},
+    {'O', QT_TRANSLATE_NOOP("rk27panel::ConnectionDialog", "odd")}};
 constexpr int kMsStep = 100;
 // The block size spin box's step below 1, shown as "auto".
 constexpr int kAutoBlockSizeValue = 0;

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -15,10 +17,12 @@
 #include <algorithm>
 
 #include "rk27panel/model/panel_options.h"
+#include "rk27panel/model/tag_groups.h"
 #include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
 #include "rk27panel/ui/line_banner.h"
+#include "rk27panel/ui/source_row.h"
 #include "rk27panel/ui/state_colours.h"
 #include "rk27panel/ui/tag_dialog.h"
 #include "rk27panel/ui/traffic_view.h"
@@ -36,6 +40,8 @@ const QString kStateKey = QStringLiteral("window/state");
 const QString kSplitKey = QStringLiteral("window/split");
 const QString kColumnsKey = QStringLiteral("window/tagColumns");
 const QString kPlottedKey = QStringLiteral("window/plotted");
+// Each tag's display format, under its name.
+const QString kFormatsGroup = QStringLiteral("formats/");
 constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 720;
 // Typical entries of the tag table's columns; the last column stretches.
@@ -61,8 +67,14 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   connect(traffic_, &TrafficView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::Message, this, &MainWindow::ShowMessage);
   connect(trend_, &TrendView::PlotSelected, this, &MainWindow::PlotSelected);
+  // The tag file names the plant whose trend is exported.
+  connect(session_, &PanelSession::Opened, trend_, [this] {
+    trend_->SetPlant(QFileInfo(session_->Settings().tagsFile).completeBaseName());
+  });
 
   tabs_ = new QTabWidget;
+  // The pages' names, which --tab takes, stay English in every language.
+  traffic_->setObjectName(QStringLiteral("traffic"));
   tabs_->addTab(traffic_, tr("Traffic"));
   auto* statisticsPage = new QWidget;
   auto* statisticsTools = new QToolBar;
@@ -71,9 +83,13 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   statisticsLayout->setContentsMargins(0, 0, 0, 0);
   statisticsLayout->addWidget(statisticsTools);
   statisticsLayout->addWidget(statistics);
+  statisticsPage->setObjectName(QStringLiteral("statistics"));
   tabs_->addTab(statisticsPage, tr("Statistics"));
+  trend_->setObjectName(QStringLiteral("trend"));
   tabs_->addTab(trend_, tr("Trend"));
-  tabs_->addTab(new AlarmView(session_->Alarms()), tr("Alarms"));
+  auto* alarms = new AlarmView(session_->Alarms());
+  alarms->setObjectName(QStringLiteral("alarms"));
+  tabs_->addTab(alarms, tr("Alarms"));
 
   split_ = new QSplitter(Qt::Vertical);
   auto* split = split_;
@@ -109,13 +125,17 @@ void MainWindow::RestoreLayout() {
   plotAgain_ = settings_->value(kPlottedKey).toStringList();
   connect(session_, &PanelSession::Opened, this, [this] {
     if (plotAgain_.isEmpty() || !session_->Trend()->Series().empty()) return;
-    std::vector<int> tags;
-    const TagTableModel& table = *session_->Tags();
-    for (int row = 0; row < table.rowCount(); ++row) {
-      if (plotAgain_.contains(table.InfoAt(row).name)) tags.push_back(row);
-    }
-    if (!tags.empty()) session_->Trend()->Select(tags, table);
+    session_->Trend()->SelectNamed(plotAgain_, *session_->Tags());
   });
+}
+
+bool MainWindow::ShowTab(const QString& name) {
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (tabs_->widget(i)->objectName() != name) continue;
+    tabs_->setCurrentIndex(i);
+    return true;
+  }
+  return false;
 }
 
 void MainWindow::SaveLayout() {
@@ -129,8 +149,20 @@ void MainWindow::SaveLayout() {
 }
 
 QWidget* MainWindow::BuildTagTable() {
+  groupFilter_ = new TagGroupFilter(session_->Tags(), this);
+  groups_ = new QTabBar;
+  groups_->setObjectName(QStringLiteral("tagGroups"));
+  groups_->setDocumentMode(true);
+  groups_->setExpanding(false);
+  connect(groups_, &QTabBar::currentChanged, this, [this](int tab) {
+    chosenGroup_ = tab < 0 ? QString() : groups_->tabData(tab).toString();
+    groupFilter_->SetGroup(chosenGroup_);
+  });
+  connect(session_, &PanelSession::Opened, this, &MainWindow::ShowGroups);
+  connect(session_, &PanelSession::Closed, this, &MainWindow::ShowGroups);
+  ShowGroups();
   tagView_ = new QTableView;
-  tagView_->setModel(new StateColours(session_->Tags(), this));
+  tagView_->setModel(new StateColours(groupFilter_, this));
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   auto* values = new ValueDelegate(tagView_);
@@ -144,7 +176,25 @@ QWidget* MainWindow::BuildTagTable() {
   CompactRows(tagView_);
   tagView_->horizontalHeader()->setStretchLastSection(true);
   SizeColumns(tagView_, kTagColumnSamples);
-  return tagView_;
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(groups_);
+  layout->addWidget(tagView_);
+  return page;
+}
+
+void MainWindow::ShowGroups() {
+  const QStringList groups = TagGroups(*session_->Tags());
+  const QSignalBlocker quiet(groups_);
+  while (groups_->count() > 0) groups_->removeTab(0);
+  groups_->setTabData(groups_->addTab(tr("All")), QString());
+  for (const QString& group : groups) groups_->setTabData(groups_->addTab(group), group);
+  const int again = groups.indexOf(chosenGroup_) + 1;  // "All" while the group has no tags
+  groups_->setCurrentIndex(again);
+  groupFilter_->SetGroup(groups_->tabData(again).toString());
+  groups_->setVisible(!groups.isEmpty());
 }
 
 void MainWindow::BuildActions() {
@@ -174,7 +224,11 @@ void MainWindow::BuildActions() {
   // Only while the table itself has the focus, so that Delete in an editor stays the editor's.
   remove->setShortcutContext(Qt::WidgetShortcut);
   QAction* plot = tagMenu->addAction(tr("Plot"), this, &MainWindow::PlotSelected);
-  tagView_->addActions({once, plot, remove});
+  auto* formats = new QMenu(tr("&Display as"), this);
+  formats->setObjectName(QStringLiteral("displayAs"));
+  connect(formats, &QMenu::aboutToShow, this, [this, formats] { ListFormats(formats); });
+  tagView_->addActions({once, plot, remove, formats->menuAction()});
+  connect(session_, &PanelSession::Opened, this, &MainWindow::RestoreFormats);
 
   QToolBar* tools = addToolBar(tr("Panel"));
   tools->setObjectName(QStringLiteral("panelTools"));
@@ -184,6 +238,7 @@ void MainWindow::BuildActions() {
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tools->toggleViewAction());
+  view->addMenu(formats);
   view->addSeparator();
   for (int i = 0; i < tabs_->count(); ++i) {
     QAction* show =
@@ -194,7 +249,8 @@ void MainWindow::BuildActions() {
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(tr("&About rk27panel"), this, &MainWindow::ShowAbout);
 
-  const QList<QAction*> needLine = {disconnect, add, remove, once, plot, save};
+  const QList<QAction*> needLine = {disconnect,           add, remove, once, plot, save,
+                                    formats->menuAction()};
   auto enable = [needLine](bool running) {
     for (QAction* action : needLine) action->setEnabled(running);
   };
@@ -267,7 +323,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::AddTag() {
-  TagDialog dialog(this);
+  TagDialog dialog(groupFilter_->Group(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   QString error;
   if (!session_->AddTag(dialog.Tag(), &error)) {
@@ -296,10 +352,51 @@ void MainWindow::PlotSelected() {
   session_->Trend()->Select(SelectedTags(), *session_->Tags());
 }
 
+void MainWindow::ListFormats(QMenu* menu) {
+  menu->clear();
+  const std::vector<int> tags = SelectedTags();
+  if (tags.empty()) {
+    menu->addAction(tr("(select a tag)"))->setEnabled(false);
+    return;
+  }
+  const TagTableModel& table = *session_->Tags();
+  const DisplayFormat shown = table.FormatAt(tags.front());
+  for (const DisplayFormat& format : FormatsFor(table.InfoAt(tags.front()))) {
+    QAction* action =
+        menu->addAction(format.Name(), this, [this, format] { ShowSelectedAs(format); });
+    action->setCheckable(true);
+    action->setChecked(format == shown);
+  }
+}
+
+void MainWindow::ShowSelectedAs(const DisplayFormat& format) {
+  TagTableModel* table = session_->Tags();
+  for (int tag : SelectedTags()) {
+    if (!table->SetFormat(tag, format)) continue;
+    const QString key = kFormatsGroup + table->InfoAt(tag).name;
+    if (format == DisplayFormat{}) {
+      settings_->remove(key);
+    } else {
+      settings_->setValue(key, format.Key());
+    }
+  }
+}
+
+void MainWindow::RestoreFormats() {
+  TagTableModel* table = session_->Tags();
+  for (int row = 0; row < table->rowCount(); ++row) {
+    const QString key = settings_->value(kFormatsGroup + table->InfoAt(row).name).toString();
+    // A kept format the tag no longer takes (its type changed) is left for another tag file.
+    if (const std::optional<DisplayFormat> format = DisplayFormat::FromKey(key)) {
+      table->SetFormat(row, *format);
+    }
+  }
+}
+
 std::vector<int> MainWindow::SelectedTags() const {
   std::vector<int> tags;
   for (const QModelIndex& index : tagView_->selectionModel()->selectedRows()) {
-    tags.push_back(index.row());
+    tags.push_back(SourceRow(index));
   }
   std::sort(tags.begin(), tags.end());
   return tags;

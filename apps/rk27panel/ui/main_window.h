@@ -9,7 +9,9 @@
 #include "rk27panel/model/panel_session.h"
 
 class QLabel;
+class QMenu;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
 class QTableView;
 
@@ -30,6 +32,9 @@ class MainWindow : public QMainWindow {
   void AskConnection(const ConnectionSettings& start);
 
   QTableView* TagView() const { return tagView_; }
+  // Shows the tab below the tags named "traffic", "statistics", "trend" or "alarms"; false for
+  // any other name.
+  bool ShowTab(const QString& name);
 
   // The window's place and size, the splitter, the tag table's columns and the plotted tags, for
   // the next run; the constructor takes them back.
@@ -37,6 +42,8 @@ class MainWindow : public QMainWindow {
 
  private:
   QWidget* BuildTagTable();
+  // One tab for all the tags and one per group, keeping the group shown while it is there.
+  void ShowGroups();
   void BuildActions();
   void RestoreLayout();
   void OpenTagFile();
@@ -48,12 +55,21 @@ class MainWindow : public QMainWindow {
   // Checks a value typed in the table and asks the operator to confirm the write.
   void AskWrite(int row, const QString& typed);
   void PlotSelected();
+  // The formats the first selected tag takes, the one it is shown in checked.
+  void ListFormats(QMenu* menu);
+  // Shows the selected tags that take it in `format`, and keeps it for them.
+  void ShowSelectedAs(const DisplayFormat& format);
+  // The formats kept for the tags of the session just opened.
+  void RestoreFormats();
   std::vector<int> SelectedTags() const;
   void ShowMessage(const QString& message);
 
   PanelSession* session_;
   QSettings* settings_;
   QTableView* tagView_ = nullptr;
+  QTabBar* groups_ = nullptr;
+  class TagGroupFilter* groupFilter_ = nullptr;
+  QString chosenGroup_;  // by the operator, shown again whenever the tags have it
   QSplitter* split_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   class TrafficView* traffic_ = nullptr;

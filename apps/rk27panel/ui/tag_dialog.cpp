@@ -23,13 +23,15 @@ QDoubleSpinBox* Number(double value) {
 
 }  // namespace
 
-TagDialog::TagDialog(QWidget* parent) : QDialog(parent) {
+TagDialog::TagDialog(const QString& group, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Add tag"));
   const TagSpec defaults;
   address_ = new QLineEdit;
   address_->setPlaceholderText(tr("D200@f32, 2/D100:4@s16, M0:8, CV200"));
   name_ = new QLineEdit;
   name_->setPlaceholderText(tr("the address when empty"));
+  group_ = new QLineEdit(group);
+  group_->setPlaceholderText(tr("none"));
   scale_ = Number(defaults.scale);
   offset_ = Number(defaults.offset);
   unit_ = new QLineEdit;
@@ -47,6 +49,7 @@ TagDialog::TagDialog(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout(this);
   form->addRow(tr("Address"), address_);
   form->addRow(tr("Name"), name_);
+  form->addRow(tr("Group"), group_);
   form->addRow(tr("Scale"), scale_);
   form->addRow(tr("Offset"), offset_);
   form->addRow(tr("Unit"), unit_);
@@ -62,6 +65,7 @@ TagSpec TagDialog::Tag() const {
   tag.offset = offset_->value();
   tag.unit = unit_->text().trimmed();
   tag.writable = writable_->isChecked();
+  tag.group = group_->text().trimmed();
   return tag;
 }
 

@@ -16,13 +16,15 @@ class TagDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TagDialog(QWidget* parent = nullptr);
+  // The tag's group starts as `group`: the one the table shows.
+  explicit TagDialog(const QString& group, QWidget* parent = nullptr);
 
   TagSpec Tag() const;
 
  private:
   QLineEdit* address_;
   QLineEdit* name_;
+  QLineEdit* group_;
   QDoubleSpinBox* scale_;
   QDoubleSpinBox* offset_;
   QLineEdit* unit_;

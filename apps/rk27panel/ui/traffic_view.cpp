@@ -2,16 +2,22 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "rk27panel/model/connection_settings.h"
 #include "rk27panel/ui/compact_rows.h"
+#include "rk27panel/ui/source_row.h"
 #include "rk27panel/ui/state_colours.h"
 
 namespace rk27panel {
@@ -25,8 +31,9 @@ const QStringList kColumnSamples = {QStringLiteral("00:00:00.000"), QStringLiter
 }  // namespace
 
 TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), log_(log) {
+  filter_ = new TrafficFilter(log, this);
   table_ = new QTableView;
-  table_->setModel(new StateColours(log, this));
+  table_->setModel(new StateColours(filter_, this));
   table_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   CompactRows(table_);
@@ -42,10 +49,17 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   tools->addAction(tr("Copy"), this, &TrafficView::Copy);
   tools->addAction(tr("Save..."), this, &TrafficView::Save);
 
-  // New rows keep the newest in sight unless the user has scrolled up to read.
-  connect(log_, &QAbstractItemModel::rowsInserted, this, [this] {
-    QScrollBar* bar = table_->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - 1) table_->scrollToBottom();
+  tools->addSeparator();
+  tools->addWidget(BuildFilter());
+
+  // Where the operator leaves the bar tells whether they have scrolled away from the newest row;
+  // unless they have, a change of its range (new rows, a new size, another filter) keeps that
+  // row in sight.
+  QScrollBar* bar = table_->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this,
+          [this, bar](int value) { following_ = value >= bar->maximum(); });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (following_) bar->setValue(maximum);
   });
 
   auto* layout = new QVBoxLayout(this);
@@ -54,10 +68,51 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   layout->addWidget(table_);
 }
 
+QWidget* TrafficView::BuildFilter() {
+  station_ = new QSpinBox;
+  // One below the first station stands for all of them.
+  station_->setRange(static_cast<int>(limits::kStationRange.low) - 1,
+                     static_cast<int>(limits::kStationRange.high));
+  station_->setSpecialValueText(tr("all stations"));
+  station_->setPrefix(tr("station "));
+  work_ = new QComboBox;
+  work_->addItem(tr("all requests"));
+  work_->addItem(tr("cyclic reads"), static_cast<int>(rk27host::WorkKind::kCyclic));
+  work_->addItem(tr("one-shot reads"), static_cast<int>(rk27host::WorkKind::kOnce));
+  work_->addItem(tr("writes"), static_cast<int>(rk27host::WorkKind::kWrite));
+  result_ = new QComboBox;
+  result_->addItem(tr("all results"), static_cast<int>(ResultFilter::kAny));
+  result_->addItem(tr("failures"), static_cast<int>(ResultFilter::kFailures));
+  result_->addItem(tr("accepted"), static_cast<int>(ResultFilter::kAccepted));
+  connect(station_, QOverload<int>::of(&QSpinBox::valueChanged), this, &TrafficView::ApplyFilter);
+  connect(work_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &TrafficView::ApplyFilter);
+  connect(result_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &TrafficView::ApplyFilter);
+  auto* box = new QWidget;
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QLabel(tr("Show")));
+  layout->addWidget(station_);
+  layout->addWidget(work_);
+  layout->addWidget(result_);
+  return box;
+}
+
+void TrafficView::ApplyFilter() {
+  TrafficCriteria criteria;
+  if (station_->value() != station_->minimum()) criteria.station = station_->value();
+  if (work_->currentData().isValid()) {
+    criteria.work = static_cast<rk27host::WorkKind>(work_->currentData().toInt());
+  }
+  criteria.result = static_cast<ResultFilter>(result_->currentData().toInt());
+  filter_->SetCriteria(criteria);
+}
+
 void TrafficView::Copy() {
   std::vector<int> rows;
   for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-    rows.push_back(index.row());
+    rows.push_back(SourceRow(index));
   }
   std::sort(rows.begin(), rows.end());
   QApplication::clipboard()->setText(log_->Text(rows));

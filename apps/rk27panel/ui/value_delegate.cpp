@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "rk27panel/ui/source_row.h"
+
 namespace rk27panel {
 namespace {
 
@@ -28,7 +30,7 @@ void ValueDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
   if (typed == editor->property(kOpenedWith).toString()) return;
   // A second commit of the same editor (Enter, then the focus leaving) asks once.
   editor->setProperty(kOpenedWith, typed);
-  emit WriteAsked(index.row(), typed);
+  emit WriteAsked(SourceRow(index), typed);
 }
 
 }  // namespace rk27panel

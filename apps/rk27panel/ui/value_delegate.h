@@ -19,6 +19,7 @@ class ValueDelegate : public QStyledItemDelegate {
                     const QModelIndex& index) const override;
 
  signals:
+  // `row` is the tag table's, whatever proxies the view shows it through.
   void WriteAsked(int row, const QString& typed) const;
 };
 

@@ -45,7 +45,7 @@ set(dev_depends "${exact}" "qtbase5-dev")
 set(dev_multiarch TRUE)
 set(tools_name zerin-rk27-tools)
 set(tools_files usr/bin/rk27poll usr/bin/rk27sim usr/share/man/man1/rk27poll.1.gz
-  usr/share/man/man1/rk27sim.1.gz)
+  usr/share/man/man1/rk27sim.1.gz ${doc}/zerin-rk27-tools/examples/plant.json)
 if(PANEL)
   list(APPEND tools_files usr/bin/rk27panel usr/share/man/man1/rk27panel.1.gz)
 endif()
@@ -53,7 +53,8 @@ set(tools_depends "${exact}" "libmodbus5" "libqt5core5a")
 set(tools_multiarch FALSE)
 set(mqtt_name zerin-rk27-mqtt)
 set(mqtt_files usr/bin/rk27mqtt usr/share/man/man1/rk27mqtt.1.gz
-  usr/lib/systemd/system/rk27mqtt@.service etc/rk27mqtt/line1.conf)
+  usr/lib/systemd/system/rk27mqtt@.service etc/rk27mqtt/line1.conf
+  ${doc}/zerin-rk27-mqtt/examples/plant.json)
 set(mqtt_depends "${exact}" "libmosquitto1" "adduser")
 set(mqtt_multiarch FALSE)
 set(kinds runtime dev tools)
@@ -110,6 +111,10 @@ endif()
 # The tools need the runtime package only: rk27poll finds the library by its SONAME.
 run(${WORK}/without-dev/usr/bin/rk27poll sim D100 -1)
 expect_output_matches("D100 +100" "rk27poll of the tools package")
+# The tag file the man pages' examples name, where the package puts it.
+run(${WORK}/without-dev/usr/bin/rk27poll
+  --tags ${WORK}/without-dev/usr/share/doc/zerin-rk27-tools/examples/plant.json sim Tank1Level -1)
+expect_output_matches("Tank1Level" "rk27poll with the packaged plant.json")
 
 # Packages built against the library get a dependency on this version or later.
 run(dpkg-deb -I ${WORK}/packages/${runtime}_${DEB_VERSION}_${arch}.deb shlibs)

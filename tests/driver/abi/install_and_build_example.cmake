@@ -55,12 +55,19 @@ if(TOOLS)
   endforeach()
   run(${PREFIX}/bin/rk27poll sim D100 -1)
   expect_output_matches("D100 +100" "installed rk27poll polling the simulated PLC")
-  # Every installed program, rk27panel and rk27mqtt included where they are built, has its page.
+  # Every installed program, rk27panel and rk27mqtt included where they are built, has its page
+  # and says its version.
   file(GLOB programs RELATIVE ${PREFIX}/bin ${PREFIX}/bin/*)
   foreach(program ${programs})
     run(${CMAKE_COMMAND} -E env MANPATH=${PREFIX}/share/man MANWIDTH=80 man -P cat ${program})
     expect_output_matches("${program} - " "man ${program}")
+    run(${CMAKE_COMMAND} -E env --unset=DISPLAY ${PREFIX}/bin/${program} --version)
+    expect_output_matches("^${program} [0-9]+\\.[0-9]+\\.[0-9]+\n" "${program} --version")
   endforeach()
+  # The man pages' example tag file, where they say it is installed.
+  run(${PREFIX}/bin/rk27poll --tags ${PREFIX}/share/doc/zerin-rk27-tools/examples/plant.json sim
+    Tank1Level Pump2Run -1)
+  expect_output_matches("Pump2Run" "rk27poll with the installed plant.json")
 endif()
 
 build_examples_with_cmake(${PREFIX} ${EXAMPLE_BUILD})

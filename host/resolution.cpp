@@ -1,19 +1,21 @@
-#include "rk27mqtt/resolution.h"
+#include "host/resolution.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace rk27mqtt {
+#include "host/value_codec.h"
+
+namespace rk27host {
 namespace {
 
 // A double has 15 to 17 significant digits; a scale needs far fewer decimals than that.
 constexpr int kMaxDecimals = 15;
-// A float round-trips through 9 significant digits.
-constexpr int kMaxFloatDigits = 9;
 // Beyond 2^53 a double holds no fractions, so there is nothing to round.
 constexpr double kExactLimit = 9007199254740992.0;
+// Digits that show a value of a scale no decimal fits without binary noise.
+constexpr int kAnyDigits = 15;
 
 double Power10(int exponent) {
   return std::pow(10.0, exponent);
@@ -28,21 +30,22 @@ int DecimalsOf(double x) {
   return -1;
 }
 
+std::string Printed(const char* format, int digits, double value) {
+  char text[64];
+  // A value rounded to zero from below shows as 0, not -0.
+  std::snprintf(text, sizeof text, format, digits, value == 0 ? 0.0 : value);
+  return text;
+}
+
 double ShortestFloat(double value) {
   if (!std::isfinite(value)) return value;
-  const float single = static_cast<float>(value);
-  char text[32];
-  for (int digits = 1; digits <= kMaxFloatDigits; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(single));
-    if (std::strtof(text, nullptr) == single) return std::strtod(text, nullptr);
-  }
-  return value;
+  return std::strtod(FloatText(value).c_str(), nullptr);
 }
 
 }  // namespace
 
-Resolution::Resolution(const rk27host::Tag& tag) {
-  if (tag.address.type == rk27host::ValueType::kF32) {
+Resolution::Resolution(const Tag& tag) {
+  if (tag.address.type == ValueType::kF32) {
     single_ = true;
     return;
   }
@@ -63,4 +66,11 @@ double Resolution::Raw(double raw) const {
   return single_ ? ShortestFloat(raw) : raw;
 }
 
-}  // namespace rk27mqtt
+std::string Resolution::Text(double engineering) const {
+  if (!std::isfinite(engineering)) return Printed("%.*g", 1, engineering);
+  if (single_) return FloatText(engineering);
+  if (decimals_ < 0) return Printed("%.*g", kAnyDigits, engineering);
+  return Printed("%.*f", decimals_, Engineering(engineering));
+}
+
+}  // namespace rk27host
