@@ -42,6 +42,8 @@ StepResult ExchangeLoop::Step(std::string* error) {
   ClearLine();
   const int expected = frame->replyLength;
   const StepResult exchanged = Exchange(*frame, error);
+  // A pass's time leaves an outage out: its clock starts again with the next frame.
+  if (exchanged == StepResult::kLineFailed) passStarted_ = false;
   if (exchanged != StepResult::kExchanged) return exchanged;
   return TakeVerdict(expected, WatchLine(expected));
 }

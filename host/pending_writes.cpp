@@ -88,6 +88,11 @@ void PendingWrites::MarkSent(int itemId) {
   if (it != writes_.end()) it->second.sent = true;
 }
 
+bool PendingWrites::Sent(int itemId) const {
+  const auto it = writes_.find(itemId);
+  return it != writes_.end() && it->second.sent;
+}
+
 const PendingWrite* PendingWrites::NewestFor(int tag) const {
   for (auto it = writes_.rbegin(); it != writes_.rend(); ++it) {
     if (it->second.request.tag == tag) return &it->second;

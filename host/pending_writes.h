@@ -64,6 +64,7 @@ class PendingWrites {
   void Add(int itemId, PendingWrite write) { writes_[itemId] = std::move(write); }
   bool Holds(int itemId) const { return writes_.count(itemId) != 0; }
   void MarkSent(int itemId);
+  bool Sent(int itemId) const;
   // The newest write of `tag` still open, or nullptr.
   const PendingWrite* NewestFor(int tag) const;
   Clock::time_point NextDeadline() const;

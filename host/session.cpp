@@ -8,6 +8,7 @@
 
 #include "host/areas.h"
 #include "host/driver_library.h"
+#include "host/line_reopen.h"
 #include "host/line_setup.h"
 #include "host/plan_follower.h"
 #include "host/read_plan.h"
@@ -178,12 +179,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
     int idleCalls = 0;
     int passesWithOpenWork = 0;
   } pace;
-  bool lineDown = false;
-  Clock::time_point reopenAt;
-  quint64 reopened = 0;
-  // The line has been open; with startLineDown it may not have been yet.
-  bool everOpened = false;
-  int failedOpens = 0;    // attempts to open the failed line in a row that failed
+  std::unique_ptr<LineReopen> reopen;
   std::string lineError;  // the line's last failure, as the loop or an opening gave it
 
   // Guarded by mutex: what the public calls see and hand over.
@@ -275,8 +271,9 @@ bool Session::Impl::Prepare(std::string* error) {
   }
   Transport::EventSink events;
   if (observer != nullptr) events = [this](const std::string& text) { observer->LineEvent(text); };
-  everOpened = OpenLine(*transport, &stop, std::move(events), error);
-  if (!everOpened && !settings.startLineDown) return false;
+  const bool opened = OpenLine(*transport, &stop, std::move(events), error);
+  if (!opened && !settings.startLineDown) return false;
+  reopen = std::make_unique<LineReopen>(*transport, settings.period);
   tracker =
       std::make_unique<RequestTracker>(settings.driver.perVarStation, settings.driver.relayMode);
   for (const VariableRef& ref : refs) tracker->AddVariable(ref, link->StationOf(ref));
@@ -288,17 +285,15 @@ bool Session::Impl::Prepare(std::string* error) {
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
-  if (!everOpened) StartDown(*error);
+  if (!opened) StartDown(*error);
   return true;
 }
 
 // A line that is not there yet is opened as a failed one is: after the first back-off, again and
 // again, while the session reports it down with the reason.
 void Session::Impl::StartDown(const std::string& why) {
-  lineDown = true;
+  reopen->Failed(Clock::now(), true);
   lineError = why;
-  failedOpens = 1;
-  reopenAt = Clock::now() + std::max<Clock::duration>(settings.period, ReopenWait(failedOpens));
   std::lock_guard<std::mutex> lock(mutex);
   stats.lineDown = true;
   stats.lineError = lineError;
@@ -398,7 +393,7 @@ void Session::Impl::Run() {
     const Clock::time_point now = Clock::now();
     TakeInbox();
     ExpireWrites(now);
-    if (lineDown) {
+    if (reopen->Down()) {
       AwaitLine(now);
       continue;
     }
@@ -440,28 +435,23 @@ bool Session::Impl::AwaitPass(Clock::time_point now) {
 // A line that failed (an adapter unplugged) is opened afresh once per period, and no sooner than
 // the back-off of the attempts that failed before allows.
 void Session::Impl::AwaitLine(Clock::time_point now) {
-  if (now < reopenAt) {
-    WaitUntil(reopenAt);
+  if (now < reopen->DueAt()) {
+    WaitUntil(reopen->DueAt());
     return;
   }
-  if (!transport->Open(&lineError)) {
-    reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(++failedOpens));
+  if (reopen->Try(now, &lineError) != LineReopen::Attempt::kOpened) {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineError = lineError;
     return;
   }
-  lineDown = false;
-  failedOpens = 0;
-  // The first opening of a line that was not there at the start is no reconnect.
-  if (everOpened) ++reopened;
   {
     std::lock_guard<std::mutex> lock(mutex);
     stats.lineDown = false;
     stats.lineError.clear();
   }
   PublishStats();
-  LineEvent((everOpened ? "line opened again: " : "line opened: ") + transport->Describe());
-  everOpened = true;
+  LineEvent((reopen->Reopened() > 0 ? "line opened again: " : "line opened: ") +
+            transport->Describe());
 }
 
 void Session::Impl::Took(StepResult step, Clock::time_point now) {
@@ -488,11 +478,12 @@ void Session::Impl::Idle(Clock::time_point now) {
   WaitUntil(pace.nextPass);
 }
 
-// Every value turns stale at once, each until its next clean read after the line is back.
+// Every value turns stale at once, each until its next clean read after the line is back; a
+// write on the line when it failed is not sent again.
 void Session::Impl::LineFailed(Clock::time_point now) {
-  lineDown = true;
+  reopen->Failed(now);
   pace.passOpen = false;
-  reopenAt = now + std::max<Clock::duration>(settings.period, ReopenWait(1));
+  if (const auto lost = EndWriteInFlight(*link, writes)) Report(lost->second);
   for (size_t i = 0; i < views.size(); ++i) {
     CyclicVariable& v = tracker->Variables()[i];
     v.stale.assign(v.stale.size(), true);
@@ -573,7 +564,7 @@ void Session::Impl::QueueWrite(const Work& w) {
 void Session::Impl::ExpireWrites(Clock::time_point now) {
   const std::vector<int> due = writes.DueBy(now);
   if (due.empty()) return;
-  const std::string line = lineDown ? "; the line is down: " + lineError : std::string();
+  const std::string line = reopen->Down() ? "; the line is down: " + lineError : std::string();
   for (int itemId : due) Report(writes.Expire(itemId, settings.writeDeadline, line));
   PublishReadings();
 }
@@ -599,7 +590,7 @@ void Session::Impl::CloseWrites() {
 void Session::Impl::PublishStats() {
   std::lock_guard<std::mutex> lock(mutex);
   stats.loop = loop->Stats();
-  stats.reconnects = transport->Reconnects() + reopened;
+  stats.reconnects = transport->Reconnects() + reopen->Reopened();
 }
 
 // Reworks each tag's reading from what the tracker knows now and hands out those that changed.

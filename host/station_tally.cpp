@@ -73,6 +73,18 @@ void StationTallies::Replied(const QByteArray& reply, const std::string& excepti
   if (!exception.empty()) ++current_->exceptions[exception];
 }
 
+void StationTallies::Withdrawn(int station, long count) {
+  StationTally& tally = tallies_[station];
+  tally.retries -= count;
+  tally.givenUp += count;
+}
+
+long StationTallies::CutOff() const {
+  long cutOff = 0;
+  for (const auto& entry : tallies_) cutOff += entry.second.CutOff();
+  return cutOff;
+}
+
 void StationTallies::Finished(int code) {
   if (current_ == nullptr) return;
   if (IsAccepted(code)) {

@@ -16,6 +16,8 @@ struct StationTally {
   long answered = 0;  // replies the driver accepted
   long retries = 0;
   long givenUp = 0;
+  // Sent, but a stop or a lost line left them without the driver's verdict.
+  long CutOff() const { return requests - answered - retries - givenUp; }
   std::map<std::string, long> exceptions;  // by name, as "exception 2, illegal data address"
   long timed = 0;                          // replies that came, whose times follow
   std::chrono::microseconds totalResponse{0};
@@ -37,6 +39,11 @@ class StationTallies {
   void Replied(const QByteArray& reply, const std::string& exception);
   // The driver's verdict on that exchange.
   void Finished(int code);
+  // `count` writes to `station` withdrawn at their deadline after their frame went out: the last
+  // exchange of each, counted a retry, ended it.
+  void Withdrawn(int station, long count);
+  // Of every station.
+  long CutOff() const;
 
   const std::map<int, StationTally>& Tallies() const { return tallies_; }
 

@@ -1,4 +1,4 @@
-// A stop that ends every wait of the exchange loop at once, raised by Ctrl-C, SIGTERM or a
+// A stop that ends every wait of the exchange loop at once, raised by Ctrl-C, SIGTERM, SIGHUP or a
 // host's own Stop: a flag for the loop and a pipe that the line's poll() watches.
 #ifndef RK27HOST_STOP_SIGNAL_H
 #define RK27HOST_STOP_SIGNAL_H
@@ -34,7 +34,8 @@ enum class FdWait { kReady, kTimeout, kStopped, kFailed };
 FdWait WaitForFd(int fd, short events, std::chrono::steady_clock::time_point deadline,
                  const StopSignal* stop, short* revents = nullptr);
 
-// Routes SIGINT and SIGTERM to `stop` (one per process; nullptr restores the defaults).
+// Routes SIGINT, SIGTERM and SIGHUP (the terminal closed) to `stop` (one per process; nullptr
+// restores the defaults).
 void StopOnSignals(StopSignal* stop);
 
 }  // namespace rk27host

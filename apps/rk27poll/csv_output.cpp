@@ -60,6 +60,10 @@ void CsvOutput::Summary(const RunSummary& summary, const Diagnosis& diagnosis) {
   notes_.Summary(summary, diagnosis);
 }
 
+void CsvOutput::LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) {
+  notes_.LineState(up, text, items);
+}
+
 void CsvOutput::StationProbed(const StationProbe& probe) {
   notes_.StationProbed(probe);
 }

@@ -118,9 +118,19 @@ void JsonOutput::Write(const rk27host::WriteOutcome& outcome, const WriteItem& i
   Emit(event);
 }
 
+void JsonOutput::LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) {
+  QJsonArray variables;
+  for (const ItemValues& v : items) variables.append(ItemJson(v));
+  QJsonObject event{{"event", "line"}, {"state", up ? "open" : "lost"}, {"text", Q(text)}};
+  if (!up) event["variables"] = variables;
+  Emit(event);
+}
+
 void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   const rk27host::LoopStats& stats = *s.stats;
-  const long answered = stats.exchanges - stats.broadcasts;
+  const long cutOff = d.stations->CutOff();
+  // Every request sent is answered, retried, given up or cut off.
+  const long answered = stats.exchanges - stats.broadcasts + cutOff;
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   QJsonObject byCode, exceptions;
@@ -144,6 +154,7 @@ void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
                     {"broadcasts", static_cast<double>(stats.broadcasts)},
                     {"retries", static_cast<double>(stats.retries)},
                     {"failures", static_cast<double>(stats.givenUp)},
+                    {"cut_off", static_cast<double>(cutOff)},
                     {"given_up", byCode},
                     {"exceptions", exceptions},
                     {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},

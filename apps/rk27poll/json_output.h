@@ -19,6 +19,7 @@ class JsonOutput : public Output {
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values) override;
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station) override;
   void Summary(const RunSummary& summary, const Diagnosis& diagnosis) override;
+  void LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) override;
   void StationProbed(const StationProbe& probe) override;
   void ScanDone(const ScanSummary& summary) override;
 

@@ -106,12 +106,13 @@ int main(int argc, char** argv) {
   transport->Drain();
   const rk27sim::SimCounters counters = simCounters->Counters();
   summary.line = transport->Describe();
-  summary.reconnects = transport->Reconnects();
+  summary.reconnects = transport->Reconnects() + run.Reopened();
   summary.stats = &run.Stats();
   summary.sim = options.useSim ? &counters : nullptr;
   summary.failures = run.FirstFailures();
   summary.failedPassNumber = run.FirstFailedPass();
   summary.interrupted = run.Interrupted();
+  summary.withdrawnSent = run.WithdrawnSent();
   summary.periodWait = run.PeriodWait();
   report.Summary(summary);
   return summary.exitStatus;

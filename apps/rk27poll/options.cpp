@@ -22,6 +22,8 @@ using rk27host::VariableRef;
 // getopt_long's value for the long form of row i; short forms are their own letters.
 constexpr int kLongId = 256;
 constexpr rk27host::Range kCyclesRange{1, 1000000000};
+constexpr rk27host::Range kReconnectRange{1, 1000000000};
+constexpr const char* kReconnectForever = "forever";
 
 // "1,3,10-20": stations in kStationRange, each once, in the order given.
 bool ParseStationList(const std::string& text, std::vector<int>* stations, std::string* error) {
@@ -119,6 +121,20 @@ std::vector<Option> Table() {
       {"cycles", 0, "N", "stop after N passes (default: until interrupted)",
        [](const std::string& a, Parsing* p, std::string* e) {
          return rk27host::ParseWhole(a, kCyclesRange, &p->options->cycles, e);
+       }},
+      {"reconnect", 0, "N|forever",
+       "ride through a lost line: show the values stale with the reason, open the line again "
+       "(a serial device that comes back, a new connection) after waits that double up to a "
+       "few seconds, and give up after N attempts in a row (status 3), or never (default: end "
+       "at a lost line with status 3)",
+       [](const std::string& a, Parsing* p, std::string* e) {
+         if (a == kReconnectForever) {
+           p->options->reconnect = rk27host::kReopenForever;
+           return true;
+         }
+         if (rk27host::ParseWhole(a, kReconnectRange, &p->options->reconnect, e)) return true;
+         *e += std::string(", or ") + kReconnectForever;
+         return false;
        }},
       {"one", '1', "", "one pass, the same as --cycles 1",
        [](const std::string&, Parsing* p, std::string*) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/line_reopen.h"
 #include "host/option_help.h"
 #include "host/session.h"
 #include "host/tag_file.h"
@@ -36,6 +37,9 @@ struct PollOptions : rk27host::SessionSettings {
   std::vector<PollItem> once;
   std::vector<WriteItem> writes;
   int cycles = 0;  // 0: until interrupted
+  // --reconnect: attempts in a row to open a lost line again before the run ends, or
+  // rk27host::kReopenForever; 0 ends the run at the loss.
+  int reconnect = 0;
 
   bool plan = false;              // show the read plan, open no line
   std::vector<int> scanStations;  // --scan: probe these stations instead of polling

@@ -44,6 +44,9 @@ struct RunSummary {
   int failedPassNumber = 0;
   rk27host::Micros periodWait{0};
   bool interrupted = false;
+  // Per station: writes withdrawn at their deadline after their frame went out, whose last
+  // exchange the loop counted a retry; the summary counts it given up.
+  std::map<int, long> withdrawnSent;
   int exitStatus = 0;
 };
 
@@ -96,6 +99,10 @@ class Output {
   virtual void Once(const rk27host::TrackedRequest& once, const ItemValues& values) = 0;
   virtual void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station) = 0;
   virtual void Summary(const RunSummary& summary, const Diagnosis& diagnosis) = 0;
+  // The line was lost, with the reason and the values as they stand (stale), or is open again
+  // (`text` names it, and `items` is empty).
+  virtual void LineState(bool up, const std::string& text,
+                         const std::vector<ItemValues>& items) = 0;
   virtual void StationProbed(const StationProbe& probe) = 0;
   virtual void ScanDone(const ScanSummary& summary) = 0;
 };

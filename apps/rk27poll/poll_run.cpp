@@ -34,7 +34,8 @@ PollRun::PollRun(const rk27host::DriverApi& api, rk27host::Transport& transport,
       report_(report),
       options_(options),
       link_(api, options.driver),
-      tracker_(options.driver.perVarStation, options.driver.relayMode) {}
+      tracker_(options.driver.perVarStation, options.driver.relayMode),
+      reopen_(transport, options.period, options.reconnect) {}
 
 bool PollRun::Setup(std::string* error) {
   link_.Attach(this);
@@ -62,7 +63,7 @@ bool PollRun::Setup(std::string* error) {
   }
   loop_ = std::make_unique<rk27host::ExchangeLoop>(link_, transport_, tracker_, planned,
                                                    options_.driver.relayMode);
-  loop_->SetObserver(&report_);
+  loop_->SetObserver(this);
   gate_ = std::make_unique<rk27host::WriteGate>(
       link_, tracker_, writes_, [this](const std::string& text) { report_.LineEvent(text); });
   writeResults_.resize(options_.writes.size());
@@ -144,7 +145,7 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       break;
     }
     if (step == rk27host::StepResult::kLineFailed) {
-      report_.Warning(error);
+      if (RideThrough(error)) continue;
       lineFailed_ = true;
       break;
     }
@@ -156,26 +157,85 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       stalled_ = true;
       break;
     }
-    PassDone();
+    PassEnded();
     if (follower_->AfterPass(link_, *loop_)) report_.Replanned(loop_->ReadRequests(), *follower_);
   }
   ReportSettled(true);
   return ExitStatus();
 }
 
-void PollRun::PassDone() {
-  const rk27host::PassStats& pass = loop_->LastPass();
-  if (!pass.ok && firstFailedPass_ == 0) {
-    firstFailedPass_ = pass.number;
-    firstFailures_ = pass.failures;
+bool PollRun::RideThrough(const std::string& error) {
+  if (options_.reconnect == 0) {
+    report_.Warning(error);
+    return false;
   }
+  reopen_.Failed(Clock::now());
+  lineError_ = error;
+  if (const auto lost = rk27host::EndWriteInFlight(link_, writes_)) {
+    const size_t i = WriteIndex(lost->first);
+    tracker_.Writes()[i].reported = true;
+    ReportWrite(i, lost->second);
+  }
+  // Every value stays stale until its next clean read on the line opened again.
+  for (rk27host::CyclicVariable& v : tracker_.Variables()) v.stale.assign(v.stale.size(), true);
+  report_.LineState(false, error, CyclicValues());
+  std::string why, shown;
+  while (reopen_.Down()) {
+    ExpireWrites();
+    const Clock::time_point until = std::min(reopen_.DueAt(), writes_.NextDeadline());
+    // A stop ends the wait, and the run loop sees it.
+    if (!stop_->SleepFor(std::chrono::duration_cast<rk27host::Micros>(until - Clock::now()))) {
+      return true;
+    }
+    if (Clock::now() < reopen_.DueAt()) continue;
+    switch (reopen_.Try(Clock::now(), &why)) {
+      case rk27host::LineReopen::Attempt::kOpened:
+        report_.LineState(true, transport_.Describe(), {});
+        break;
+      case rk27host::LineReopen::Attempt::kFailed:
+        // Each cause once, not once per attempt.
+        if (why != shown) report_.LineEvent(why);
+        shown = why;
+        break;
+      case rk27host::LineReopen::Attempt::kGaveUp:
+        report_.Warning(why);
+        return false;
+    }
+  }
+  return true;
+}
+
+std::vector<ItemValues> PollRun::CyclicValues() const {
   std::vector<ItemValues> items;
   for (size_t i = 0; i < options_.variables.size(); ++i) {
     const rk27host::CyclicVariable& v = tracker_.Variables()[i];
     items.push_back(ValuesOf(options_.variables[i], v.station, {v.read, v.stale, v.uncertain}));
   }
-  report_.Pass(pass, items);
-  if (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles) return;
+  return items;
+}
+
+void PollRun::Finished(const VarInfo& request, int code, rk27host::WorkKind kind) {
+  if (kind == rk27host::WorkKind::kCyclic) {
+    for (const rk27host::TrackedRequest& write : tracker_.Writes()) {
+      readDuringWrite_ = readDuringWrite_ || !write.Settled();
+    }
+  }
+  report_.Finished(request, code, kind);
+}
+
+void PollRun::PassEnded() {
+  const rk27host::PassStats& pass = loop_->LastPass();
+  if (!pass.ok && firstFailedPass_ == 0) {
+    firstFailedPass_ = pass.number;
+    firstFailures_ = pass.failures;
+  }
+  // Its values may predate a write that the next pass shows.
+  if (!readDuringWrite_) {
+    report_.Pass(pass, CyclicValues());
+    ++printedPasses_;
+  }
+  readDuringWrite_ = false;
+  if (options_.cycles > 0 && printedPasses_ >= options_.cycles) return;
   // The period runs from the start of the pass; the pass time excludes the late-reply waits.
   const auto spent = pass.busy + pass.lateWait;
   const auto left = options_.period - spent;
@@ -198,11 +258,18 @@ ItemValues PollRun::ValuesOf(const PollItem& item, int station, const UnitFlags&
 
 void PollRun::ExpireWrites() {
   for (int itemId : writes_.DueBy(std::chrono::steady_clock::now())) {
-    const size_t i = static_cast<size_t>(std::find(writeIds_.begin(), writeIds_.end(), itemId) -
-                                         writeIds_.begin());
+    const size_t i = WriteIndex(itemId);
     tracker_.Writes()[i].reported = true;
-    ReportWrite(i, writes_.Expire(itemId, options_.writeDeadline, std::string()));
+    // Its last exchange was counted a retry, but the write ends here.
+    if (writes_.Sent(itemId)) ++withdrawnSent_[tracker_.Writes()[i].station];
+    const std::string line = reopen_.Down() ? "; the line is down: " + lineError_ : std::string();
+    ReportWrite(i, writes_.Expire(itemId, options_.writeDeadline, line));
   }
+}
+
+size_t PollRun::WriteIndex(int itemId) const {
+  return static_cast<size_t>(std::find(writeIds_.begin(), writeIds_.end(), itemId) -
+                             writeIds_.begin());
 }
 
 void PollRun::ReportWrite(size_t write, const rk27host::WriteOutcome& outcome) {
@@ -229,8 +296,7 @@ void PollRun::ReportSettled(bool final) {
 }
 
 bool PollRun::PassesDone() const {
-  return loop_->ReadRequests() == 0 ||
-         (options_.cycles > 0 && loop_->Stats().passes >= options_.cycles);
+  return loop_->ReadRequests() == 0 || (options_.cycles > 0 && printedPasses_ >= options_.cycles);
 }
 
 bool PollRun::Done() const {
@@ -242,7 +308,7 @@ int PollRun::ExitStatus() const {
   const rk27host::LoopStats& stats = loop_->Stats();
   if (stalled_ || stats.failedPasses > 0) return kExitFailed;
   if (loop_->ReadRequests() > 0 && stats.passes == 0) return kExitFailed;
-  if (options_.cycles > 0 && loop_->ReadRequests() > 0 && stats.passes < options_.cycles &&
+  if (options_.cycles > 0 && loop_->ReadRequests() > 0 && printedPasses_ < options_.cycles &&
       !interrupted_) {
     return kExitFailed;
   }

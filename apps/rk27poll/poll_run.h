@@ -5,12 +5,14 @@
 #define RK27POLL_POLL_RUN_H
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/driver_link.h"
 #include "host/exchange_loop.h"
+#include "host/line_reopen.h"
 #include "host/pending_writes.h"
 #include "host/plan_follower.h"
 #include "host/request_tracker.h"
@@ -25,7 +27,9 @@ namespace rk27poll {
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitSetup = 3;
 
-class PollRun : private rk27host::OneShotListener {
+// A pass is printed only when none of its reads ran while a write was still open, so that each
+// write shows in the next pass printed; the passes asked for count the printed ones.
+class PollRun : private rk27host::OneShotListener, private rk27host::ExchangeObserver {
  public:
   // A write without a result `options.writeDeadline` after the set-up is given up (or left
   // unconfirmed once its frame went out), and never sent after that.
@@ -43,6 +47,10 @@ class PollRun : private rk27host::OneShotListener {
   const rk27host::LoopStats& Stats() const { return loop_->Stats(); }
   int ReadRequests() const { return loop_->ReadRequests(); }
   bool Interrupted() const { return interrupted_; }
+  // Per station: writes withdrawn at their deadline after their frame went out.
+  const std::map<int, long>& WithdrawnSent() const { return withdrawnSent_; }
+  // Times a lost line was opened again (--reconnect).
+  quint64 Reopened() const { return reopen_.Reopened(); }
   const std::vector<rk27host::PassFailure>& FirstFailures() const { return firstFailures_; }
   int FirstFailedPass() const { return firstFailedPass_; }
   // Time spent between passes, waiting for the period.
@@ -50,10 +58,27 @@ class PollRun : private rk27host::OneShotListener {
 
  private:
   void OneShotDone(int itemId, int status) override { tracker_.Notified(itemId, status); }
+  // The loop's events, passed on to the report.
+  void Discarded(const QByteArray& bytes) override { report_.Discarded(bytes); }
+  void FrameSent(const VarInfo& request, const QByteArray& frame) override {
+    report_.FrameSent(request, frame);
+  }
+  void ReplyReceived(const VarInfo& request, const QByteArray& reply, int expected,
+                     const std::string& exception) override {
+    report_.ReplyReceived(request, reply, expected, exception);
+  }
+  void Finished(const VarInfo& request, int code, rk27host::WorkKind kind) override;
+  void PassDone(const rk27host::PassStats& pass) override { report_.PassDone(pass); }
+  void LineEvent(const std::string& text) override { report_.LineEvent(text); }
   bool QueueWrite(const WriteItem& write, std::string* error);
   bool QueueOnce(const PollItem& once, std::string* error);
-  void PassDone();
+  void PassEnded();
+  // The line failed: with --reconnect the values turn stale and the line is opened again. False
+  // when the run ends here.
+  bool RideThrough(const std::string& error);
+  std::vector<ItemValues> CyclicValues() const;
   void ExpireWrites();
+  size_t WriteIndex(int itemId) const;
   void ReportSettled(bool final);
   void ReportWrite(size_t write, const rk27host::WriteOutcome& outcome);
   // Per unit: read at least once, last read failed, last read perhaps another request's reply.
@@ -76,12 +101,17 @@ class PollRun : private rk27host::OneShotListener {
   std::unique_ptr<rk27host::PlanFollower> follower_;
   rk27host::PendingWrites writes_;
   std::unique_ptr<rk27host::WriteGate> gate_;
+  rk27host::LineReopen reopen_;
+  std::string lineError_;                             // why the line was lost last
   std::vector<int> writeIds_;                         // the item id of each of the options' writes
   std::vector<rk27host::WriteOutcome> writeResults_;  // each write's, once reported
   const rk27host::StopSignal* stop_ = nullptr;
   bool lineFailed_ = false;
   bool interrupted_ = false;
   bool stalled_ = false;
+  bool readDuringWrite_ = false;  // a read of the pass under way ran while a write was open
+  int printedPasses_ = 0;
+  std::map<int, long> withdrawnSent_;
   std::vector<rk27host::PassFailure> firstFailures_;
   int firstFailedPass_ = 0;
   rk27host::Micros periodWait_{0};

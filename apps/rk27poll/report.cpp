@@ -12,6 +12,9 @@
 namespace rk27poll {
 namespace {
 
+// A write whose frame went out, taken back at its deadline.
+constexpr const char* kWithdrawn = "withdrawn at its deadline";
+
 // A line of the frame trace on stderr, with the wall clock.
 void TraceLine(const std::string& text) {
   Line(stderr, WallClock() + " " + text);
@@ -88,6 +91,16 @@ void Report::Write(const rk27host::WriteOutcome& outcome, const WriteItem& item,
 }
 
 void Report::Summary(const RunSummary& s) {
+  // The last exchange of a write withdrawn at its deadline ended it: a give-up, not a retry.
+  rk27host::LoopStats stats = *s.stats;
+  for (const auto& [station, count] : s.withdrawnSent) {
+    stations_.Withdrawn(station, count);
+    stats.retries -= count;
+    stats.givenUp += count;
+    stats.givenUpByException[kWithdrawn] += count;  // listed with the give-ups by name
+  }
+  RunSummary summary = s;
+  summary.stats = &stats;
   Diagnosis d;
   d.plan = plan_;
   d.plan.name = PlanText();
@@ -95,7 +108,7 @@ void Report::Summary(const RunSummary& s) {
   d.framingHint = framingFaults_ >= kRepeatedFraming;
   d.stations = &stations_;
   if (s.failedPassNumber > 0) d.firstFailures = FailureTexts(s.failures);
-  output_->Summary(s, d);
+  output_->Summary(summary, d);
 }
 
 void Report::Warning(const std::string& text) {
@@ -122,6 +135,10 @@ void Report::StationProbed(const StationProbe& p) {
 
 void Report::ScanDone(const ScanSummary& s) {
   output_->ScanDone(s);
+}
+
+void Report::LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) {
+  output_->LineState(up, text, items);
 }
 
 void Report::LineEvent(const std::string& text) {

@@ -30,6 +30,9 @@ class Report : public rk27host::ExchangeObserver {
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
   void Summary(const RunSummary& summary);
   void Warning(const std::string& text);
+  // The line was lost, with the reason and the values as they stand (stale), or is open again
+  // (`text` names it, and `items` is empty).
+  void LineState(bool up, const std::string& text, const std::vector<ItemValues>& items);
   // The trace of a probe (-v): its frame, then what came back and any check it failed.
   void ProbeSent(int station, const QByteArray& frame) const;
   void ProbeReply(const QByteArray& reply, const std::string& fault) const;

@@ -24,6 +24,7 @@ QJsonObject StationStats::Json() const {
                                                      {"answered", static_cast<double>(t.answered)},
                                                      {"retries", static_cast<double>(t.retries)},
                                                      {"given_up", static_cast<double>(t.givenUp)},
+                                                     {"cut_off", static_cast<double>(t.CutOff())},
                                                      {"exceptions", exceptions},
                                                      {"mean_response_ms", t.MeanMs()},
                                                      {"max_response_ms", t.WorstMs()}};
@@ -38,6 +39,7 @@ std::vector<std::string> StationStats::Lines() const {
                        " requests, " + std::to_string(t.answered) + " answered, " +
                        std::to_string(t.retries) + " retries, " + std::to_string(t.givenUp) +
                        " given up";
+    if (t.CutOff() > 0) line += ", " + std::to_string(t.CutOff()) + " cut off";
     if (t.timed > 0) {
       line += "; response mean " + Fixed(t.MeanMs()) + " ms, max " + Fixed(t.WorstMs()) + " ms";
     }

@@ -112,6 +112,13 @@ void TextOutput::Pass(const rk27host::PassStats& pass, const std::vector<std::st
   }
 }
 
+void TextOutput::LineState(bool up, const std::string& text, const std::vector<ItemValues>& items) {
+  Outcome(std::string(up ? "line open again: " : "line lost: ") + text);
+  for (const ItemValues& v : items) {
+    for (const std::string& line : ValueLines(v)) Print(line);
+  }
+}
+
 void TextOutput::Outcome(const std::string& text) {
   Print(text);
   if (!watch_) return;
@@ -133,7 +140,9 @@ void TextOutput::Write(const rk27host::WriteOutcome& outcome, const WriteItem& i
 
 void TextOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   const rk27host::LoopStats& stats = *s.stats;
-  const long answered = stats.exchanges - stats.broadcasts;
+  const long cutOff = d.stations->CutOff();
+  // Every request sent is answered, retried, given up or cut off.
+  const long answered = stats.exchanges - stats.broadcasts + cutOff;
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   Print("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
@@ -146,8 +155,10 @@ void TextOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   Print(std::to_string(answered) + " requests sent, " +
         std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
         std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
-        " retries, " + std::to_string(stats.givenUp) + " given up; " + Fixed(loss) + "% loss; " +
-        std::to_string(stats.bytesOut) + " bytes out, " + std::to_string(stats.bytesIn) + " in");
+        " retries, " + std::to_string(stats.givenUp) + " given up" +
+        (cutOff > 0 ? ", " + std::to_string(cutOff) + " cut off by a stop or a lost line" : "") +
+        "; " + Fixed(loss) + "% loss; " + std::to_string(stats.bytesOut) + " bytes out, " +
+        std::to_string(stats.bytesIn) + " in");
   for (const std::string& line : d.stations->Lines()) Print(line);
   if (s.reconnects > 0) Print(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {

@@ -418,9 +418,9 @@ class WriteFrames : public ExchangeObserver {
   std::atomic<int> count_{0};
 };
 
-// A write that waits out an outage in the driver's queue, or whose frame was out when the line
-// failed, has its result when its deadline passes, before the line is back; after the reconnect
-// its frame never goes out (again), and the PLC holds only what reached it.
+// A write that waits out an outage in the driver's queue has its result when its deadline passes,
+// before the line is back; one whose frame was out when the line failed has it at the failure.
+// After the reconnect neither frame goes out (again), and the PLC holds only what reached it.
 TEST(Session, AWriteOpenAcrossAnOutageEndsAtItsDeadlineAndIsNeverSentAfter) {
   const struct {
     const char* name;
@@ -433,7 +433,7 @@ TEST(Session, AWriteOpenAcrossAnOutageEndsAtItsDeadlineAndIsNeverSentAfter) {
       {"queued", false, false, WriteState::kGivenUp, "not sent within its deadline of 300 ms",
        false},
       {"in flight", true, true, WriteState::kUnconfirmed,
-       "sent, but not confirmed within its deadline of 300 ms", true},
+       "the line was lost before a reply confirmed it; it may have landed", true},
   };
   for (const auto& c : cases) {
     TestLine line;
