@@ -72,11 +72,13 @@ StepResult ExchangeLoop::Exchange(const FrameInfo& frame, std::string* error) {
   if (!transport_.Send(frame_, error)) return StepResult::kLineFailed;
   stats_.bytesOut += length;
   ReceiveStatus status = transport_.Receive(frame.replyLength, &reply_);
+  timing_ = transport_.LastReplyTiming();
   // A copy of the last reply that was on its way is no answer; the real one may follow.
   while (status != ReceiveStatus::kStopped && status != ReceiveStatus::kLineLost && TooSoon(sent)) {
     stats_.bytesIn += reply_.size();
     if (Stray(reply_) && answered_) Doubt(lastAnswered_);
     status = transport_.Receive(frame.replyLength, &reply_);
+    timing_ = ReplyTiming();  // the copy's time is not the station's
     // Nothing followed: that was the reply after all, and the line is faster than its pace.
     if (reply_.isEmpty()) pace_ = Pace::kFaster;
   }
@@ -179,6 +181,9 @@ StepResult ExchangeLoop::TakeVerdict(int expected, bool doubtful) {
     } else if (++pacedReplies_ >= kPacedRepliesToTrust) {
       pace_ = Pace::kLine;
     }
+  }
+  if (IsAccepted(code) && expected != rk27::kReplyNone && timing_.known && !doubtful) {
+    turnarounds_.Add(result.station, MeasuredTurnaround(timing_, windows_));
   }
   Settle(result, code, lastException_, doubtful);
   lastException_.clear();

@@ -17,6 +17,9 @@
 // goes on; then the loop listens the full window only after the last reply of a pass. The first
 // replies tell: a line counts as paced once eight in a row were, and a single faster one (a
 // simulator that answers at once) makes it a faster line for good.
+//
+// Each reply the driver accepts that came as its frame's answer alone, and that the transport
+// timed, measures its station's turnaround (Turnarounds), which the least-time plan follows.
 #ifndef RK27HOST_EXCHANGE_LOOP_H
 #define RK27HOST_EXCHANGE_LOOP_H
 
@@ -29,6 +32,7 @@
 #include "host/driver_link.h"
 #include "host/request_tracker.h"
 #include "host/transport.h"
+#include "host/turnaround_meter.h"
 
 namespace rk27host {
 
@@ -109,6 +113,11 @@ class ExchangeLoop {
   // The pass that the last kPassDone ended.
   const PassStats& LastPass() const { return lastPass_; }
   int ReadRequests() const { return readRequests_; }
+  // Each station's turnaround, measured on the replies the driver accepted that the transport
+  // timed.
+  const TurnaroundMeter& Turnarounds() const { return turnarounds_; }
+  // The driver holds a new read plan of `readRequests`; between passes only.
+  void Replanned(int readRequests) { readRequests_ = readRequests; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -142,7 +151,7 @@ class ExchangeLoop {
   DriverLink& link_;
   Transport& transport_;
   RequestTracker& tracker_;
-  const int readRequests_;
+  int readRequests_;
   const bool relay_;
   const ListenWindows windows_;
   ExchangeObserver silent_;
@@ -165,6 +174,9 @@ class ExchangeLoop {
   Pace pace_ = Pace::kUnknown;
   bool firstReplyPaced_ = false;  // the reply just taken came no sooner than the line allows
   int pacedReplies_ = 0;
+  // The reply just taken came as the answer to its frame alone, timed by the transport.
+  ReplyTiming timing_;
+  TurnaroundMeter turnarounds_;
 
   // The pass under way.
   int cyclicTurns_ = 0;

@@ -48,12 +48,12 @@ struct RequestCost {
   }
 };
 
-RequestCost CostAt(const LinePace& pace) {
+RequestCost CostAt(const LinePace& pace, int station) {
   const long long character =
       std::llround(rk27wire::CharacterBits(pace.framing) * kNsPerSecond / pace.framing.baud);
   const long long silence = static_cast<long long>(rk27wire::SilentInterval(pace.framing).count());
   return {character * (kRequestBytes + kReplyFrameBytes) + 2 * silence +
-              static_cast<long long>(pace.turnaround.count()),
+              static_cast<long long>(pace.TurnaroundOf(station).count()),
           character};
 }
 
@@ -130,9 +130,10 @@ std::vector<RequestKey> LeastTimePlan(const std::vector<VariableRef>& variables,
       if ((u - ref.index) % per != 0) wanted.joined[static_cast<size_t>(u)] = 1;
     }
   }
-  const RequestCost cost = CostAt(pace);
   std::vector<RequestKey> plan;
-  for (const auto& [key, wanted] : groups) PlanArea(key.first, key.second, wanted, cost, &plan);
+  for (const auto& [key, wanted] : groups) {
+    PlanArea(key.first, key.second, wanted, CostAt(pace, key.first), &plan);
+  }
   return plan;
 }
 

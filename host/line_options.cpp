@@ -185,11 +185,14 @@ Row BlockSize(const SessionSettings& d) {
 Row Turnaround(const SessionSettings& d) {
   return {"turnaround", 0, "MS",
           "time in ms the PLC takes to start an answer, which the read plan weighs, " +
-              RangeText(kTurnaroundMsRange) + Default(d.turnaround.count()),
+              RangeText(kTurnaroundMsRange) +
+              Default(std::to_string(d.turnaround.count()) +
+                      ", then each station's own as measured on its replies"),
           [](const std::string& a, SessionSettings* s, std::string* e) {
             int ms = 0;
             if (!ParseWhole(a, kTurnaroundMsRange, &ms, e)) return false;
             s->turnaround = std::chrono::milliseconds(ms);
+            s->turnaroundGiven = true;
             return true;
           }};
 }

@@ -137,9 +137,12 @@ bool TakeTurn(DriverLink& link, int entries, const std::vector<VariableRef>& var
     plan->bytesIn += planned.replyBytes;
     plan->requests.push_back(std::move(planned));
   }
-  plan->wireTime =
-      rk27wire::PollTime(pace.framing, plan->bytesOut + plan->bytesIn,
-                         static_cast<long long>(plan->requests.size()), pace.turnaround);
+  // rk27wire::PollTime, with each request's station's own turnaround.
+  plan->wireTime = rk27wire::TrafficTime(pace.framing, plan->bytesOut + plan->bytesIn,
+                                         2 * static_cast<long long>(plan->requests.size()));
+  for (const PlannedRequest& planned : plan->requests) {
+    plan->wireTime += pace.TurnaroundOf(planned.request.station);
+  }
   return true;
 }
 
@@ -203,9 +206,10 @@ int PlanCyclicReads(DriverLink& link, const std::vector<VariableRef>& variables,
   return link.PlanReadyReads(LeastTimePlan(variables, link.Settings(), pace));
 }
 
-std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize) {
+std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize, bool relay) {
   if (leastTime) return "least-time";
-  return "driver, block size " + std::to_string(blockSize) + (autoBlockSize ? " (auto)" : "");
+  return "driver, block size " + std::to_string(blockSize) + (autoBlockSize ? " (auto)" : "") +
+         (relay ? " (relay frames)" : "");
 }
 
 LinePace PaceOf(const LineSettings& line, std::chrono::microseconds turnaround) {

@@ -33,7 +33,7 @@ struct ReadPlan {
   std::vector<PlannedRequest> requests;
   long long bytesOut = 0;
   long long bytesIn = 0;
-  rk27wire::Nanoseconds wireTime{0};  // one pass at the pace (rk27wire::PollTime)
+  rk27wire::Nanoseconds wireTime{0};  // one pass at the pace, each station at its turnaround
   bool fitsFrames = true;             // every request within what one Modbus frame can carry
 };
 
@@ -69,8 +69,8 @@ int PlanCyclicReads(DriverLink& link, const std::vector<VariableRef>& variables,
                     const LinePace& pace);
 
 // "least-time" or "driver, block size 32": which plan a host polls with, for start lines and
-// statistics.
-std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize);
+// statistics; relay frames always keep the driver's, and the name says why.
+std::string PlanName(bool leastTime, int blockSize, bool autoBlockSize, bool relay);
 
 // The pace of a line whose station answers `turnaround` after the silent interval.
 LinePace PaceOf(const LineSettings& line, std::chrono::microseconds turnaround);

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "host/modbus_exception.h"
+#include "wire/wire_time.h"
 
 namespace rk27host {
 namespace {
@@ -86,7 +87,8 @@ SerialTransport::SerialTransport(std::string device, const LineSettings& setting
     : device_(std::move(device)),
       settings_(settings),
       silentInterval_(SilentInterval(settings)),
-      charTimeout_(EffectiveCharTimeout(settings)) {}
+      charTimeout_(EffectiveCharTimeout(settings)),
+      character_(rk27wire::CharacterTime(FramingOf(settings))) {}
 
 SerialTransport::~SerialTransport() {
   Close();
@@ -232,7 +234,9 @@ QByteArray SerialTransport::Discard(std::chrono::microseconds firstByteWithin) {
 bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
   // The silent interval since the line was last busy: a few milliseconds at most.
   std::this_thread::sleep_until(lastActivity_ + silentInterval_);
-  const Clock::time_point deadline = Clock::now() + settings_.responseTimeout;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + settings_.responseTimeout;
+  timing_ = ReplyTiming();
   int sent = 0;
   while (sent < frame.size()) {
     const ssize_t n =
@@ -253,6 +257,9 @@ bool SerialTransport::Send(const QByteArray& frame, std::string* error) {
     }
   }
   Drain();
+  // A line with timing of its own drains once the last character is out; a pseudo-terminal at
+  // once, and then its far end sees the frame take its characters' time.
+  timing_.requestEnd = std::max(lastActivity_, start + character_ * frame.size());
   if (settings_.echo) TakeEcho(frame);
   return true;
 }
@@ -326,6 +333,11 @@ ReceiveStatus SerialTransport::Receive(int expected, QByteArray* reply) {
     if (n <= 0) {
       status = ReceiveStatus::kLineLost;
       break;
+    }
+    if (received == 0) {
+      // Bytes read together came one character apart: the first was in that much earlier.
+      timing_.firstByte = Clock::now() - character_ * (n - 1);
+      timing_.known = true;
     }
     received += static_cast<int>(n);
     lastActivity_ = Clock::now();

@@ -25,6 +25,7 @@ class SerialTransport : public Transport {
   QByteArray Discard(std::chrono::microseconds firstByteWithin) override;
   void Drain() override;
   ListenWindows Windows() const override;
+  ReplyTiming LastReplyTiming() const override { return timing_; }
   std::string Describe() const override;
 
  private:
@@ -50,6 +51,8 @@ class SerialTransport : public Transport {
   QByteArray early_;
   bool silentSinceSend_ = false;  // no echo came within the response timeout
   bool echoMissingNoted_ = false;
+  std::chrono::nanoseconds character_;
+  ReplyTiming timing_;
 };
 
 }  // namespace rk27host

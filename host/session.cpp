@@ -10,6 +10,7 @@
 #include "host/driver_library.h"
 #include "host/line_reopen.h"
 #include "host/line_setup.h"
+#include "host/plan_follower.h"
 #include "host/read_plan.h"
 #include "host/request_tracker.h"
 #include "host/result_meaning.h"
@@ -151,6 +152,7 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   std::unique_ptr<Transport> transport;
   std::unique_ptr<RequestTracker> tracker;
   std::unique_ptr<ExchangeLoop> loop;
+  std::unique_ptr<PlanFollower> follower;
   ExchangeObserver* observer = nullptr;
   std::function<void(const WriteOutcome&)> writeListener;
   std::function<void(const std::vector<int>&)> changeListener;
@@ -239,7 +241,10 @@ bool Session::Start(std::string* error) {
   }
   d.stats.running = true;
   d.stats.blockSize = d.link->Settings().blockSize;
-  d.stats.plan = PlanName(PlansLeastTime(settings_), d.stats.blockSize, settings_.autoBlockSize);
+  d.stats.plan = PlanName(PlansLeastTime(settings_), d.stats.blockSize, settings_.autoBlockSize,
+                          settings_.driver.relayMode);
+  d.stats.turnaround = d.follower->TurnaroundText();
+  d.stats.readRequests = d.loop->ReadRequests();
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }
@@ -280,6 +285,8 @@ bool Session::Impl::Prepare(std::string* error) {
   loop = std::make_unique<ExchangeLoop>(
       *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), linePace),
       settings.driver.relayMode);
+  follower = std::make_unique<PlanFollower>(refs, linePace,
+                                            PlansLeastTime(settings) && !settings.turnaroundGiven);
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
@@ -499,6 +506,16 @@ void Session::Impl::LineFailed(Clock::time_point now) {
 }
 
 void Session::Impl::PassEnded() {
+  if (follower->AfterPass(*link, *loop)) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stats.turnaround = follower->TurnaroundText();
+      stats.readRequests = loop->ReadRequests();
+      ++stats.replans;
+    }
+    LineEvent("read plan made again for the " + follower->TurnaroundText() + ": " +
+              std::to_string(loop->ReadRequests()) + " read requests");
+  }
   pace.passOpen = false;
   pace.nextPass = pace.passStart + settings.period;
   pace.passesWithOpenWork = tracker->AllSettled() ? 0 : pace.passesWithOpenWork + 1;

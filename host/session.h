@@ -38,8 +38,10 @@ struct SessionSettings {
   // it keeps it.
   bool autoBlockSize = false;
   // The time the stations take to start an answer after the silent interval, which every request
-  // costs in the plans.
+  // costs in the plans. Unless it was given, the least-time plan starts from it and follows each
+  // station's measured turnaround (PlanFollower).
   std::chrono::milliseconds turnaround{0};
+  bool turnaroundGiven = false;
   std::chrono::milliseconds period = kDefaultPeriod;
   WordOrder wordOrder = WordOrder::kLowFirst;
   std::vector<Tag> tags;
@@ -84,10 +86,13 @@ struct SessionStats {
   LoopStats loop;
   quint64 reconnects = 0;  // the transport's own, and each time a failed line was opened again
   bool running = false;
-  int blockSize = 0;      // the one the reads are planned at, once started
-  std::string plan;       // PlanName of the plan polled, once started
-  std::string lineError;  // the last failure of the line, empty while it works
-  bool lineDown = false;  // the line failed and is not open again yet
+  int blockSize = 0;       // the one the reads are planned at, once started
+  std::string plan;        // PlanName of the plan polled, once started
+  std::string turnaround;  // what the plan polled assumes (PlanFollower::TurnaroundText)
+  int readRequests = 0;    // in the plan polled
+  int replans = 0;         // plans made again for a measured turnaround
+  std::string lineError;   // the last failure of the line, empty while it works
+  bool lineDown = false;   // the line failed and is not open again yet
 };
 
 class Session {

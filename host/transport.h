@@ -35,6 +35,14 @@ struct ListenWindows {
 
 ListenWindows WindowsFor(const LineSettings& line);
 
+// When the last exchange's request had left the host and the first byte of its reply was in,
+// as the transport saw them: what the station's turnaround is measured from.
+struct ReplyTiming {
+  bool known = false;  // false when no reply came, or the transport cannot tell
+  std::chrono::steady_clock::time_point requestEnd;
+  std::chrono::steady_clock::time_point firstByte;
+};
+
 class Transport {
  public:
   using EventSink = std::function<void(const std::string&)>;
@@ -60,6 +68,8 @@ class Transport {
   // Waits until every byte sent has left (a broadcast before the host exits).
   virtual void Drain() {}
   virtual bool SupportsRelay() const { return true; }
+  // Of the last Send and the Receive after it; unknown unless the transport keeps the times.
+  virtual ReplyTiming LastReplyTiming() const { return {}; }
   virtual quint64 Reconnects() const { return 0; }
   // "/dev/ttyUSB0 19200 8E1", "tcp://10.0.0.5:502".
   virtual std::string Describe() const = 0;

@@ -19,8 +19,12 @@ std::string Field(const std::string& text) {
 CsvOutput::CsvOutput(const PollOptions& options)
     : options_(options), notes_(options, stderr, false) {}
 
-void CsvOutput::Started(const std::string& line, int readRequests, const std::string& plan) {
-  notes_.Started(line, readRequests, plan);
+void CsvOutput::Started(const std::string& line, const PlanInUse& plan) {
+  notes_.Started(line, plan);
+}
+
+void CsvOutput::Replanned(const PlanInUse& plan) {
+  notes_.Replanned(plan);
 }
 
 void CsvOutput::Pass(const rk27host::PassStats& pass, const std::vector<std::string>& failures,

@@ -35,8 +35,22 @@ void AddOutcome(QJsonObject* event, const rk27host::TrackedRequest& request) {
 
 }  // namespace
 
-void JsonOutput::Started(const std::string& line, int readRequests, const std::string& plan) {
-  Emit({{"event", "start"}, {"line", Q(line)}, {"read_requests", readRequests}, {"plan", Q(plan)}});
+void JsonOutput::Started(const std::string& line, const PlanInUse& plan) {
+  Emit({{"event", "start"},
+        {"line", Q(line)},
+        {"read_requests", plan.readRequests},
+        {"plan", Q(plan.name)},
+        {"turnaround", Q(plan.turnaround)}});
+}
+
+void JsonOutput::Replanned(const PlanInUse& plan) {
+  QJsonObject measured;
+  for (const auto& [station, ms] : plan.measuredMs) measured[Q(std::to_string(station))] = ms;
+  Emit({{"event", "replan"},
+        {"read_requests", plan.readRequests},
+        {"plan", Q(plan.name)},
+        {"turnaround", Q(plan.turnaround)},
+        {"turnaround_ms", measured}});
 }
 
 QJsonObject JsonOutput::ItemJson(const ItemValues& values) const {
@@ -130,7 +144,8 @@ void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
     byCode[Q(name)] = static_cast<double>(count);
   QJsonObject event{{"event", "summary"},
                     {"line", Q(s.line)},
-                    {"plan", Q(d.plan)},
+                    {"plan", Q(d.plan.name)},
+                    {"turnaround", Q(d.plan.turnaround)},
                     {"reconnects", static_cast<double>(s.reconnects)},
                     {"passes", stats.passes},
                     {"failed_passes", stats.failedPasses},

@@ -12,7 +12,8 @@ class JsonOutput : public Output {
  public:
   explicit JsonOutput(const PollOptions& options) : options_(options) {}
 
-  void Started(const std::string& line, int readRequests, const std::string& plan) override;
+  void Started(const std::string& line, const PlanInUse& plan) override;
+  void Replanned(const PlanInUse& plan) override;
   void Pass(const rk27host::PassStats& pass, const std::vector<std::string>& failures,
             const std::vector<ItemValues>& items) override;
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values) override;

@@ -50,9 +50,18 @@ struct RunSummary {
   int exitStatus = 0;
 };
 
+// The read plan polled: its name (PlanName), its requests and what it assumes of the stations'
+// turnaround.
+struct PlanInUse {
+  std::string name;
+  int readRequests = 0;
+  std::string turnaround;            // PlanFollower::TurnaroundText
+  std::map<int, double> measuredMs;  // by station, once measured
+};
+
 // What the exchanges showed beyond the loop's counts, for the summary.
 struct Diagnosis {
-  std::string plan;                            // the plan's name
+  PlanInUse plan;
   const std::map<std::string, long>* invalid;  // refused replies by cause
   bool framingHint = false;                    // kFramingHint applies
   const StationStats* stations = nullptr;
@@ -81,7 +90,9 @@ struct ScanSummary {
 class Output {
  public:
   virtual ~Output() = default;
-  virtual void Started(const std::string& line, int readRequests, const std::string& plan) = 0;
+  virtual void Started(const std::string& line, const PlanInUse& plan) = 0;
+  // The read plan was made again for the stations' measured turnaround.
+  virtual void Replanned(const PlanInUse& plan) = 0;
   // `failures` names what failed in the pass, one text each.
   virtual void Pass(const rk27host::PassStats& pass, const std::vector<std::string>& failures,
                     const std::vector<ItemValues>& items) = 0;

@@ -82,7 +82,7 @@ QJsonObject Totals(const ReadPlan& plan) {
 
 std::string Name(const ReadPlan& plan, const PollOptions& options) {
   return rk27host::PlanName(plan.leastTime, plan.blockSize,
-                            !plan.leastTime && options.autoBlockSize);
+                            !plan.leastTime && options.autoBlockSize, options.driver.relayMode);
 }
 
 void PrintJson(const Plans& plans, const PollOptions& options) {

@@ -51,9 +51,12 @@ bool PollRun::Setup(std::string* error) {
   }
   refs.resize(options_.variables.size());
   for (const rk27host::VariableRef& ref : refs) tracker_.AddVariable(ref, link_.StationOf(ref));
-  const int planned =
-      rk27host::PlanCyclicReads(link_, refs, rk27host::PlansLeastTime(options_),
-                                rk27host::PaceOf(options_.line, options_.turnaround));
+  const rk27host::LinePace pace = rk27host::PaceOf(options_.line, options_.turnaround);
+  const bool leastTime = rk27host::PlansLeastTime(options_);
+  const int planned = rk27host::PlanCyclicReads(link_, refs, leastTime, pace);
+  follower_ =
+      std::make_unique<rk27host::PlanFollower>(refs, pace, leastTime && !options_.turnaroundGiven);
+  report_.PlanAssumes(follower_->TurnaroundText());
   if (!refs.empty() && planned <= 0) {
     *error = "the driver planned no read request for the variables";
     return false;
@@ -155,6 +158,7 @@ int PollRun::Run(const rk27host::StopSignal& stop) {
       break;
     }
     PassEnded();
+    if (follower_->AfterPass(link_, *loop_)) report_.Replanned(loop_->ReadRequests(), *follower_);
   }
   ReportSettled(true);
   return ExitStatus();

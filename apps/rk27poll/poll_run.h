@@ -14,6 +14,7 @@
 #include "host/exchange_loop.h"
 #include "host/line_reopen.h"
 #include "host/pending_writes.h"
+#include "host/plan_follower.h"
 #include "host/request_tracker.h"
 #include "host/stop_signal.h"
 #include "host/transport.h"
@@ -97,6 +98,7 @@ class PollRun : private rk27host::OneShotListener, private rk27host::ExchangeObs
   rk27host::DriverLink link_;
   rk27host::RequestTracker tracker_;
   std::unique_ptr<rk27host::ExchangeLoop> loop_;
+  std::unique_ptr<rk27host::PlanFollower> follower_;
   rk27host::PendingWrites writes_;
   std::unique_ptr<rk27host::WriteGate> gate_;
   rk27host::LineReopen reopen_;

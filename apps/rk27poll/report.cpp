@@ -60,11 +60,22 @@ std::vector<std::string> Report::FailureTexts(
 
 std::string Report::PlanText() const {
   return rk27host::PlanName(rk27host::PlansLeastTime(options_), options_.driver.blockSize,
-                            options_.autoBlockSize);
+                            options_.autoBlockSize, options_.driver.relayMode);
 }
 
 void Report::Started(const std::string& line, int readRequests) {
-  output_->Started(line, readRequests, PlanText());
+  plan_.name = PlanText();
+  plan_.readRequests = readRequests;
+  output_->Started(line, plan_);
+}
+
+void Report::Replanned(int readRequests, const rk27host::PlanFollower& follower) {
+  plan_.readRequests = readRequests;
+  plan_.turnaround = follower.TurnaroundText();
+  plan_.measuredMs.clear();
+  for (const auto& [station, time] : follower.Pace().measured)
+    plan_.measuredMs[station] = rk27wire::Milliseconds(time);
+  output_->Replanned(plan_);
 }
 
 void Report::Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items) {
@@ -91,7 +102,8 @@ void Report::Summary(const RunSummary& s) {
   RunSummary summary = s;
   summary.stats = &stats;
   Diagnosis d;
-  d.plan = PlanText();
+  d.plan = plan_;
+  d.plan.name = PlanText();
   d.invalid = &faults_;
   d.framingHint = framingFaults_ >= kRepeatedFraming;
   d.stations = &stations_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plan_follower.h"
 #include "rk27poll/output.h"
 
 namespace rk27poll {
@@ -19,7 +20,11 @@ class Report : public rk27host::ExchangeObserver {
  public:
   explicit Report(const PollOptions& options);
 
+  // What the plan polled assumes of the stations' turnaround, for the start line and summary.
+  void PlanAssumes(const std::string& turnaround) { plan_.turnaround = turnaround; }
   void Started(const std::string& line, int readRequests);
+  // The read plan was made again for the stations' measured turnaround.
+  void Replanned(int readRequests, const rk27host::PlanFollower& follower);
   void Pass(const rk27host::PassStats& pass, const std::vector<ItemValues>& items);
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values);
   void Write(const rk27host::WriteOutcome& outcome, const WriteItem& item, int station);
@@ -52,6 +57,7 @@ class Report : public rk27host::ExchangeObserver {
 
   const PollOptions& options_;
   std::unique_ptr<Output> output_;
+  PlanInUse plan_;
   // The exchange under way, for naming the check a refused reply failed.
   QByteArray lastFrame_;
   QByteArray lastReply_;

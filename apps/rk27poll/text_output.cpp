@@ -53,10 +53,15 @@ void TextOutput::Print(const std::string& text) {
   drawn_ += Rows(text, columns_);
 }
 
-void TextOutput::Started(const std::string& line, int readRequests, const std::string& plan) {
-  Print("rk27poll on " + line + ", " + std::to_string(readRequests) + " read requests planned (" +
-        plan + " plan)");
+void TextOutput::Started(const std::string& line, const PlanInUse& plan) {
+  Print("rk27poll on " + line + ", " + std::to_string(plan.readRequests) +
+        " read requests planned (" + plan.name + " plan, " + plan.turnaround + ")");
   drawn_ = 0;  // the heading stays above the table
+}
+
+void TextOutput::Replanned(const PlanInUse& plan) {
+  Outcome("read plan made again for the " + plan.turnaround + ": " +
+          std::to_string(plan.readRequests) + " read requests");
 }
 
 std::vector<std::string> TextOutput::ValueLines(const ItemValues& values) const {
@@ -141,7 +146,7 @@ void TextOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   const long errors = stats.exchanges - stats.accepted;
   const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   Print("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
-        d.plan + " plan ---");
+        d.plan.name + " plan, " + d.plan.turnaround + " ---");
   Print(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
         " failed); pass time last " + Fixed(Ms(stats.lastPass)) + " ms, mean " +
         Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +

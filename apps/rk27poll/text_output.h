@@ -15,7 +15,8 @@ class TextOutput : public Output {
  public:
   TextOutput(const PollOptions& options, std::FILE* stream, bool watch);
 
-  void Started(const std::string& line, int readRequests, const std::string& plan) override;
+  void Started(const std::string& line, const PlanInUse& plan) override;
+  void Replanned(const PlanInUse& plan) override;
   void Pass(const rk27host::PassStats& pass, const std::vector<std::string>& failures,
             const std::vector<ItemValues>& items) override;
   void Once(const rk27host::TrackedRequest& once, const ItemValues& values) override;

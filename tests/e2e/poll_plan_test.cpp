@@ -51,7 +51,8 @@ TEST(PollPlanTest, ShowsTheRequestsWhatTheyServeAndTheWireTimeWithoutALine) {
   const PollRun table = RunPoll({"--plan", "--relay", "D100:2"});
   ASSERT_EQ(table.exitStatus, 0) << table.errors;
   EXPECT_NE(table.lines[2].find("relay"), std::string::npos) << table.lines[2];
-  EXPECT_EQ(table.lines[0], "Read plan: driver, block size 32, 19200 8E1, turnaround 0 ms:");
+  EXPECT_EQ(table.lines[0],
+            "Read plan: driver, block size 32 (relay frames), 19200 8E1, turnaround 0 ms:");
 }
 
 // Each request costs its frames, two silent intervals and the turnaround; the plan spans gaps
