@@ -4,7 +4,7 @@
 // its message and exit status.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <QRegularExpression>
 
 #include "core/register_areas.h"
 #include "e2e/poll_helpers.h"
@@ -78,9 +78,10 @@ TEST(PollOutputTest, TablesNameEachValueWithItsPrecisionAndTimeEachPass) {
       "  D0             65531  0xFFFB\n", "  D1             0  0x0000\n",
   };
   for (const char* row : rows) EXPECT_NE(text.find(row), std::string::npos) << row << text;
-  const std::regex head(R"(pass [12] at \d\d:\d\d:\d\d\.\d\d\d: ok, )");
+  const QRegularExpression head(R"(pass [12] at \d\d:\d\d:\d\d\.\d\d\d: ok, )");
   int heads = 0;
-  for (const std::string& line : run.lines) heads += std::regex_search(line, head);
+  for (const std::string& line : run.lines)
+    heads += head.match(QString::fromStdString(line)).hasMatch();
   EXPECT_EQ(heads, 2) << text;
 }
 
@@ -119,10 +120,11 @@ TEST(PollOutputTest, CsvHasAHeaderAndARowPerPassWithUnknownValuesEmpty) {
     EXPECT_EQ(run.exitStatus, c.status) << run.errors;
     ASSERT_EQ(run.lines.size(), 3u) << run.errors;
     EXPECT_EQ(run.lines[0], header);
-    const std::regex row("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z," +
-                         std::regex_replace(c.cells, std::regex(R"([.\[\]])"), R"(\$&)"));
+    const QRegularExpression row(QRegularExpression::anchoredPattern(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,)" +
+        QRegularExpression::escape(QString::fromStdString(c.cells))));
     for (size_t i = 1; i < run.lines.size(); ++i)
-      EXPECT_TRUE(std::regex_match(run.lines[i], row)) << run.lines[i];
+      EXPECT_TRUE(row.match(QString::fromStdString(run.lines[i])).hasMatch()) << run.lines[i];
     EXPECT_NE(run.errors.find("poll statistics"), std::string::npos) << run.errors;
   }
 }
