@@ -106,7 +106,8 @@ std::vector<Option> Table() {
          return true;
        }},
       {"", 0, "", "Work:", nullptr},
-      {"tags", 't', "FILE", "JSON tag list; name its tags as variables (see Tag files below)",
+      {"tags", 't', "FILE",
+       "read the JSON tag list FILE, whose tags may then be named as variables",
        [](const std::string& a, Parsing* p, std::string*) {
          p->options->tagFile = a;
          return true;
