@@ -40,12 +40,12 @@ bool ParsePreset(const std::string& text, Preset* preset) {
   return true;
 }
 
-// Takes an option's value into the command line; false with what the value should be.
-using ValueOption =
+// Takes an option into the command line, with its value (empty for a flag); false with what the
+// value should be.
+using Apply =
     std::function<bool(const std::string& value, CommandLine& line, std::string* expected)>;
 
-ValueOption Integer(long long low, long long high,
-                    std::function<void(CommandLine&, long long)> store) {
+Apply Integer(long long low, long long high, std::function<void(CommandLine&, long long)> store) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     long long value = 0;
     if (!ParseInteger(text, low, high, &value)) {
@@ -57,7 +57,7 @@ ValueOption Integer(long long low, long long high,
   };
 }
 
-ValueOption Probability(double FaultSettings::*field) {
+Apply Probability(double FaultSettings::*field) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
@@ -91,7 +91,7 @@ bool ParseParity(const std::string& text, CommandLine& line, std::string* expect
 }
 
 // [HOST:]PORT, the host 127.0.0.1 unless named.
-ValueOption Listen(Network network) {
+Apply Listen(Network network) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     const size_t colon = text.rfind(':');
     const std::string host = colon == std::string::npos ? "" : text.substr(0, colon);
@@ -121,7 +121,7 @@ bool AddPreset(const std::string& text, CommandLine& line, std::string* expected
   return true;
 }
 
-ValueOption Flag(std::function<void(CommandLine&)> set) {
+Apply Flag(std::function<void(CommandLine&)> set) {
   return [=](const std::string&, CommandLine& line, std::string*) {
     set(line);
     return true;
@@ -131,7 +131,7 @@ ValueOption Flag(std::function<void(CommandLine&)> set) {
 // One option: how --help shows it and how the command line takes it.
 struct Row {
   OptionText text;
-  ValueOption apply;  // null for a heading; a flag's value is empty
+  Apply apply;  // null for a heading
 };
 
 Row Heading(const std::string& text) {
