@@ -51,6 +51,12 @@ struct LineHealth {
   uint64_t meanPassUs = 0;
   std::string error;  // the line's last failure; empty while it works
   bool down = false;  // it failed, or never opened, and is not open again yet
+  // The read plan polled, empty before one is made: its name, its requests, how often it was
+  // made again for a measured turnaround, and the turnaround it assumes (given or measured).
+  std::string plan;
+  int readRequests = 0;
+  int replans = 0;
+  std::string turnaround;
 };
 
 class LinePort {

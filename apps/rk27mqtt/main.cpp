@@ -41,9 +41,16 @@ void WaitForStop(const rk27host::StopSignal& stop) {
   while (!stop.Raised()) poll(&fd, 1, -1);
 }
 
+// "least-time plan, 3 read requests, turnaround 5 ms until measured": what the start line says
+// of the plan polled.
+std::string PlanText(const rk27host::SessionStats& stats) {
+  return stats.plan + " plan, " + std::to_string(stats.readRequests) + " read requests, " +
+         stats.turnaround;
+}
+
 // The line as a Sparkplug edge node until a stop; the exit status.
 int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LinePort& line,
-                 const rk27host::StopSignal& stop) {
+                 const std::string& plan, const rk27host::StopSignal& stop) {
   SparkplugSettings settings;
   settings.group = QString::fromStdString(options.sparkplugGroup);
   settings.node = QString::fromStdString(options.sparkplugNode);
@@ -58,7 +65,8 @@ int RunSparkplug(const MqttOptions& options, const ClientSettings& client, LineP
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
   Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +
       options.broker.host + ":" + std::to_string(options.broker.port) + " as Sparkplug node " +
-      settings.NodeTopic("NBIRTH").toStdString() + ", device " + options.sparkplugDevice);
+      settings.NodeTopic("NBIRTH").toStdString() + ", device " + options.sparkplugDevice + ", " +
+      plan);
   std::thread publisher([&stack] { stack.bridge.Run(); });
   WaitForStop(stop);
   stack.bridge.RequestStop();
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
   client.clientId = options.clientId;
   client.caFile = options.caFile;
   if (!options.sparkplugGroup.empty()) {
-    return RunSparkplug(options, client, line, stop);
+    return RunSparkplug(options, client, line, PlanText(session.Stats()), stop);
   }
   BridgeSettings bridgeSettings;
   bridgeSettings.prefix = QString::fromStdString(options.prefix);
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
   if (!stack.client.Start(&error)) return Fail(error, kSetupError);
   Log(std::to_string(line.Tags().size()) + " tags of " + options.session.device + " on " +
       options.broker.host + ":" + std::to_string(options.broker.port) + " as " + options.clientId +
-      " under " + options.prefix + "/, " + session.Stats().plan + " plan");
+      " under " + options.prefix + "/, " + PlanText(session.Stats()));
 
   std::thread publisher([&stack] { stack.bridge.Run(); });
   WaitForStop(stop);

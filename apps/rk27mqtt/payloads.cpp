@@ -104,8 +104,15 @@ QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs) {
                    {"meanPassMs", double(h.meanPassUs) / kMicrosPerMilli}};
   if (!h.error.empty()) line.insert("error", QString::fromStdString(h.error));
   if (h.down) line.insert("down", true);
-  return Compact(
-      {{"state", "online"}, {"tags", status.tags}, {"line", line}, {"time", Time(nowMs)}});
+  QJsonObject object{
+      {"state", "online"}, {"tags", status.tags}, {"line", line}, {"time", Time(nowMs)}};
+  if (!h.plan.empty()) {
+    object.insert("plan", QJsonObject{{"name", QString::fromStdString(h.plan)},
+                                      {"readRequests", h.readRequests},
+                                      {"replans", h.replans},
+                                      {"turnaround", QString::fromStdString(h.turnaround)}});
+  }
+  return Compact(object);
 }
 
 bool ParseSetPayload(const QByteArray& payload, SetRequest* request, QString* why) {

@@ -34,8 +34,10 @@ struct BridgeStatus {
 
 // PREFIX/$status: {"state": "online", "tags": 12, "line": {"passes": ..., "retries": ...,
 // "giveUps": ..., "reconnects": ..., "lastPassMs": ..., "meanPassMs": ..., "error": ...,
-// "down": true}, "time": ...}, the error while the line fails, down while it is not open;
-// offline: {"state": "offline", "reason": ...}
+// "down": true}, "plan": {"name": "least-time", "readRequests": ..., "replans": ...,
+// "turnaround": "turnaround 5 ms until measured"}, "time": ...}, the error while the line fails,
+// down while it is not open, the plan once one is made; offline: {"state": "offline", "reason":
+// ...}
 QByteArray StatusPayload(const BridgeStatus& status, int64_t nowMs);
 
 struct SetRequest {

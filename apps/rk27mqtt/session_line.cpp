@@ -73,6 +73,10 @@ LineHealth SessionLine::Health() const {
   health.down = stats.lineDown;
   health.lastPassUs = uint64_t(stats.loop.lastPass.count());
   health.meanPassUs = uint64_t(stats.loop.MeanPass().count());
+  health.plan = stats.plan;
+  health.readRequests = stats.readRequests;
+  health.replans = stats.replans;
+  health.turnaround = stats.turnaround;
   return health;
 }
 

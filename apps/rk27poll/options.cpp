@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/help_layout.h"
 #include "host/areas.h"
 #include "host/driver_link.h"
 #include "host/line_options.h"
@@ -106,7 +107,7 @@ std::vector<Option> Table() {
          return true;
        }},
       {"", 0, "", "Work:", nullptr},
-      {"tags", 't', "FILE", "JSON tag list; name its tags as variables (see Tag files below)",
+      {"tags", 't', "FILE", "JSON tag list whose tags may then be named as variables",
        [](const std::string& a, Parsing* p, std::string*) {
          p->options->tagFile = a;
          return true;
@@ -184,27 +185,8 @@ const std::vector<Option>& Options() {
   return options;
 }
 
-constexpr size_t kHelpColumn = 30;
-constexpr size_t kHelpWidth = 99;
-
-// An option's help text in lines that end before kHelpWidth, continued at kHelpColumn.
-std::string Wrapped(const std::string& text) {
-  std::istringstream words(text);
-  std::string out, word;
-  size_t column = kHelpColumn;
-  while (words >> word) {
-    if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
-      out += "\n" + std::string(kHelpColumn, ' ');
-      column = kHelpColumn;
-    } else if (column > kHelpColumn) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-  }
-  return out;
-}
+// Help from column 30, lines up to 99 wide, long names lined up under the short ones.
+constexpr rk27cli::HelpLayout kHelpLayout{30, 99, true};
 
 // A tag of the tag file by name, or a variable reference.
 bool Resolve(const std::string& text, bool allowBroadcast, const PollOptions& options,
@@ -489,11 +471,7 @@ std::string HelpText() {
       out << "\n" << o.help << "\n";
       continue;
     }
-    std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : "      ";
-    left += "--" + o.longName;
-    if (!o.valueName.empty()) left += " " + o.valueName;
-    out << left << std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ')
-        << Wrapped(o.help) << "\n";
+    out << rk27cli::OptionLine(o.shortName, o.longName, o.valueName, o.help, kHelpLayout);
   }
   out << "\nTag files (--tags FILE), JSON; name and address are required:\n"
          "  {\"tags\": [\n"

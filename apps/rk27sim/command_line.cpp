@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <sstream>
 
+#include "cli/help_layout.h"
 #include "wire/modbus_limits.h"
 #include "wire/wire_time.h"
 
@@ -15,10 +15,6 @@ namespace {
 using rk27wire::kDefaultBaud;
 using rk27wire::kDefaultParity;
 using rk27wire::kDefaultStopBits;
-
-// Short forms of the line flags, as rk27poll spells them.
-const std::map<std::string, std::string> kShortForms = {
-    {"-b", "--baud"}, {"-P", "--parity"}, {"-s", "--stop"}, {"-a", "--station"}};
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
   if (text.empty()) return false;
@@ -44,12 +40,12 @@ bool ParsePreset(const std::string& text, Preset* preset) {
   return true;
 }
 
-// Takes an option's value into the command line; false with what the value should be.
-using ValueOption =
+// Takes an option into the command line, with its value (empty for a flag); false with what the
+// value should be.
+using Apply =
     std::function<bool(const std::string& value, CommandLine& line, std::string* expected)>;
 
-ValueOption Integer(long long low, long long high,
-                    std::function<void(CommandLine&, long long)> store) {
+Apply Integer(long long low, long long high, std::function<void(CommandLine&, long long)> store) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     long long value = 0;
     if (!ParseInteger(text, low, high, &value)) {
@@ -61,7 +57,7 @@ ValueOption Integer(long long low, long long high,
   };
 }
 
-ValueOption Probability(double FaultSettings::*field) {
+Apply Probability(double FaultSettings::*field) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
@@ -95,7 +91,7 @@ bool ParseParity(const std::string& text, CommandLine& line, std::string* expect
 }
 
 // [HOST:]PORT, the host 127.0.0.1 unless named.
-ValueOption Listen(Network network) {
+Apply Listen(Network network) {
   return [=](const std::string& text, CommandLine& line, std::string* expected) {
     const size_t colon = text.rfind(':');
     const std::string host = colon == std::string::npos ? "" : text.substr(0, colon);
@@ -125,108 +121,184 @@ bool AddPreset(const std::string& text, CommandLine& line, std::string* expected
   return true;
 }
 
-// Options that take a value; each parser reports whether the value is acceptable.
-const std::map<std::string, ValueOption>& ValueOptions() {
-  static const std::map<std::string, ValueOption> options = {
-      {"--baud", ParseBaud},
-      {"--parity", ParseParity},
-      {"--stop",
+Apply Flag(std::function<void(CommandLine&)> set) {
+  return [=](const std::string&, CommandLine& line, std::string*) {
+    set(line);
+    return true;
+  };
+}
+
+// One option: how --help shows it and how the command line takes it.
+struct Row {
+  OptionText text;
+  Apply apply;  // null for a heading
+};
+
+Row Heading(const std::string& text) {
+  return {{"", 0, "", text}, nullptr};
+}
+
+// What the command line holds before its arguments are taken, and what --help names as the
+// defaults.
+CommandLine Defaults() {
+  CommandLine line;
+  line.settings.baud = kDefaultBaud;
+  line.settings.parity = kDefaultParity;
+  line.settings.stopBits = kDefaultStopBits;
+  return line;
+}
+
+std::vector<Row> Rows() {
+  const SimSettings defaults = Defaults().settings;
+  const FaultSettings& faults = defaults.faults;
+  return {
+      Heading("Line:"),
+      {{"pty", 0, "",
+        "open a pseudo-terminal and serve its master side; the first line of the output ends "
+        "with the path of its slave side"},
+       Flag([](CommandLine& l) { l.pty = true; })},
+      {{"tcp", 0, "[HOST:]PORT",
+        "serve RTU frames over TCP, as a serial device server carries them; HOST defaults to " +
+            defaults.listenHost +
+            ", PORT 0 picks a free port; the first line of the output ends with the address to "
+            "poll, tcp://HOST:PORT"},
+       Listen(Network::kRtuOverTcp)},
+      {{"mbap", 0, "[HOST:]PORT",
+        "serve Modbus TCP, as a gateway to the RTU line does (unit id = station); the first "
+        "line ends with mbap://HOST:PORT. Both serve several clients in turn, as the one line "
+        "behind them would"},
+       Listen(Network::kModbusTcp)},
+      {{"pace", 0, "",
+        "answer at the pace of a real line of --baud, --parity and --stop: a reply begins after "
+        "the request's transmission time and the 3.5-character silent interval, and every "
+        "character takes its bits (default for --pty, --tcp and --mbap)"},
+       Flag([](CommandLine& l) { l.pace = true; })},
+      {{"no-pace", 0, "", "answer at once (default on a serial DEVICE)"},
+       Flag([](CommandLine& l) { l.pace = false; })},
+      {{"turnaround", 0, "MS",
+        "with --pace, start each reply MS ms later, as a PLC that takes that long to answer, 0 "
+        "to " +
+            std::to_string(rk27wire::kMaxTurnaroundMs) + " (default " +
+            std::to_string(defaults.turnaround.count()) + ")"},
+       Integer(0, rk27wire::kMaxTurnaroundMs,
+               [](CommandLine& l, long long v) {
+                 l.settings.turnaround = std::chrono::milliseconds(v);
+               })},
+      {{"baud", 'b', "N",
+        "baud rate: " + rk27wire::StandardBaudsText() + " (default " +
+            std::to_string(defaults.baud) + ", as rk27poll)"},
+       ParseBaud},
+      {{"parity", 'P', "P",
+        rk27wire::ParityNamesText() + ", or its first letter (default " +
+            rk27wire::ParityName(defaults.parity) + ", as rk27poll)"},
+       ParseParity},
+      {{"stop", 's', "N",
+        "stop bits, " + std::to_string(rk27wire::kMinStopBits) + " or " +
+            std::to_string(rk27wire::kMaxStopBits) + " (default " +
+            std::to_string(defaults.stopBits) + ")"},
        Integer(rk27wire::kMinStopBits, rk27wire::kMaxStopBits,
                [](CommandLine& l, long long v) { l.settings.stopBits = static_cast<int>(v); })},
-      {"--station", Integer(rk27wire::kFirstStation, rk27wire::kLastStation,
-                            [](CommandLine& l, long long v) {
-                              l.settings.stations.push_back(static_cast<int>(v));
-                            })},
-      {"--preset", AddPreset},
-      {"--tcp", Listen(Network::kRtuOverTcp)},
-      {"--mbap", Listen(Network::kModbusTcp)},
-      {"--drop", Probability(&FaultSettings::drop)},
-      {"--delay", Probability(&FaultSettings::delay)},
-      {"--truncate", Probability(&FaultSettings::truncate)},
-      {"--corrupt", Probability(&FaultSettings::corrupt)},
-      {"--duplicate", Probability(&FaultSettings::duplicate)},
-      {"--exception", Probability(&FaultSettings::exception)},
-      {"--wrong-framing", Probability(&FaultSettings::wrongFraming)},
-      {"--delay-ms", Integer(0, kMaxFaultDelayMs,
-                             [](CommandLine& l, long long v) {
-                               l.settings.faults.delayMs = static_cast<int>(v);
-                             })},
-      {"--turnaround", Integer(0, rk27wire::kMaxTurnaroundMs,
-                               [](CommandLine& l, long long v) {
-                                 l.settings.turnaround = std::chrono::milliseconds(v);
-                               })},
-      {"--seed", Integer(0, kMaxFaultSeed,
-                         [](CommandLine& l, long long v) {
-                           l.settings.faults.seed = static_cast<unsigned>(v);
-                         })},
+      Heading("Stations:"),
+      {{"station", 'a', "N",
+        "a station to simulate, " + std::to_string(rk27wire::kFirstStation) + " to " +
+            std::to_string(rk27wire::kLastStation) + "; repeat for more (default " +
+            std::to_string(defaults.stations.front()) + ")"},
+       Integer(rk27wire::kFirstStation, rk27wire::kLastStation,
+               [](CommandLine& l, long long v) {
+                 l.settings.stations.push_back(static_cast<int>(v));
+               })},
+      {{"relay", 0, "", "accept relay frames instead of Modbus RTU requests"},
+       Flag([](CommandLine& l) { l.settings.relay = true; })},
+      {{"echo", 0, "",
+        "send every request back before its reply, as a 2-wire RS-485 adapter without echo "
+        "suppression returns what the master sends (not with --mbap)"},
+       Flag([](CommandLine& l) { l.settings.echo = true; })},
+      {{"no-live", 0, "",
+        "keep every value still (by default D0 counts up every 100 ms and M0 toggles every "
+        "500 ms)"},
+       Flag([](CommandLine& l) { l.settings.live = false; })},
+      {{"preset", 0, "A=V",
+        "set a value before serving, on every station: D100=5, M7=1, X17=1 (octal), SD8000=3, "
+        "CV200=100000 (32 bits); repeatable. Preset from the start: D100..D109 = 100..109, "
+        "X0..X7 = 0xA5, CV200 = 100000, CV201 = 0x12345678"},
+       AddPreset},
+      Heading("Faults, each with a probability from 0 to 1 per reply (default 0):"),
+      {{"drop", 0, "P", "no reply"}, Probability(&FaultSettings::drop)},
+      {{"delay", 0, "P", "reply sent after --delay-ms"}, Probability(&FaultSettings::delay)},
+      {{"truncate", 0, "P", "reply cut short"}, Probability(&FaultSettings::truncate)},
+      {{"corrupt", 0, "P",
+        "one bit of the reply flipped; with --mbap, as a gateway whose serial reply fails its "
+        "CRC: exception 11 (gateway target failed to respond) or no reply, each half the time"},
+       Probability(&FaultSettings::corrupt)},
+      {{"duplicate", 0, "P", "reply sent twice"}, Probability(&FaultSettings::duplicate)},
+      {{"exception", 0, "P", "exception reply (code 4, device failure) instead of the data"},
+       Probability(&FaultSettings::exception)},
+      {{"wrong-framing", 0, "P",
+        "the reply garbled as a master at twice the baud rate reads it, as on a line whose ends "
+        "disagree on their settings; with --mbap as --corrupt"},
+       Probability(&FaultSettings::wrongFraming)},
+      {{"delay-ms", 0, "MS",
+        "delay of a delayed reply, 0 to " + std::to_string(kMaxFaultDelayMs) + " (default " +
+            std::to_string(faults.delayMs) + ")"},
+       Integer(
+           0, kMaxFaultDelayMs,
+           [](CommandLine& l, long long v) { l.settings.faults.delayMs = static_cast<int>(v); })},
+      {{"seed", 0, "N", "seed of the fault draws (default " + std::to_string(faults.seed) + ")"},
+       Integer(
+           0, kMaxFaultSeed,
+           [](CommandLine& l, long long v) { l.settings.faults.seed = static_cast<unsigned>(v); })},
+      Heading("Program:"),
+      {{"help", 'h', "", "show this text"}, Flag([](CommandLine& l) { l.help = true; })},
+      {{"version", 0, "", "show the version of rk27sim"},
+       Flag([](CommandLine& l) { l.version = true; })},
   };
-  return options;
 }
 
-constexpr size_t kHelpColumn = 22;
-constexpr size_t kHelpWidth = 80;
+const std::vector<Row>& Table() {
+  static const std::vector<Row> table = Rows();
+  return table;
+}
 
-// An option's help text in lines that end before kHelpWidth, continued at kHelpColumn.
-std::string Wrapped(const std::string& text) {
-  std::istringstream words(text);
-  std::string out, word;
-  size_t column = kHelpColumn;
-  while (words >> word) {
-    if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
-      out += "\n" + std::string(kHelpColumn, ' ');
-      column = kHelpColumn;
-    } else if (column > kHelpColumn) {
-      out += ' ';
-      ++column;
+// The option an argument names by its long or its short form.
+const Row* Find(const std::string& argument) {
+  for (const Row& row : Table()) {
+    const OptionText& o = row.text;
+    if (o.longName.empty()) continue;
+    if (argument == "--" + o.longName ||
+        (o.shortName != 0 && argument == std::string("-") + o.shortName)) {
+      return &row;
     }
-    out += word;
-    column += word.size();
   }
-  return out;
+  return nullptr;
 }
 
-std::string ShortForm(const std::string& longName) {
-  for (const auto& [shortName, name] : kShortForms) {
-    if (name == longName) return " (" + shortName + ")";
-  }
-  return "";
+// "--baud (-b)": how a message names an option.
+std::string NameOf(const OptionText& o) {
+  return "--" + o.longName + (o.shortName != 0 ? std::string(" (-") + o.shortName + ")" : "");
 }
 
+// Help from column 22, lines up to 80 wide.
+constexpr rk27cli::HelpLayout kHelpLayout{22, 80, false};
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
                       std::string* error) {
-  *line = CommandLine{};
-  line->settings.baud = kDefaultBaud;
-  line->settings.parity = kDefaultParity;
-  line->settings.stopBits = kDefaultStopBits;
+  *line = Defaults();
   line->settings.stations.clear();  // the default station applies only when none is named
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const auto alias = kShortForms.find(arguments[i]);
-    const std::string& argument = alias != kShortForms.end() ? alias->second : arguments[i];
-    const auto option = ValueOptions().find(argument);
-    if (argument == "--help" || argument == "-h") {
-      line->help = true;
-    } else if (argument == "--version") {
-      line->version = true;
-    } else if (argument == "--pty") {
-      line->pty = true;
-    } else if (argument == "--pace" || argument == "--no-pace") {
-      line->pace = argument == "--pace";
-    } else if (argument == "--relay") {
-      line->settings.relay = true;
-    } else if (argument == "--no-live") {
-      line->settings.live = false;
-    } else if (argument == "--echo") {
-      line->settings.echo = true;
-    } else if (option != ValueOptions().end()) {
-      if (i + 1 == arguments.size()) {
-        *error = argument + " needs a value";
+    const std::string& argument = arguments[i];
+    const Row* row = Find(argument);
+    if (row != nullptr) {
+      const OptionText& o = row->text;
+      const bool takesValue = !o.valueName.empty();
+      if (takesValue && i + 1 == arguments.size()) {
+        *error = "--" + o.longName + " needs a value";
         return false;
       }
+      const std::string value = takesValue ? arguments[++i] : "";
       std::string expected;
-      if (!option->second(arguments[++i], *line, &expected)) {
-        *error = argument + ShortForm(argument) + ": '" + arguments[i] + "' is not " + expected;
+      if (!row->apply(value, *line, &expected)) {
+        *error = NameOf(o) + ": '" + value + "' is not " + expected;
         return false;
       }
     } else if (argument.rfind("-", 0) == 0) {
@@ -259,82 +331,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
 }
 
 std::vector<OptionText> OptionTexts() {
-  SimSettings defaults;
-  defaults.baud = kDefaultBaud;
-  defaults.parity = kDefaultParity;
-  defaults.stopBits = kDefaultStopBits;
-  const FaultSettings& faults = defaults.faults;
-  return {
-      {"", 0, "", "Line:"},
-      {"pty", 0, "",
-       "open a pseudo-terminal and serve its master side; the first line of the output ends "
-       "with the path of its slave side"},
-      {"tcp", 0, "[HOST:]PORT",
-       "serve RTU frames over TCP, as a serial device server carries them; HOST defaults to " +
-           defaults.listenHost +
-           ", PORT 0 picks a free port; the first line of the output ends with the address to "
-           "poll, tcp://HOST:PORT"},
-      {"mbap", 0, "[HOST:]PORT",
-       "serve Modbus TCP, as a gateway to the RTU line does (unit id = station); the first line "
-       "ends with mbap://HOST:PORT. Both serve several clients in turn, as the one line behind "
-       "them would"},
-      {"pace", 0, "",
-       "answer at the pace of a real line of --baud, --parity and --stop: a reply begins after "
-       "the request's transmission time and the 3.5-character silent interval, and every "
-       "character takes its bits (default for --pty, --tcp and --mbap)"},
-      {"no-pace", 0, "", "answer at once (default on a serial DEVICE)"},
-      {"turnaround", 0, "MS",
-       "with --pace, start each reply MS ms later, as a PLC that takes that long to answer, 0 to " +
-           std::to_string(rk27wire::kMaxTurnaroundMs) + " (default " +
-           std::to_string(defaults.turnaround.count()) + ")"},
-      {"baud", 'b', "N",
-       "baud rate: " + rk27wire::StandardBaudsText() + " (default " +
-           std::to_string(defaults.baud) + ", as rk27poll)"},
-      {"parity", 'P', "P",
-       rk27wire::ParityNamesText() + ", or its first letter (default " +
-           rk27wire::ParityName(defaults.parity) + ", as rk27poll)"},
-      {"stop", 's', "N",
-       "stop bits, " + std::to_string(rk27wire::kMinStopBits) + " or " +
-           std::to_string(rk27wire::kMaxStopBits) + " (default " +
-           std::to_string(defaults.stopBits) + ")"},
-      {"", 0, "", "Stations:"},
-      {"station", 'a', "N",
-       "a station to simulate, " + std::to_string(rk27wire::kFirstStation) + " to " +
-           std::to_string(rk27wire::kLastStation) + "; repeat for more (default " +
-           std::to_string(defaults.stations.front()) + ")"},
-      {"relay", 0, "", "accept relay frames instead of Modbus RTU requests"},
-      {"echo", 0, "",
-       "send every request back before its reply, as a 2-wire RS-485 adapter without echo "
-       "suppression returns what the master sends (not with --mbap)"},
-      {"no-live", 0, "",
-       "keep every value still (by default D0 counts up every 100 ms and M0 toggles every "
-       "500 ms)"},
-      {"preset", 0, "A=V",
-       "set a value before serving, on every station: D100=5, M7=1, X17=1 (octal), SD8000=3, "
-       "CV200=100000 (32 bits); repeatable. Preset from the start: D100..D109 = 100..109, "
-       "X0..X7 = 0xA5, CV200 = 100000, CV201 = 0x12345678"},
-      {"", 0, "", "Faults, each with a probability from 0 to 1 per reply (default 0):"},
-      {"drop", 0, "P", "no reply"},
-      {"delay", 0, "P", "reply sent after --delay-ms"},
-      {"truncate", 0, "P", "reply cut short"},
-      {"corrupt", 0, "P",
-       "one bit of the reply flipped; with --mbap, as a gateway whose serial reply fails its "
-       "CRC: exception 11 (gateway target failed to respond) or no reply, each half the time"},
-      {"duplicate", 0, "P", "reply sent twice"},
-      {"exception", 0, "P", "exception reply (code 4, device failure) instead of the data"},
-      {"wrong-framing", 0, "P",
-       "the reply garbled as a master at twice the baud rate reads it, as on a line whose ends "
-       "disagree on their settings; with --mbap as --corrupt"},
-      {"delay-ms", 0, "MS",
-       "delay of a delayed reply, 0 to " + std::to_string(kMaxFaultDelayMs) + " (default " +
-           std::to_string(faults.delayMs) + ")"},
-      {"seed", 0, "N", "seed of the fault draws (default " + std::to_string(faults.seed) + ")"},
-      {"", 0, "", "Program:"},
-      {"help", 'h', "", "show this text"},
-      {"version", 0, "", "show the version of rk27sim"},
-  };
+  std::vector<OptionText> texts;
+  for (const Row& row : Table()) texts.push_back(row.text);
+  return texts;
 }
-
 std::string Usage() {
   std::ostringstream out;
   out << "usage: rk27sim DEVICE|--pty|--tcp [HOST:]PORT|--mbap [HOST:]PORT [options]\n"
@@ -346,11 +346,7 @@ std::string Usage() {
       out << "\n" << o.help << "\n";
       continue;
     }
-    std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : "  ";
-    left += "--" + o.longName;
-    if (!o.valueName.empty()) left += " " + o.valueName;
-    out << left << std::string(left.size() < kHelpColumn ? kHelpColumn - left.size() : 1, ' ')
-        << Wrapped(o.help) << "\n";
+    out << rk27cli::OptionLine(o.shortName, o.longName, o.valueName, o.help, kHelpLayout);
   }
   out << "\nThe first line says the settings and the line served; runs until SIGINT or SIGTERM,\n"
          "then prints its counters (relay frames and garbled replies, misframed, among them).\n";

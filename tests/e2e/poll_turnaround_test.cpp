@@ -1,50 +1,16 @@
 // rk27poll measures the station's turnaround on its replies unless --turnaround gives it, and
 // plans the reads again once the measurement settles away from what the plan assumed.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <memory>
 
 #include "e2e/poll_helpers.h"
 #include "e2e/poll_process.h"
-#include "simulator/simulated_plc.h"
+#include "support/slow_station.h"
 
 namespace rk27::e2e {
 namespace {
 
 constexpr int kTurnaroundMs = 20;
-
-// A station that starts each reply 20 ms after the silent interval, at the pace of 115200 baud,
-// on a pseudo-terminal.
-class SlowStation {
- public:
-  SlowStation() {
-    std::string error;
-    master_ = rk27sim::OpenPseudoTerminal(&path_, &error);
-    EXPECT_GE(master_, 0) << error;
-    rk27sim::SimSettings settings;
-    settings.fd = master_;
-    settings.baud = 115200;
-    settings.parity = 'E';
-    settings.live = false;
-    settings.pace = true;
-    settings.turnaround = std::chrono::milliseconds(kTurnaroundMs);
-    plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
-    EXPECT_TRUE(plc_->Start(&error)) << error;
-  }
-  ~SlowStation() {
-    plc_.reset();
-    if (master_ >= 0) close(master_);
-  }
-  SlowStation(const SlowStation&) = delete;
-  SlowStation& operator=(const SlowStation&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-  std::unique_ptr<rk27sim::SimulatedPlc> plc_;
-};
+using rk27::test::SlowStation;
 
 // At no turnaround each of these is a request of its own; at 20 ms the gaps are cheaper read
 // along than asked for apart.
@@ -76,7 +42,7 @@ TEST(PollTurnaroundTest, TheMeasuredTurnaroundBringsThePlanTheGivenOneGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.turnaround);
-    SlowStation station;
+    SlowStation station{std::chrono::milliseconds(kTurnaroundMs)};
     std::vector<std::string> rest = {"--cycles", "4"};
     rest.insert(rest.end(), c.args.begin(), c.args.end());
     rest.insert(rest.end(), kSpread.begin(), kSpread.end());

@@ -1,14 +1,12 @@
 // The simulated gateway's faults as a real gateway shows them: a reply damaged on its serial side
 // fails the gateway's own check, so the client sees exception 11 or nothing, never a Modbus TCP
 // frame with a damaged PDU.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <map>
 #include <memory>
 
+#include "e2e/loopback_client.h"
 #include "e2e/raw_line.h"
 #include "simulator/simulated_plc.h"
 #include "wire/mbap_frame.h"
@@ -26,16 +24,6 @@ Bytes ReadD100(uint16_t transaction, uint8_t station) {
   Bytes rtu = {station, 0x03, kD100 >> 8, kD100 & 0xFF, 0, 2};
   rk27wire::AppendCrc(rtu);
   return rk27wire::MbapFromRtu(transaction, rtu.data(), rtu.size());
-}
-
-RawLine Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return RawLine(fd, true);
 }
 
 // The function and what follows of each reply, by transaction, read until the reply to `last` is
@@ -77,7 +65,7 @@ TEST(SimGatewayFaultsTest, ADamagedSerialReplyIsExceptionElevenOrNothing) {
     rk27sim::SimulatedPlc plc(settings);
     std::string error;
     ASSERT_TRUE(plc.Start(&error)) << error;
-    const RawLine client = Connect(plc.ListeningPort());
+    const RawLine client = ConnectToLoopback(plc.ListeningPort());
 
     // The gateway serves a client's requests in turn, so the answer to the last, for a unit
     // without a station, comes after whatever the others got.

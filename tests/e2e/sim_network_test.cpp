@@ -1,13 +1,11 @@
 // The simulated PLC over TCP: libmodbus's Modbus TCP master against the gateway side, raw
 // sockets where a test needs the exact bytes, and several clients at once.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <memory>
 
+#include "e2e/loopback_client.h"
 #include "e2e/raw_line.h"
 #include "simulator/simulated_plc.h"
 #include "support/eventually.h"
@@ -32,16 +30,6 @@ Bytes Framed(Bytes frame) {
 
 Bytes Mbap(uint16_t transaction, const Bytes& rtu) {
   return rk27wire::MbapFromRtu(transaction, rtu.data(), rtu.size());
-}
-
-RawLine Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return RawLine(fd, true);
 }
 
 class SimNetworkTest : public ::testing::Test {
@@ -106,7 +94,7 @@ TEST_F(SimNetworkTest, GatewayNamesAUnitWithoutStationAndBroadcastsUnanswered) {
   EXPECT_EQ(modbus_read_registers(Master(9), kD100, 1, &value), -1);
   EXPECT_EQ(errno, EMBXGTAR);
 
-  RawLine client = Connect(plc.ListeningPort());
+  RawLine client = ConnectToLoopback(plc.ListeningPort());
   ASSERT_TRUE(client.Write(Mbap(5, Framed({0, 6, 0x43, 0x9C, 0x00, 0x07}))));
   EXPECT_TRUE(client.Collect(kNoReplyWindow).empty());
   // Nothing answers a broadcast: the images are the only sign that it was served.
@@ -118,7 +106,7 @@ TEST_F(SimNetworkTest, GatewayRepliesCarryTheRequestsTransactionAndFaultsActOnTh
   rk27sim::FaultSettings faults;
   faults.duplicate = 1;
   rk27sim::SimulatedPlc& plc = Start(Network::kModbusTcp, faults);
-  RawLine client = Connect(plc.ListeningPort());
+  RawLine client = ConnectToLoopback(plc.ListeningPort());
   ASSERT_TRUE(client.Write(Mbap(0xBEEF, Framed({1, 3, 0x43, 0x9C, 0, 1}))));
   const Bytes reply = Mbap(0xBEEF, Framed({1, 3, 2, 0, 100}));
   Bytes twice = reply;
@@ -129,8 +117,8 @@ TEST_F(SimNetworkTest, GatewayRepliesCarryTheRequestsTransactionAndFaultsActOnTh
 
 TEST_F(SimNetworkTest, GatewayClosesAStreamThatLostItsFramingAndServesTheOthers) {
   rk27sim::SimulatedPlc& plc = Start(Network::kModbusTcp);
-  RawLine broken = Connect(plc.ListeningPort());
-  RawLine healthy = Connect(plc.ListeningPort());
+  RawLine broken = ConnectToLoopback(plc.ListeningPort());
+  RawLine healthy = ConnectToLoopback(plc.ListeningPort());
   ASSERT_TRUE(broken.Write({0, 1, 0, 7, 0, 6, 1, 3, 0x43, 0x9C, 0, 1}));  // protocol 7
   EXPECT_TRUE(broken.Collect(kArrivalLimit).empty());  // closed: the wait ends at the close
   ASSERT_TRUE(healthy.Write(Mbap(2, Framed({1, 3, 0x43, 0x9C, 0, 1}))));
@@ -143,7 +131,7 @@ TEST_F(SimNetworkTest, GatewayClosesAStreamThatLostItsFramingAndServesTheOthers)
 // requests sent back to back are answered in turn.
 TEST_F(SimNetworkTest, SerialServerAnswersRtuFramesHoweverTheStreamCutsThem) {
   rk27sim::SimulatedPlc& plc = Start(Network::kRtuOverTcp, {}, true);
-  RawLine client = Connect(plc.ListeningPort());
+  RawLine client = ConnectToLoopback(plc.ListeningPort());
   const Bytes request = Framed({1, 3, 0x43, 0x9C, 0, 1});
   ASSERT_TRUE(client.Write(Bytes(request.begin(), request.begin() + 3)));
   ASSERT_TRUE(client.Write(Bytes(request.begin() + 3, request.end())));

@@ -1,55 +1,23 @@
 // A session on a line whose station takes 20 ms to answer: without a turnaround given it measures
 // the station's and plans its reads again; with one given the plan stays as it started.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <memory>
 
 #include "host/session.h"
-#include "simulator/simulated_plc.h"
 #include "support/eventually.h"
+#include "support/slow_station.h"
 
 namespace rk27host {
 namespace {
 
+using rk27::test::SlowStation;
 using std::chrono::milliseconds;
-
-class SlowStation {
- public:
-  SlowStation() {
-    std::string error;
-    master_ = rk27sim::OpenPseudoTerminal(&path_, &error);
-    EXPECT_GE(master_, 0) << error;
-    rk27sim::SimSettings settings;
-    settings.fd = master_;
-    settings.baud = 115200;
-    settings.parity = 'E';
-    settings.live = false;
-    settings.pace = true;
-    settings.turnaround = milliseconds(20);
-    plc_ = std::make_unique<rk27sim::SimulatedPlc>(settings);
-    EXPECT_TRUE(plc_->Start(&error)) << error;
-  }
-  ~SlowStation() {
-    plc_.reset();
-    if (master_ >= 0) close(master_);
-  }
-  SlowStation(const SlowStation&) = delete;
-  SlowStation& operator=(const SlowStation&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-  std::unique_ptr<rk27sim::SimulatedPlc> plc_;
-};
 
 TEST(SessionTurnaround, ThePlanFollowsTheMeasuredTurnaroundUnlessOneIsGiven) {
   // Four requests apart at no turnaround, one at 20 ms.
   const char* addresses[] = {"D0", "D30", "D60", "D100"};
   for (const bool given : {false, true}) {
     SCOPED_TRACE(given ? "turnaround given" : "turnaround measured");
-    SlowStation station;
+    SlowStation station(milliseconds(20));
     SessionSettings settings;
     settings.device = station.Path();
     settings.driverPath = RK27_DRIVER_PATH;

@@ -427,5 +427,24 @@ TEST(BridgeCredentialsTest, FromTheEnvironmentAndNeverInTheLog) {
   }
 }
 
+// What the bridge polls with shows where an operator looks first: the start line and the status
+// name the plan with the turnaround it assumes, the status its requests too.
+TEST_F(BridgeE2eTest, TheStartLineAndTheStatusNameThePlanAndItsTurnaround) {
+  StartBridge();
+  Received r;
+  ASSERT_TRUE(plant.WaitFor(
+      [](const Received& m) { return m.topic == kStatus && m.Json().contains("plan"); }, &r))
+      << bridge.Log();
+  const QJsonObject plan = r.Json()["plan"].toObject();
+  EXPECT_EQ(plan["name"], "least-time");
+  EXPECT_GE(plan["readRequests"].toInt(), 1);
+  EXPECT_GE(plan["replans"].toInt(-1), 0);
+  const std::string turnaround = plan["turnaround"].toString().toStdString();
+  EXPECT_EQ(turnaround.rfind("turnaround ", 0), 0u) << turnaround;
+  const std::string startLine = "least-time plan, " + std::to_string(plan["readRequests"].toInt()) +
+                                " read requests, turnaround ";
+  EXPECT_NE(bridge.Log().find(startLine), std::string::npos) << bridge.Log();
+}
+
 }  // namespace
 }  // namespace rk27mqtt

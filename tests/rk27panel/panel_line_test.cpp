@@ -2,11 +2,9 @@
 // line down, says why, and polls once the line comes), and a Modbus TCP gateway, whose frames the
 // traffic shows as they went over the wire.
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
+#include "panel_fixture.h"
 #include "rk27panel/link/host_session_link.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/statistics_model.h"
@@ -24,24 +22,13 @@ constexpr const char* kTags = R"({"tags": [{"name": "Tank1Level", "address": "D1
 
 }  // namespace
 
-class PanelLineTest : public QObject {
+class PanelLineTest : public QObject, protected PanelFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(dir_.isValid());
-    settingsFile_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
-                                                QSettings::IniFormat);
-    session_ = std::make_unique<PanelSession>(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH)));
-    window_ = std::make_unique<MainWindow>(session_.get(), settingsFile_.get());
-    window_->show();
-  }
+  void init() { QVERIFY(OpenPanel(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH)))); }
 
-  void cleanup() {
-    window_.reset();
-    session_.reset();
-    settingsFile_.reset();
-  }
+  void cleanup() { ClosePanel(); }
 
   void StartsWithTheLineDownAndConnectsWhenItComes() {
     // The line's name comes first; the simulator's terminal appears under it later, as an
@@ -123,11 +110,6 @@ class PanelLineTest : public QObject {
     if (file.open(QIODevice::WriteOnly)) file.write(kTags);
     return path;
   }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<QSettings> settingsFile_;
-  std::unique_ptr<PanelSession> session_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace rk27panel::test

@@ -7,14 +7,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
 
+#include "panel_fixture.h"
 #include "rk27panel/link/host_session_link.h"
 #include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/panel_session.h"
@@ -70,26 +69,19 @@ float FloatAt(const SimLine& sim, int index) {
 
 }  // namespace
 
-class PanelSimTest : public QObject {
+class PanelSimTest : public QObject, protected PanelFixture {
   Q_OBJECT
 
  private slots:
   void init() {
     sim_ = std::make_unique<SimLine>();
     QVERIFY2(sim_->Ready(), sim_->Error().c_str());
-    QVERIFY(dir_.isValid());
-    settingsFile_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
-                                                QSettings::IniFormat);
-    session_ = std::make_unique<PanelSession>(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH)));
-    window_ = std::make_unique<MainWindow>(session_.get(), settingsFile_.get());
-    window_->show();
+    QVERIFY(OpenPanel(HostSessionFactory(QStringLiteral(RK27_DRIVER_PATH))));
   }
 
   void cleanup() {
     delete Question();
-    window_.reset();
-    session_.reset();
-    settingsFile_.reset();
+    ClosePanel();
     sim_.reset();
   }
 
@@ -451,7 +443,7 @@ class PanelSimTest : public QObject {
     QVERIFY(session_->Traffic()->rowCount() >= trafficBefore);
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Tank1Level", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
-    QVERIFY(settingsFile_->allKeys().isEmpty());
+    QVERIFY(settings_->allKeys().isEmpty());
   }
 
   void ConnectionDialogKeepsEverySetting() {
@@ -586,11 +578,7 @@ class PanelSimTest : public QObject {
     return ok;
   }
 
-  QTemporaryDir dir_;
   std::unique_ptr<SimLine> sim_;
-  std::unique_ptr<QSettings> settingsFile_;
-  std::unique_ptr<PanelSession> session_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace rk27panel::test

@@ -7,14 +7,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTabBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "fake_session_port.h"
+#include "fake_sessions.h"
+#include "panel_fixture.h"
 #include "rk27panel/model/display_format.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/model/tag_specs.h"
@@ -89,33 +89,19 @@ QMessageBox* Question() {
 
 }  // namespace
 
-class PanelViewsTest : public QObject {
+class PanelViewsTest : public QObject, protected PanelFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    QVERIFY(dir_.isValid());
-    settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
-                                            QSettings::IniFormat);
-    session_ = std::make_unique<PanelSession>(
-        [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
-          std::vector<TagInfo> infos;
-          for (const TagSpec& t : tags) infos.push_back(InfoOf(t));
-          if (!infos_.empty()) infos = infos_;
-          auto port = std::make_unique<FakeSessionPort>(infos);
-          port_ = port.get();
-          return std::unique_ptr<SessionPort>(std::move(port));
-        });
-    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
-    window_->show();
+    QVERIFY(OpenPanel(FakeSessions(
+        &port_, [this](std::vector<TagInfo> infos) { return infos_.empty() ? infos : infos_; })));
   }
 
   void cleanup() {
     delete Question();
     infos_.clear();
-    window_.reset();
-    session_.reset();
-    settings_.reset();
+    ClosePanel();
   }
 
   // One tab for all and one per group in the file's order; a group's tab shows its tags, and
@@ -402,10 +388,6 @@ class PanelViewsTest : public QObject {
     return nullptr;
   }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<QSettings> settings_;
-  std::unique_ptr<PanelSession> session_;
-  std::unique_ptr<MainWindow> window_;
   FakeSessionPort* port_ = nullptr;
   std::vector<TagInfo> infos_;  // the tags the fake shows, when not those of the tag file
   QString error_;

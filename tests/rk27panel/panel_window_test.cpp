@@ -6,14 +6,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 #include "fake_session_port.h"
+#include "fake_sessions.h"
+#include "panel_fixture.h"
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/main_window.h"
@@ -34,24 +34,13 @@ QMessageBox* Question() {
 
 }  // namespace
 
-class PanelWindowTest : public QObject {
+class PanelWindowTest : public QObject, protected PanelFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    QVERIFY(dir_.isValid());
-    settings_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("panel.ini")),
-                                            QSettings::IniFormat);
-    session_ = std::make_unique<PanelSession>(
-        [this](const ConnectionSettings&, const std::vector<TagSpec>& tags, QString*) {
-          std::vector<TagInfo> infos;
-          for (const TagSpec& t : tags) infos.push_back(InfoOf(t));
-          auto port = std::make_unique<FakeSessionPort>(tags.empty() ? PlantTags() : infos);
-          port_ = port.get();
-          return std::unique_ptr<SessionPort>(std::move(port));
-        });
-    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
-    window_->show();
+    QVERIFY(OpenPanel(FakeSessions(
+        &port_, [](std::vector<TagInfo> infos) { return infos.empty() ? PlantTags() : infos; })));
     QString error;
     QVERIFY(window_->Connect(ConnectionSettings{}, &error));
     port_->SetValue(kSetpoint, Good(QStringLiteral("20"), 20));
@@ -61,9 +50,7 @@ class PanelWindowTest : public QObject {
 
   void cleanup() {
     delete Question();
-    window_.reset();
-    session_.reset();
-    settings_.reset();
+    ClosePanel();
   }
 
   // The PLC's value changes under the open editor: the refreshes show it in the table and leave
@@ -244,10 +231,6 @@ class PanelWindowTest : public QObject {
     return view->viewport()->findChild<QLineEdit*>();
   }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<QSettings> settings_;
-  std::unique_ptr<PanelSession> session_;
-  std::unique_ptr<MainWindow> window_;
   FakeSessionPort* port_ = nullptr;
   QString error_;
 };
