@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -49,6 +50,9 @@ class PanelSession : public QObject {
   // The working list: what "Save tag file" writes.
   const std::vector<TagSpec>& TagList() const { return tagList_; }
   bool SaveTags(const QString& path, QString* error);
+
+  // The tags whose write is pending, whose result ending the session now would lose.
+  QStringList PendingWrites() const;
 
   // A one-shot read of a tag; false with the reason when the session refuses it.
   bool ReadOnce(int tag, QString* reason);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "rk27panel/ui/compact_rows.h"
+#include "rk27panel/ui/full_text_delegate.h"
 #include "rk27panel/ui/state_colours.h"
 
 namespace rk27panel {
@@ -14,6 +15,7 @@ namespace rk27panel {
 AlarmView::AlarmView(AlarmList* alarms, QWidget* parent)
     : QWidget(parent), alarms_(alarms), table_(new QTableView) {
   table_->setModel(new StateColours(alarms_, this));
+  table_->setItemDelegate(new FullTextDelegate(table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setTabKeyNavigation(false);
   CompactRows(table_);

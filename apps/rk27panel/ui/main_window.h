@@ -40,6 +40,10 @@ class MainWindow : public QMainWindow {
   // the next run; the constructor takes them back.
   void SaveLayout();
 
+ protected:
+  // While a write is pending, asks first: closing ends the session before its result shows.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWidget* BuildTagTable();
   // One tab for all the tags and one per group, keeping the group shown while it is there.
@@ -77,6 +81,7 @@ class MainWindow : public QMainWindow {
   QLabel* line_ = nullptr;
   // Plotted in the last run, plotted again once a session has them.
   QStringList plotAgain_;
+  bool closeAnyway_ = false;  // the operator chose to close with a write pending
 };
 
 }  // namespace rk27panel
