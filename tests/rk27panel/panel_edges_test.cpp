@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -235,6 +236,26 @@ class PanelEdgesTest : public QObject {
     stats.replans = 4;
     port_->SetStats(stats);
     QTRY_VERIFY(Rows(model).contains(QStringLiteral("Plans made again=1")));
+  }
+
+  // The window's size and the splitter's share come back in the next window.
+  void PlaceAndSplitComeBack() {
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    constexpr int kWidth = 900;
+    constexpr int kHeight = 640;
+    window_->resize(kWidth, kHeight);
+    auto* split = window_->findChild<QSplitter*>();
+    QVERIFY(split != nullptr);
+    QTRY_COMPARE(window_->size(), QSize(kWidth, kHeight));
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({total / 4, total - total / 4});
+    const QList<int> sizes = split->sizes();
+    window_->SaveLayout();
+    window_ = std::make_unique<MainWindow>(session_.get(), settings_.get());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE(window_->size(), QSize(kWidth, kHeight));
+    QTRY_COMPARE(window_->findChild<QSplitter*>()->sizes(), sizes);
   }
 
   // A refused write names its tag once in the status bar.
