@@ -23,6 +23,7 @@
 #include "rk27panel/model/panel_session.h"
 #include "rk27panel/ui/main_window.h"
 #include "rk27panel/ui/tag_dialog.h"
+#include "rk27panel/ui/traffic_view.h"
 
 namespace rk27panel::test {
 namespace {
@@ -175,6 +176,28 @@ class PanelEdgesTest : public QObject {
              QStringLiteral("Name\tAddress\tValue\tQuality\tLast good read\tWrite\n"
                             "Tank1Level\t1/D100\t1.5 m\tgood\t\t\n"
                             "Pump2Run\t1/Y0\t-\tno value yet\t\t\n"));
+  }
+
+  // Ctrl+C in the traffic copies as its Copy button does: the selected rows, whole.
+  void CopyInTheTrafficTakesItsRows() {
+    for (const char* text : {"first", "second"}) {
+      TrafficEvent event;
+      event.kind = TrafficKind::kLine;
+      event.time = QDateTime::currentDateTimeUtc();
+      event.text = QString::fromLatin1(text);
+      port_->AddTraffic(event);
+    }
+    QTRY_COMPARE(session_->Traffic()->rowCount(), 2);
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(window_->ShowTab(QStringLiteral("traffic")));
+    auto* view = window_->findChild<TrafficView*>()->findChild<QTableView*>();
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    view->selectRow(1);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), session_->Traffic()->Text({1}));
+    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("second")));
   }
 
   // Closing with a write pending asks first, Cancel the default; without one it closes at once.

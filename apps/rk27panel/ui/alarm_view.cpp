@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "rk27panel/ui/compact_rows.h"
+#include "rk27panel/ui/copy_rows.h"
 #include "rk27panel/ui/full_text_delegate.h"
 #include "rk27panel/ui/state_colours.h"
 
@@ -18,6 +19,7 @@ AlarmView::AlarmView(AlarmList* alarms, QWidget* parent)
   table_->setItemDelegate(new FullTextDelegate(table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setTabKeyNavigation(false);
+  AddCopyRows(table_);
   CompactRows(table_);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -48,7 +48,11 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   pause->setCheckable(true);
   connect(pause, &QAction::toggled, this, [this](bool on) { log_->SetPaused(on); });
   tools->addAction(tr("Clear"), log_, &TrafficLog::Clear);
-  tools->addAction(tr("Copy"), this, &TrafficView::Copy);
+  QAction* copy = tools->addAction(tr("Copy"), this, &TrafficView::Copy);
+  // Ctrl+C in the table copies as the button does, not the one cell the view would.
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  table_->addAction(copy);
   tools->addAction(tr("Save..."), this, &TrafficView::Save);
 
   tools->addSeparator();
