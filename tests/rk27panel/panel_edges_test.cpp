@@ -95,6 +95,7 @@ class PanelEdgesTest : public QObject {
     writable->setChecked(true);
     typed->setText(address);
     QCOMPARE(writable->isEnabled(), offered);
+    QCOMPARE(writable->isChecked(), offered);
     QCOMPARE(dialog.Tag().writable, offered);
   }
 

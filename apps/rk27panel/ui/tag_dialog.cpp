@@ -51,6 +51,7 @@ TagDialog::TagDialog(const QString& group, QWidget* parent) : QDialog(parent) {
   connect(address_, &QLineEdit::textChanged, writable_, [this](const QString& text) {
     const bool takes = AddressTakesWrites(text);
     writable_->setEnabled(takes);
+    if (!takes) writable_->setChecked(false);
     writable_->setToolTip(
         takes ? QString()
               : tr("Only a single value outside the X inputs can be written; add a tag for "
@@ -77,7 +78,7 @@ TagSpec TagDialog::Tag() const {
   tag.scale = scale_->value();
   tag.offset = offset_->value();
   tag.unit = unit_->text().trimmed();
-  tag.writable = writable_->isEnabled() && writable_->isChecked();
+  tag.writable = writable_->isChecked();
   tag.group = group_->text().trimmed();
   return tag;
 }
