@@ -1,6 +1,7 @@
 // What an operator meets at the edges of the window: which tags Add tag offers to write, tooltips
 // on cells cut short, Ctrl+C on selected rows, the question before closing on a pending write,
 // the read plan's rows in the statistics, and the status bar's messages.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -201,38 +202,54 @@ class PanelEdgesTest : public QObject {
     QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("second")));
   }
 
-  // Closing with a write pending asks first, Cancel the default; without one it closes at once.
-  void ClosingWithAWritePendingAsks_data() {
+  // Quitting or disconnecting with a write pending asks first, Cancel the default; without one
+  // it happens at once. A connect, which would replace the session, is refused meanwhile.
+  void EndingWithAWritePendingAsks_data() {
+    QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("pending");
     QTest::addColumn<QString>("answer");  // the button clicked, if asked
-    QTest::addColumn<bool>("closed");
-    QTest::newRow("no write") << false << QString() << true;
-    QTest::newRow("cancelled") << true << "Cancel" << false;
-    QTest::newRow("quit anyway") << true << "Quit anyway" << true;
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("quit, no write") << "Quit" << false << QString() << true;
+    QTest::newRow("quit, cancelled") << "Quit" << true << "Cancel" << false;
+    QTest::newRow("quit anyway") << "Quit" << true << "Quit anyway" << true;
+    QTest::newRow("disconnect, no write") << "Disconnect" << false << QString() << true;
+    QTest::newRow("disconnect, cancelled") << "Disconnect" << true << "Cancel" << false;
+    QTest::newRow("disconnect anyway") << "Disconnect" << true << "Disconnect anyway" << true;
   }
-  void ClosingWithAWritePendingAsks() {
+  void EndingWithAWritePendingAsks() {
+    QFETCH(QString, action);
     QFETCH(bool, pending);
     QFETCH(QString, answer);
-    QFETCH(bool, closed);
+    QFETCH(bool, ended);
     if (pending) {
       WriteProposal proposal;
       QVERIFY(session_->Tags()->ProposeWrite(kSetpoint, QStringLiteral("1.5"), &proposal));
       QVERIFY(session_->Tags()->Write(proposal));
+      const FakeSessionPort* running = port_;
+      QVERIFY(!window_->Connect(ConnectionSettings{}, &error_));
+      QVERIFY2(error_.contains(QStringLiteral("pending")), qPrintable(error_));
+      QCOMPARE(port_, running);
     }
-    QCOMPARE(window_->close(), !pending);
+    if (action == QLatin1String("Quit")) {
+      QCOMPARE(window_->close(), !pending);
+    } else {
+      for (QAction* item : window_->findChildren<QAction*>()) {
+        if (item->text().remove('&') == action) item->trigger();
+      }
+    }
     if (pending) {
       QTRY_VERIFY(Question() != nullptr);
       QMessageBox* question = Question();
       QVERIFY2(question->text().contains(QStringLiteral("Setpoint")), qPrintable(question->text()));
       QCOMPARE(question->defaultButton(), question->button(QMessageBox::Cancel));
-      QVERIFY(window_->isVisible());
+      QVERIFY(window_->isVisible() && session_->IsOpen());
       for (QAbstractButton* button : question->buttons()) {
         if (button->text() == answer) button->click();
       }
       QTRY_VERIFY(Question() == nullptr);
     }
-    QCOMPARE(!window_->isVisible(), closed);
-    QVERIFY(port_->Written().size() == (pending ? 1u : 0u));
+    const bool gone = action == QLatin1String("Quit") ? !window_->isVisible() : !session_->IsOpen();
+    QCOMPARE(gone, ended);
   }
 
   // Next to the read plan: its requests, what it assumes of the turnaround, and how often it was

@@ -71,6 +71,12 @@ PanelSession::~PanelSession() {
 }
 
 bool PanelSession::Open(const ConnectionSettings& settings, QString* error) {
+  // Replacing the session would end a pending write before its result could be shown.
+  const QStringList pending = PendingWrites();
+  if (!pending.isEmpty()) {
+    *error = tr("the write of %1 is pending; connect once it has its result").arg(pending.first());
+    return false;
+  }
   std::vector<TagSpec> tags;
   // A tag file that does not read leaves the running session alone.
   if (!settings.tagsFile.isEmpty() && !ReadTagSpecs(settings.tagsFile, &tags, error)) return false;

@@ -34,7 +34,7 @@ class PanelSession : public QObject {
   // Opens a session for `settings`: the tags of its tag file, then those added by hand. On
   // failure the session that ran before runs again as it was. Without a session running, a line
   // that is not there yet is waited for (the line watch says why it is down); with one, a line
-  // that does not open is a failure.
+  // that does not open is a failure, and so is a write pending in it.
   bool Open(const ConnectionSettings& settings, QString* error);
   // Ends the session; the tag table empties, the traffic, statistics and trend stay.
   void Close();

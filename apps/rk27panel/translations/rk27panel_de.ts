@@ -483,10 +483,6 @@ Bedienpanel für die SPS der Serie RK27.</translation>
         <translation>Das Schreiben von %1 ist noch offen.</translation>
     </message>
     <message>
-        <source>Quitting now ends the session before the write&apos;s result is known: it may not be sent, or not be confirmed.</source>
-        <translation>Jetzt beenden schließt die Sitzung, bevor das Ergebnis des Schreibens bekannt ist: Es wird vielleicht nicht gesendet oder nicht bestätigt.</translation>
-    </message>
-    <message>
         <source>Quit anyway</source>
         <translation>Trotzdem beenden</translation>
     </message>
@@ -501,6 +497,18 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>(select a tag)</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ending the session now loses the write&apos;s result: it may not be sent, or not be confirmed.</source>
+        <translation>Die Sitzung jetzt zu beenden verliert das Ergebnis des Schreibens: Es wird vielleicht nicht gesendet oder nicht bestätigt.</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Disconnect anyway</source>
+        <translation>Trotzdem trennen</translation>
     </message>
 </context>
 <context>
@@ -532,6 +540,10 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>not connected</source>
         <translation>nicht verbunden</translation>
+    </message>
+    <message>
+        <source>the write of %1 is pending; connect once it has its result</source>
+        <translation>das Schreiben von %1 läuft noch; erst verbinden, wenn es sein Ergebnis hat</translation>
     </message>
 </context>
 <context>

@@ -139,26 +139,36 @@ void MainWindow::RestoreLayout() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  const QStringList pending = session_->PendingWrites();
-  if (closeAnyway_ || pending.isEmpty()) {
+  if (closeAnyway_ || session_->PendingWrites().isEmpty()) {
     event->accept();
     return;
   }
   event->ignore();
+  EndSession(tr("Quit"), tr("Quit anyway"), [this] {
+    closeAnyway_ = true;
+    close();
+  });
+}
+
+void MainWindow::EndSession(const QString& title, const QString& anyway,
+                            const std::function<void()>& end) {
+  const QStringList pending = session_->PendingWrites();
+  if (pending.isEmpty()) {
+    end();
+    return;
+  }
   auto* box =
-      new QMessageBox(QMessageBox::Warning, tr("Quit"),
+      new QMessageBox(QMessageBox::Warning, title,
                       tr("The write of %1 is pending.").arg(pending.join(QStringLiteral(", "))),
                       QMessageBox::Cancel, this);
   box->setInformativeText(
-      tr("Quitting now ends the session before the write's result is known: "
-         "it may not be sent, or not be confirmed."));
-  QPushButton* quit = box->addButton(tr("Quit anyway"), QMessageBox::DestructiveRole);
+      tr("Ending the session now loses the write's result: it may not be sent, or not be "
+         "confirmed."));
+  QPushButton* go = box->addButton(anyway, QMessageBox::DestructiveRole);
   box->setDefaultButton(QMessageBox::Cancel);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, quit] {
-    if (box->clickedButton() != quit) return;
-    closeAnyway_ = true;
-    close();
+  connect(box, &QMessageBox::finished, this, [box, go, end] {
+    if (box->clickedButton() == go) end();
   });
   box->open();
 }
@@ -248,7 +258,9 @@ void MainWindow::BuildActions() {
   QMenu* lineMenu = menuBar()->addMenu(tr("&Line"));
   QAction* connectLine =
       lineMenu->addAction(tr("&Connect..."), this, &MainWindow::ShowConnectionDialog);
-  QAction* disconnect = lineMenu->addAction(tr("&Disconnect"), session_, &PanelSession::Close);
+  QAction* disconnect = lineMenu->addAction(tr("&Disconnect"), this, [this] {
+    EndSession(tr("Disconnect"), tr("Disconnect anyway"), [this] { session_->Close(); });
+  });
   QAction* once = lineMenu->addAction(tr("Read once"), this, &MainWindow::ReadSelectedOnce);
   once->setShortcut(QKeySequence::Refresh);
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QSettings>
+#include <functional>
 
 #include "rk27panel/model/panel_session.h"
 
@@ -41,7 +42,7 @@ class MainWindow : public QMainWindow {
   void SaveLayout();
 
  protected:
-  // While a write is pending, asks first: closing ends the session before its result shows.
+  // While a write is pending, asks first (EndSession).
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -67,6 +68,9 @@ class MainWindow : public QMainWindow {
   void RestoreFormats();
   std::vector<int> SelectedTags() const;
   void ShowMessage(const QString& message);
+  // Runs `end`, which ends the session, at once; while a write is pending, only once the operator
+  // chooses `anyway` in the question titled `title` (Cancel the default), as its result is lost.
+  void EndSession(const QString& title, const QString& anyway, const std::function<void()>& end);
 
   PanelSession* session_;
   QSettings* settings_;
