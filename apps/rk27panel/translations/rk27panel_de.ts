@@ -479,10 +479,6 @@ Bedienpanel für die SPS der Serie RK27.</translation>
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>The write of %1 is pending.</source>
-        <translation>Das Schreiben von %1 ist noch offen.</translation>
-    </message>
-    <message>
         <source>Quit anyway</source>
         <translation>Trotzdem beenden</translation>
     </message>
@@ -509,6 +505,10 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>Disconnect anyway</source>
         <translation>Trotzdem trennen</translation>
+    </message>
+    <message>
+        <source>A write is pending: %1.</source>
+        <translation>Ein Schreiben ist noch offen: %1.</translation>
     </message>
 </context>
 <context>

@@ -46,7 +46,7 @@ QString SelectedRowsText(const QTableView* view) {
   return lines.join('\n') + '\n';
 }
 
-QAction* AddCopyRows(QTableView* view) {
+void AddCopyRows(QTableView* view) {
   auto* copy = new QAction(Tr("Copy"), view);
   copy->setShortcut(QKeySequence::Copy);
   // Only while the table has the focus, so that Ctrl+C in an editor stays the editor's.
@@ -56,7 +56,7 @@ QAction* AddCopyRows(QTableView* view) {
     if (!text.isEmpty()) QApplication::clipboard()->setText(text);
   });
   view->addAction(copy);
-  return copy;
+  view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 }  // namespace rk27panel

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QAction;
 class QTableView;
 
 namespace rk27panel {
@@ -14,9 +13,9 @@ namespace rk27panel {
 // tabs: the titles, then one line per row. Empty without a selected row.
 QString SelectedRowsText(const QTableView* view);
 
-// Gives the view a Copy action (Ctrl+C while it has the focus, and its context menu) that puts
-// SelectedRowsText on the clipboard.
-QAction* AddCopyRows(QTableView* view);
+// Gives the view a Copy action, Ctrl+C while it has the focus and in its context menu (which shows
+// the view's actions), that puts SelectedRowsText on the clipboard.
+void AddCopyRows(QTableView* view);
 
 }  // namespace rk27panel
 

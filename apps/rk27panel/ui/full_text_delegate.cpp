@@ -1,21 +1,24 @@
 #include "rk27panel/ui/full_text_delegate.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QHelpEvent>
 #include <QToolTip>
 
 namespace rk27panel {
+namespace {
 
+// Whether the cell's text does not fit the room the style gives it in `option`'s rectangle.
 bool TextCutShort(const QStyleOptionViewItem& option, const QWidget* view) {
   if (option.text.isEmpty()) return false;
-  const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+  const QStyle* style = view->style();
   // The style draws the text inside its text rectangle, less a margin on either side.
   const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
   const int room =
       style->subElementRect(QStyle::SE_ItemViewItemText, &option, view).width() - 2 * margin;
   return option.fontMetrics.horizontalAdvance(option.text) > room;
 }
+
+}  // namespace
 
 bool FullTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                  const QStyleOptionViewItem& option, const QModelIndex& index) {

@@ -17,9 +17,6 @@ class FullTextDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
 };
 
-// Whether the cell's text does not fit the room the style gives it in `option`'s rectangle.
-bool TextCutShort(const QStyleOptionViewItem& option, const QWidget* view);
-
 }  // namespace rk27panel
 
 #endif

@@ -67,7 +67,6 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
   statistics->setItemDelegate(new FullTextDelegate(statistics));
   statistics->setSelectionBehavior(QAbstractItemView::SelectRows);
   AddCopyRows(statistics);
-  statistics->setContextMenuPolicy(Qt::ActionsContextMenu);
   CompactRows(statistics);
   statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
@@ -157,10 +156,9 @@ void MainWindow::EndSession(const QString& title, const QString& anyway,
     end();
     return;
   }
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, title,
-                      tr("The write of %1 is pending.").arg(pending.join(QStringLiteral(", "))),
-                      QMessageBox::Cancel, this);
+  auto* box = new QMessageBox(QMessageBox::Warning, title,
+                              tr("A write is pending: %1.").arg(pending.join(QStringLiteral(", "))),
+                              QMessageBox::Cancel, this);
   box->setInformativeText(
       tr("Ending the session now loses the write's result: it may not be sent, or not be "
          "confirmed."));
