@@ -6,6 +6,7 @@
 #include "host/result_meaning.h"
 #include "rk27panel/link/tag_text.h"
 #include "rk27panel/model/panel_text.h"
+#include "rk27panel/model/tag_specs.h"
 #include "simlink/simulated_backend.h"
 
 namespace rk27panel {
@@ -55,7 +56,8 @@ std::vector<TagInfo> HostSessionPort::Tags() const {
         QStringLiteral("%1/%2").arg(station).arg(FromStd(rk27host::CanonicalText(tag.address)));
     info.unit = FromStd(tag.unit);
     info.description = FromStd(tag.description);
-    info.writable = tag.writable;
+    // A tag file may mark a tag over several values writable; the table takes writes of one.
+    info.writable = tag.writable && TakesWrites(tag.address);
     info.bit = IsBitTag(tag);
     info.alarm = tag.alarm;
     info.group = FromStd(tag.group);
@@ -141,6 +143,9 @@ PortStats HostSessionPort::Stats() const {
   }
   stats.reconnects = s.reconnects;
   stats.plan = FromStd(s.plan);
+  stats.readRequests = s.readRequests;
+  stats.turnaround = FromStd(s.turnaround);
+  stats.replans = static_cast<quint64>(s.replans);
   {
     std::lock_guard<std::mutex> lock(trafficMutex_);
     stats.stations = stations_.Tallies();

@@ -39,6 +39,7 @@ PortStats Since(PortStats now, const PortStats& base) {
   SubtractCounts(&now.exceptions, base.exceptions);
   now.reconnects = Less(now.reconnects, base.reconnects);
   now.passes = Less(now.passes, base.passes);
+  now.replans = Less(now.replans, base.replans);
   for (auto& entry : now.stations) {
     const auto it = base.stations.find(entry.first);
     if (it != base.stations.end()) entry.second = entry.second.Since(it->second);
@@ -70,6 +71,12 @@ PanelSession::~PanelSession() {
 }
 
 bool PanelSession::Open(const ConnectionSettings& settings, QString* error) {
+  // Replacing the session would end a pending write before its result could be shown.
+  const QStringList pending = PendingWrites();
+  if (!pending.isEmpty()) {
+    *error = tr("the write of %1 is pending; connect once it has its result").arg(pending.first());
+    return false;
+  }
   std::vector<TagSpec> tags;
   // A tag file that does not read leaves the running session alone.
   if (!settings.tagsFile.isEmpty() && !ReadTagSpecs(settings.tagsFile, &tags, error)) return false;
@@ -150,14 +157,22 @@ bool PanelSession::SaveTags(const QString& path, QString* error) {
   return WriteTagSpecs(path, tagList_, error);
 }
 
+QStringList PanelSession::PendingWrites() const {
+  QStringList pending;
+  if (port_ == nullptr) return pending;
+  for (int row = 0; row < tags_.rowCount(); ++row) {
+    if (!port_->Value(row).writing.isEmpty()) pending << tags_.InfoAt(row).name;
+  }
+  return pending;
+}
+
 bool PanelSession::Restart(const std::vector<TagSpec>& tags, QString* error) {
   // A restart would end a pending write before its result could be shown.
-  for (int row = 0; row < tags_.rowCount(); ++row) {
-    if (port_ != nullptr && !port_->Value(row).writing.isEmpty()) {
-      *error = tr("the write of %1 is pending; change the tags once it has its result")
-                   .arg(tags_.InfoAt(row).name);
-      return false;
-    }
+  const QStringList pending = PendingWrites();
+  if (!pending.isEmpty()) {
+    *error = tr("the write of %1 is pending; change the tags once it has its result")
+                 .arg(pending.first());
+    return false;
   }
   const bool wasOpen = IsOpen();
   Stop();
@@ -201,6 +216,7 @@ PortStats PanelSession::Combined() const {
   AddCounts(&stats.exceptions, carried_.exceptions);
   stats.reconnects += carried_.reconnects;
   stats.passes += carried_.passes;
+  stats.replans += carried_.replans;
   stats.passWorstMs = std::max(stats.passWorstMs, carried_.passWorstMs);
   for (const auto& entry : carried_.stations) stats.stations[entry.first].Add(entry.second);
   return stats;

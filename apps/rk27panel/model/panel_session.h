@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -33,7 +34,7 @@ class PanelSession : public QObject {
   // Opens a session for `settings`: the tags of its tag file, then those added by hand. On
   // failure the session that ran before runs again as it was. Without a session running, a line
   // that is not there yet is waited for (the line watch says why it is down); with one, a line
-  // that does not open is a failure.
+  // that does not open is a failure, and so is a write pending in it.
   bool Open(const ConnectionSettings& settings, QString* error);
   // Ends the session; the tag table empties, the traffic, statistics and trend stay.
   void Close();
@@ -49,6 +50,9 @@ class PanelSession : public QObject {
   // The working list: what "Save tag file" writes.
   const std::vector<TagSpec>& TagList() const { return tagList_; }
   bool SaveTags(const QString& path, QString* error);
+
+  // The tags whose write is pending, whose result ending the session now would lose.
+  QStringList PendingWrites() const;
 
   // A one-shot read of a tag; false with the reason when the session refuses it.
   bool ReadOnce(int tag, QString* reason);

@@ -4,6 +4,7 @@
 #define RK27PANEL_MODEL_PANEL_TEXT_H
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QString>
 #include <string>
 
@@ -16,6 +17,13 @@ inline QString Tr(const char* text) {
 // A bit's two values as the operator reads and types them.
 inline QString BitText(bool on) {
   return on ? Tr("ON") : Tr("OFF");
+}
+
+// A message about a tag for the status bar, "<tag>: <text>", unless the text names the tag already
+// (the session's reasons often do).
+inline QString AboutTag(const QString& tag, const QString& text) {
+  const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(tag)));
+  return text.contains(named) ? text : tag + QStringLiteral(": ") + text;
 }
 
 inline QString FromStd(const std::string& text) {

@@ -98,6 +98,11 @@ struct PortStats {
   double passWorstMs = 0;
   QString lineError;  // why the line is down, empty while it works
   QString plan;       // the read plan polled, once connected: "least-time", "driver, block size 32"
+  int readRequests = 0;  // in the plan polled
+  // What the plan polled assumes of each station's turnaround, measured or given, as the
+  // session words it: "turnaround 2.0 ms at station 1 (measured)".
+  QString turnaround;
+  quint64 replans = 0;  // plans made again for a measured turnaround
   std::map<int, rk27host::StationTally> stations;
 };
 

@@ -108,7 +108,12 @@ std::vector<std::pair<QString, QString>> StatisticsModel::Rows(const LineWatch& 
   rows.emplace_back(tr("Pass time, worst"), Milliseconds(stats_.passWorstMs));
   rows.emplace_back(tr("Loss"),
                     QStringLiteral("%1 %").arg(kPercent * Loss(stats_, line), 0, 'f', 1));
-  if (!stats_.plan.isEmpty()) rows.emplace_back(tr("Read plan"), stats_.plan);
+  if (!stats_.plan.isEmpty()) {
+    rows.emplace_back(tr("Read plan"), stats_.plan);
+    rows.emplace_back(tr("Read requests"), QString::number(stats_.readRequests));
+    if (!stats_.turnaround.isEmpty()) rows.emplace_back(tr("Plan assumes"), stats_.turnaround);
+    rows.emplace_back(tr("Plans made again"), QString::number(stats_.replans));
+  }
   if (!stats_.lineError.isEmpty()) rows.emplace_back(tr("Line"), stats_.lineError);
   for (const auto& entry : stats_.stations) {
     rows.emplace_back(tr("Station %1").arg(entry.first), StationText(entry.second));

@@ -1,5 +1,7 @@
 #include "rk27panel/model/tag_specs.h"
 
+#include <zerin_rk27/records.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +69,17 @@ QByteArray TagFileJson(const std::vector<TagSpec>& tags) {
     list.append(o);
   }
   return QJsonDocument(QJsonObject{{QStringLiteral("tags"), list}}).toJson();
+}
+
+bool TakesWrites(const rk27host::VariableRef& ref) {
+  return ref.count == 1 && ref.areaType != rk27::kAreaX;
+}
+
+bool AddressTakesWrites(const QString& address) {
+  rk27host::VariableRef ref;
+  std::string ignored;
+  return !rk27host::ParseVariableRef(address.trimmed().toStdString(), false, &ref, &ignored) ||
+         TakesWrites(ref);
 }
 
 bool WriteTagSpecs(const QString& path, const std::vector<TagSpec>& tags, QString* error) {

@@ -183,7 +183,7 @@ void TagTableModel::Refuse(int row, const QString& reason) {
   Row& r = rows_[static_cast<size_t>(row)];
   r.refusal = reason;
   RowChanged(row);
-  emit WriteRefused(r.info.name + ": " + reason);
+  emit WriteRefused(AboutTag(r.info.name, reason));
 }
 
 void TagTableModel::RowChanged(int row) {

@@ -66,7 +66,7 @@ class TagTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
-  // "<tag>: <reason>", for the status bar.
+  // "<tag>: <reason>" (the reason alone when it names the tag), for the status bar.
   void WriteRefused(const QString& message);
 
  private:

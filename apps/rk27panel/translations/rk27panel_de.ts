@@ -114,6 +114,42 @@ Bereich: %3</translation>
         <source>--plot needs --device</source>
         <translation>--plot braucht --device</translation>
     </message>
+    <message>
+        <source>Own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decimal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Binary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Float</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 decimals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 requests, %2 answered, %3 retries, %4 given up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; response %1 mean, %2 max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
 </context>
 <context>
     <name>rk27panel::AlarmCount</name>
@@ -438,6 +474,42 @@ Bedienpanel für die SPS der Serie RK27.</translation>
         <source>Add tag</source>
         <translation>Tag hinzufügen</translation>
     </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Quit anyway</source>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Display as</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(select a tag)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ending the session now loses the write&apos;s result: it may not be sent, or not be confirmed.</source>
+        <translation>Die Sitzung jetzt zu beenden verliert das Ergebnis des Schreibens: Es wird vielleicht nicht gesendet oder nicht bestätigt.</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Disconnect anyway</source>
+        <translation>Trotzdem trennen</translation>
+    </message>
+    <message>
+        <source>A write is pending: %1.</source>
+        <translation>Ein Schreiben ist noch offen: %1.</translation>
+    </message>
 </context>
 <context>
     <name>rk27panel::PanelSession</name>
@@ -468,6 +540,10 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>not connected</source>
         <translation>nicht verbunden</translation>
+    </message>
+    <message>
+        <source>the write of %1 is pending; connect once it has its result</source>
+        <translation>das Schreiben von %1 läuft noch; erst verbinden, wenn es sein Ergebnis hat</translation>
     </message>
 </context>
 <context>
@@ -584,14 +660,6 @@ Bedienpanel für die SPS der Serie RK27.</translation>
         <translation>Verlust</translation>
     </message>
     <message>
-        <source>Block size</source>
-        <translation>Blockgröße</translation>
-    </message>
-    <message>
-        <source>%1 (auto)</source>
-        <translation>%1 (auto)</translation>
-    </message>
-    <message>
         <source>Line</source>
         <translation>Leitung</translation>
     </message>
@@ -602,6 +670,30 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>Value</source>
         <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Exceptions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read plan</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read requests</source>
+        <translation>Leseanfragen</translation>
+    </message>
+    <message>
+        <source>Plan assumes</source>
+        <translation>Plan nimmt an</translation>
+    </message>
+    <message>
+        <source>Plans made again</source>
+        <translation>Plan neu erstellt</translation>
+    </message>
+    <message>
+        <source>Station %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -645,6 +737,18 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>Unit</source>
         <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished">keine</translation>
+    </message>
+    <message>
+        <source>Only a single value outside the X inputs can be written; add a tag for each value to write.</source>
+        <translation>Nur ein einzelner Wert außerhalb der X-Eingänge kann geschrieben werden; für jeden zu schreibenden Wert ein eigenes Tag anlegen.</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -778,6 +882,46 @@ Bedienpanel für die SPS der Serie RK27.</translation>
     <message>
         <source>traffic saved to %1</source>
         <translation>Verkehr gespeichert in %1</translation>
+    </message>
+    <message>
+        <source>all stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>station </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>all requests</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cyclic reads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>one-shot reads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>all results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>accepted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "rk27panel/ui/compact_rows.h"
+#include "rk27panel/ui/copy_rows.h"
+#include "rk27panel/ui/full_text_delegate.h"
 #include "rk27panel/ui/state_colours.h"
 
 namespace rk27panel {
@@ -14,8 +16,10 @@ namespace rk27panel {
 AlarmView::AlarmView(AlarmList* alarms, QWidget* parent)
     : QWidget(parent), alarms_(alarms), table_(new QTableView) {
   table_->setModel(new StateColours(alarms_, this));
+  table_->setItemDelegate(new FullTextDelegate(table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setTabKeyNavigation(false);
+  AddCopyRows(table_);
   CompactRows(table_);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

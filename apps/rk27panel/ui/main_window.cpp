@@ -1,12 +1,14 @@
 #include "rk27panel/ui/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -17,10 +19,13 @@
 #include <algorithm>
 
 #include "rk27panel/model/panel_options.h"
+#include "rk27panel/model/panel_text.h"
 #include "rk27panel/model/tag_groups.h"
 #include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
 #include "rk27panel/ui/connection_dialog.h"
+#include "rk27panel/ui/copy_rows.h"
+#include "rk27panel/ui/full_text_delegate.h"
 #include "rk27panel/ui/line_banner.h"
 #include "rk27panel/ui/source_row.h"
 #include "rk27panel/ui/state_colours.h"
@@ -59,6 +64,9 @@ MainWindow::MainWindow(PanelSession* session, QSettings* settings, QWidget* pare
 
   auto* statistics = new QTableView;
   statistics->setModel(session_->Statistics());
+  statistics->setItemDelegate(new FullTextDelegate(statistics));
+  statistics->setSelectionBehavior(QAbstractItemView::SelectRows);
+  AddCopyRows(statistics);
   CompactRows(statistics);
   statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
@@ -129,6 +137,40 @@ void MainWindow::RestoreLayout() {
   });
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closeAnyway_ || session_->PendingWrites().isEmpty()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  EndSession(tr("Quit"), tr("Quit anyway"), [this] {
+    closeAnyway_ = true;
+    close();
+  });
+}
+
+void MainWindow::EndSession(const QString& title, const QString& anyway,
+                            const std::function<void()>& end) {
+  const QStringList pending = session_->PendingWrites();
+  if (pending.isEmpty()) {
+    end();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, title,
+                              tr("A write is pending: %1.").arg(pending.join(QStringLiteral(", "))),
+                              QMessageBox::Cancel, this);
+  box->setInformativeText(
+      tr("Ending the session now loses the write's result: it may not be sent, or not be "
+         "confirmed."));
+  QPushButton* go = box->addButton(anyway, QMessageBox::DestructiveRole);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [box, go, end] {
+    if (box->clickedButton() == go) end();
+  });
+  box->open();
+}
+
 bool MainWindow::ShowTab(const QString& name) {
   for (int i = 0; i < tabs_->count(); ++i) {
     if (tabs_->widget(i)->objectName() != name) continue;
@@ -165,6 +207,7 @@ QWidget* MainWindow::BuildTagTable() {
   tagView_->setModel(new StateColours(groupFilter_, this));
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  tagView_->setItemDelegate(new FullTextDelegate(tagView_));
   auto* values = new ValueDelegate(tagView_);
   tagView_->setItemDelegateForColumn(TagTableModel::kValue, values);
   // Queued: the question opens once the editor has closed.
@@ -213,7 +256,9 @@ void MainWindow::BuildActions() {
   QMenu* lineMenu = menuBar()->addMenu(tr("&Line"));
   QAction* connectLine =
       lineMenu->addAction(tr("&Connect..."), this, &MainWindow::ShowConnectionDialog);
-  QAction* disconnect = lineMenu->addAction(tr("&Disconnect"), session_, &PanelSession::Close);
+  QAction* disconnect = lineMenu->addAction(tr("&Disconnect"), this, [this] {
+    EndSession(tr("Disconnect"), tr("Disconnect anyway"), [this] { session_->Close(); });
+  });
   QAction* once = lineMenu->addAction(tr("Read once"), this, &MainWindow::ReadSelectedOnce);
   once->setShortcut(QKeySequence::Refresh);
 
@@ -228,6 +273,7 @@ void MainWindow::BuildActions() {
   formats->setObjectName(QStringLiteral("displayAs"));
   connect(formats, &QMenu::aboutToShow, this, [this, formats] { ListFormats(formats); });
   tagView_->addActions({once, plot, remove, formats->menuAction()});
+  AddCopyRows(tagView_);
   connect(session_, &PanelSession::Opened, this, &MainWindow::RestoreFormats);
 
   QToolBar* tools = addToolBar(tr("Panel"));
@@ -336,7 +382,7 @@ void MainWindow::ReadSelectedOnce() {
   for (int tag : SelectedTags()) {
     QString reason;
     if (!session_->ReadOnce(tag, &reason)) {
-      ShowMessage(session_->Tags()->InfoAt(tag).name + ": " + reason);
+      ShowMessage(AboutTag(session_->Tags()->InfoAt(tag).name, reason));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QSettings>
+#include <functional>
 
 #include "rk27panel/model/panel_session.h"
 
@@ -40,6 +41,10 @@ class MainWindow : public QMainWindow {
   // the next run; the constructor takes them back.
   void SaveLayout();
 
+ protected:
+  // While a write is pending, asks first (EndSession).
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWidget* BuildTagTable();
   // One tab for all the tags and one per group, keeping the group shown while it is there.
@@ -63,6 +68,9 @@ class MainWindow : public QMainWindow {
   void RestoreFormats();
   std::vector<int> SelectedTags() const;
   void ShowMessage(const QString& message);
+  // Runs `end`, which ends the session, at once; while a write is pending, only once the operator
+  // chooses `anyway` in the question titled `title` (Cancel the default), as its result is lost.
+  void EndSession(const QString& title, const QString& anyway, const std::function<void()>& end);
 
   PanelSession* session_;
   QSettings* settings_;
@@ -77,6 +85,7 @@ class MainWindow : public QMainWindow {
   QLabel* line_ = nullptr;
   // Plotted in the last run, plotted again once a session has them.
   QStringList plotAgain_;
+  bool closeAnyway_ = false;  // the operator chose to close with a write pending
 };
 
 }  // namespace rk27panel

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "rk27panel/model/tag_specs.h"
+
 namespace rk27panel {
 namespace {
 
@@ -27,6 +29,7 @@ TagDialog::TagDialog(const QString& group, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Add tag"));
   const TagSpec defaults;
   address_ = new QLineEdit;
+  address_->setObjectName(QStringLiteral("address"));
   address_->setPlaceholderText(tr("D200@f32, 2/D100:4@s16, M0:8, CV200"));
   name_ = new QLineEdit;
   name_->setPlaceholderText(tr("the address when empty"));
@@ -36,6 +39,7 @@ TagDialog::TagDialog(const QString& group, QWidget* parent) : QDialog(parent) {
   offset_ = Number(defaults.offset);
   unit_ = new QLineEdit;
   writable_ = new QCheckBox(tr("may be written"));
+  writable_->setObjectName(QStringLiteral("writable"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -43,6 +47,16 @@ TagDialog::TagDialog(const QString& group, QWidget* parent) : QDialog(parent) {
   ok->setEnabled(false);
   connect(address_, &QLineEdit::textChanged, ok,
           [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+  // Offered only for an address that takes writes.
+  connect(address_, &QLineEdit::textChanged, writable_, [this](const QString& text) {
+    const bool takes = AddressTakesWrites(text);
+    writable_->setEnabled(takes);
+    if (!takes) writable_->setChecked(false);
+    writable_->setToolTip(
+        takes ? QString()
+              : tr("Only a single value outside the X inputs can be written; add a tag for "
+                   "each value to write."));
+  });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -1,4 +1,5 @@
-// Adds a tag by hand: address with type, name, scale, offset, unit and whether it may be written.
+// Adds a tag by hand: address with type, name, scale, offset, unit and whether it may be written
+// (offered for an address that takes writes).
 #ifndef RK27PANEL_UI_TAG_DIALOG_H
 #define RK27PANEL_UI_TAG_DIALOG_H
 

@@ -17,6 +17,7 @@
 
 #include "rk27panel/model/connection_settings.h"
 #include "rk27panel/ui/compact_rows.h"
+#include "rk27panel/ui/full_text_delegate.h"
 #include "rk27panel/ui/source_row.h"
 #include "rk27panel/ui/state_colours.h"
 
@@ -34,6 +35,7 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   filter_ = new TrafficFilter(log, this);
   table_ = new QTableView;
   table_->setModel(new StateColours(filter_, this));
+  table_->setItemDelegate(new FullTextDelegate(table_));
   table_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   CompactRows(table_);
@@ -46,7 +48,11 @@ TrafficView::TrafficView(TrafficLog* log, QWidget* parent) : QWidget(parent), lo
   pause->setCheckable(true);
   connect(pause, &QAction::toggled, this, [this](bool on) { log_->SetPaused(on); });
   tools->addAction(tr("Clear"), log_, &TrafficLog::Clear);
-  tools->addAction(tr("Copy"), this, &TrafficView::Copy);
+  QAction* copy = tools->addAction(tr("Copy"), this, &TrafficView::Copy);
+  // Ctrl+C in the table copies as the button does, not the one cell the view would.
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  table_->addAction(copy);
   tools->addAction(tr("Save..."), this, &TrafficView::Save);
 
   tools->addSeparator();

@@ -3,15 +3,15 @@
 #ifndef RK27PANEL_UI_VALUE_DELEGATE_H
 #define RK27PANEL_UI_VALUE_DELEGATE_H
 
-#include <QStyledItemDelegate>
+#include "rk27panel/ui/full_text_delegate.h"
 
 namespace rk27panel {
 
-class ValueDelegate : public QStyledItemDelegate {
+class ValueDelegate : public FullTextDelegate {
   Q_OBJECT
 
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using FullTextDelegate::FullTextDelegate;
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   // Writes nothing into the model: the write goes through the operator's confirmation.
