@@ -187,12 +187,12 @@ ValueRange RangeOf(int areaType, ValueType type) {
   }
 }
 
+std::string BoundText(double bound) {
+  return std::fabs(bound) < kWholeDigitsLimit ? Shown(bound) : Shown(bound, kFloatDigits);
+}
+
 std::string RangeText(const ValueRange& range) {
-  // Bounds in full ("0 to 4294967295", "-50 to 6503.5"), the float bounds in exponent form.
-  auto shown = [](double bound) {
-    return std::fabs(bound) < kWholeDigitsLimit ? Shown(bound) : Shown(bound, kFloatDigits);
-  };
-  return shown(range.low) + " to " + shown(range.high);
+  return BoundText(range.low) + " to " + BoundText(range.high);
 }
 
 std::vector<double> DecodeValues(const VariableRef& ref, const QByteArray& raw, WordOrder order) {

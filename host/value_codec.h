@@ -24,6 +24,8 @@ struct ValueRange {
 // the unit, f32 the finite single-precision numbers, bits 0..1.
 ValueRange RangeOf(int areaType, ValueType type);
 
+// A range's bound in full ("4294967295", "6503.5"), a float's in exponent form.
+std::string BoundText(double bound);
 // "-32768 to 32767", for messages.
 std::string RangeText(const ValueRange& range);
 

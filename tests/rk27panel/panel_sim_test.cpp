@@ -93,7 +93,7 @@ class PanelSimTest : public QObject, protected PanelFixture {
     const TagTableModel& table = *session_->Tags();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Setpoint", TagTableModel::kQuality),
                               QStringLiteral("good"), kSettleMs);
-    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10.0 m"));
     QCOMPARE(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("-5 mm"));
     QCOMPARE(Cell(table, "Setpoint", TagTableModel::kValue), QStringLiteral("21.5 degC"));
     QCOMPARE(Cell(table, "Pump2Run", TagTableModel::kValue), QStringLiteral("OFF"));
@@ -298,7 +298,7 @@ class PanelSimTest : public QObject, protected PanelFixture {
     ActionNamed(QStringLiteral("Read once"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(Cell(table, "Offset", TagTableModel::kValue), QStringLiteral("77 mm"),
                               kSettleMs);
-    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10 m"));
+    QCOMPARE(Cell(table, "Tank1Level", TagTableModel::kValue), QStringLiteral("10.0 m"));
   }
 
   // Every reply an exception: the monitor and the statistics name it.

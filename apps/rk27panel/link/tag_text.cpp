@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/resolution.h"
 #include "host/value_codec.h"
 #include "rk27panel/model/display_format.h"
 #include "rk27panel/model/panel_text.h"
@@ -10,40 +11,13 @@
 namespace rk27panel {
 namespace {
 
-// Significant digits of a scaled f32 value: a float's precision, without binary noise.
-constexpr int kFloatDigits = 7;
-// The finest resolution a scale or offset is taken to have.
-constexpr int kMaxDecimals = 9;
-constexpr double kDecimalTolerance = 1e-9;
-
 bool Unscaled(const rk27host::Tag& tag) {
   return tag.scale == 1 && tag.offset == 0;
 }
 
-// The decimals `x` is written with: 2 for 0.01, 0 for 5.
-int DecimalsOf(double x) {
-  double shifted = std::fabs(x);
-  for (int d = 0; d < kMaxDecimals; ++d, shifted *= 10) {
-    if (std::fabs(shifted - std::round(shifted)) <= kDecimalTolerance * std::max(1.0, shifted)) {
-      return d;
-    }
-  }
-  return kMaxDecimals;
-}
-
-// A scaled integer as fine as its scale and offset resolve it: 624 x 0.1 - 50 is "12.4", not
-// "12.400000000000006", and 4294967295 x 0.001 keeps all its digits.
+// A scaled value as fine as its scale and offset resolve it, as every host shows it.
 QString ScaledText(const rk27host::Tag& tag, double engineering) {
-  if (tag.address.type == rk27host::ValueType::kF32) {
-    return QString::number(engineering, 'g', kFloatDigits);
-  }
-  QString text =
-      QString::number(engineering, 'f', std::max(DecimalsOf(tag.scale), DecimalsOf(tag.offset)));
-  if (text.contains('.')) {
-    while (text.endsWith('0')) text.chop(1);
-    if (text.endsWith('.')) text.chop(1);
-  }
-  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+  return FromStd(rk27host::Resolution(tag).Text(engineering));
 }
 
 // Unscaled, the engineering value is the raw one, in its type's own notation.
@@ -93,11 +67,17 @@ QString EngineeringRange(const rk27host::Tag& tag) {
     const QStringList texts = BitTexts(tag);
     return Tr("%1 or %2").arg(BitName(texts, false), BitName(texts, true));
   }
+  if (Unscaled(tag)) {
+    const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
+    return Tr("%1 to %2").arg(EngineeringText(tag, raw.low), EngineeringText(tag, raw.high));
+  }
+  // Bounds in full, as every host names a range: "-50 to 6503.5".
   const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
-  QString low = EngineeringText(tag, tag.Engineering(raw.low));
-  QString high = EngineeringText(tag, tag.Engineering(raw.high));
+  const rk27host::Resolution resolution(tag);
+  double low = resolution.Engineering(tag.Engineering(raw.low));
+  double high = resolution.Engineering(tag.Engineering(raw.high));
   if (tag.scale < 0) std::swap(low, high);
-  return Tr("%1 to %2").arg(low, high);
+  return Tr("%1 to %2").arg(FromStd(rk27host::BoundText(low)), FromStd(rk27host::BoundText(high)));
 }
 
 bool ParseTyped(const rk27host::Tag& tag, const QString& text, double* engineering,
