@@ -17,7 +17,8 @@ namespace rk27host {
 
 class PlanFollower {
  public:
-  // `follow`: the line polls with the least-time plan and its turnaround was not given.
+  // `follow`: the line polls with the least-time plan, its turnaround was not given and its
+  // transport times replies (a serial line; a network line's round trip is not the station's).
   PlanFollower(std::vector<VariableRef> variables, const LinePace& pace, bool follow);
 
   // Between passes: plans again when a station's measurement moved away from the plan's

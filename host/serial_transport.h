@@ -26,6 +26,7 @@ class SerialTransport : public Transport {
   void Drain() override;
   ListenWindows Windows() const override;
   ReplyTiming LastReplyTiming() const override { return timing_; }
+  bool TimesReplies() const override { return true; }
   std::string Describe() const override;
 
  private:

@@ -285,8 +285,9 @@ bool Session::Impl::Prepare(std::string* error) {
   loop = std::make_unique<ExchangeLoop>(
       *link, *transport, *tracker, PlanCyclicReads(*link, refs, PlansLeastTime(settings), linePace),
       settings.driver.relayMode);
-  follower = std::make_unique<PlanFollower>(refs, linePace,
-                                            PlansLeastTime(settings) && !settings.turnaroundGiven);
+  follower = std::make_unique<PlanFollower>(
+      refs, linePace,
+      PlansLeastTime(settings) && !settings.turnaroundGiven && transport->TimesReplies());
   loop->SetObserver(this);
   gate = std::make_unique<WriteGate>(*link, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });

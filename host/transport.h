@@ -70,6 +70,8 @@ class Transport {
   virtual bool SupportsRelay() const { return true; }
   // Of the last Send and the Receive after it; unknown unless the transport keeps the times.
   virtual ReplyTiming LastReplyTiming() const { return {}; }
+  // LastReplyTiming knows the times, so a station's turnaround can be measured on this line.
+  virtual bool TimesReplies() const { return false; }
   virtual quint64 Reconnects() const { return 0; }
   // "/dev/ttyUSB0 19200 8E1", "tcp://10.0.0.5:502".
   virtual std::string Describe() const = 0;

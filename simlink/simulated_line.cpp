@@ -48,6 +48,10 @@ void SimulatedLine::Drain() {
   if (serial_) serial_->Drain();
 }
 
+rk27host::ReplyTiming SimulatedLine::LastReplyTiming() const {
+  return serial_ ? serial_->LastReplyTiming() : rk27host::ReplyTiming();
+}
+
 std::string SimulatedLine::Describe() const {
   return std::string(kSimDevice) + " (simulated PLC on " + path_ + ", " +
          rk27host::FramingText(line_) + ")";

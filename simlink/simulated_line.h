@@ -31,6 +31,10 @@ class SimulatedLine : public rk27host::Transport {
   rk27host::ListenWindows Windows() const override { return rk27host::WindowsFor(line_); }
   void ExpectModbusReplies(bool modbus) override;
   void Drain() override;
+  // The simulator answers on a paced pseudo-terminal, so its turnaround is measured as a
+  // serial station's.
+  rk27host::ReplyTiming LastReplyTiming() const override;
+  bool TimesReplies() const override { return true; }
   std::string Describe() const override;
 
  protected:

@@ -54,8 +54,8 @@ bool PollRun::Setup(std::string* error) {
   const rk27host::LinePace pace = rk27host::PaceOf(options_.line, options_.turnaround);
   const bool leastTime = rk27host::PlansLeastTime(options_);
   const int planned = rk27host::PlanCyclicReads(link_, refs, leastTime, pace);
-  follower_ =
-      std::make_unique<rk27host::PlanFollower>(refs, pace, leastTime && !options_.turnaroundGiven);
+  follower_ = std::make_unique<rk27host::PlanFollower>(
+      refs, pace, leastTime && !options_.turnaroundGiven && transport_.TimesReplies());
   report_.PlanAssumes(follower_->TurnaroundText());
   if (!refs.empty() && planned <= 0) {
     *error = "the driver planned no read request for the variables";
