@@ -63,6 +63,9 @@ int RequestTracker::AddVariable(const VariableRef& ref, int station) {
   v.stale.assign(static_cast<size_t>(ref.Units()), false);
   v.uncertain.assign(static_cast<size_t>(ref.Units()), false);
   variables_.push_back(v);
+  isChanged_.push_back(false);
+  Touched(variables_.size() - 1);
+  grouped_ = false;
   return static_cast<int>(variables_.size()) - 1;
 }
 
@@ -130,13 +133,46 @@ bool RequestTracker::FinishPiece(TrackedRequest* owner, const VarInfo& request, 
   return false;
 }
 
+void RequestTracker::Group() {
+  groups_.clear();
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    const CyclicVariable& v = variables_[i];
+    Area& area = groups_[{v.station, v.ref.areaType}];
+    area.byStart.push_back(static_cast<int>(i));
+    area.longest = std::max(area.longest, v.ref.Units());
+  }
+  for (auto& entry : groups_) {
+    std::vector<int>& byStart = entry.second.byStart;
+    std::stable_sort(byStart.begin(), byStart.end(), [this](int a, int b) {
+      return variables_[static_cast<size_t>(a)].ref.index <
+             variables_[static_cast<size_t>(b)].ref.index;
+    });
+  }
+  grouped_ = true;
+}
+
 template <typename Mark, typename Done>
 void RequestTracker::ForEachCovered(const VarInfo& request, Mark mark, Done done) {
+  if (!grouped_) Group();
+  const auto area = groups_.find({request.station, request.areaType});
+  if (area == groups_.end()) return;
   const long first = request.address;
   const long end = first + UnitsCovered(request, relay_);
-  for (size_t i = 0; i < variables_.size(); ++i) {
+  // Only a variable that starts less than the longest one's units before the request can reach
+  // into it.
+  const std::vector<int>& byStart = area->second.byStart;
+  auto it = std::lower_bound(
+      byStart.begin(), byStart.end(), first - area->second.longest + 1,
+      [this](int i, long start) { return variables_[static_cast<size_t>(i)].ref.index < start; });
+  covered_.clear();
+  for (; it != byStart.end() && variables_[static_cast<size_t>(*it)].ref.index < end; ++it) {
+    covered_.push_back(*it);
+  }
+  // In the order of the variables, as the hosts list them.
+  std::sort(covered_.begin(), covered_.end());
+  for (int index : covered_) {
+    const size_t i = static_cast<size_t>(index);
     CyclicVariable& v = variables_[i];
-    if (v.station != request.station || v.ref.areaType != request.areaType) continue;
     const long from = std::max<long>(first, v.ref.index);
     const long to = std::min<long>(end, v.ref.index + v.ref.Units());
     if (from >= to) continue;
@@ -162,6 +198,7 @@ void RequestTracker::MarkCyclic(const VarInfo& request, int code, const std::str
         v.lastCode = code;
         v.exception = failed ? exception : std::string();
         served->push_back(static_cast<int>(i));
+        Touched(i);
       });
 }
 
@@ -169,7 +206,7 @@ void RequestTracker::MarkUncertain(const VarInfo& request) {
   if (request.kind != rk27::kKindRead || request.itemId != kCyclicItemId) return;
   ForEachCovered(
       request, [](CyclicVariable& v, size_t u) { v.uncertain[u] = v.read[u]; },
-      [](CyclicVariable&, size_t) {});
+      [this](CyclicVariable&, size_t i) { Touched(i); });
 }
 
 void RequestTracker::Purge(int station, int code) {
@@ -183,6 +220,19 @@ void RequestTracker::Purge(int station, int code) {
       }
     }
   }
+}
+
+void RequestTracker::Touched(size_t variable) {
+  if (isChanged_[variable]) return;
+  isChanged_[variable] = true;
+  changed_.push_back(static_cast<int>(variable));
+}
+
+std::vector<int> RequestTracker::TakeChanged() {
+  for (int i : changed_) isChanged_[static_cast<size_t>(i)] = false;
+  std::vector<int> taken;
+  taken.swap(changed_);
+  return taken;
 }
 
 void RequestTracker::Notified(int itemId, int status) {

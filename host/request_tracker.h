@@ -4,7 +4,9 @@
 #define RK27HOST_REQUEST_TRACKER_H
 
 #include <QByteArray>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/driver_link.h"
@@ -95,6 +97,11 @@ class RequestTracker {
 
   void Notified(int itemId, int status);
 
+  // The cyclic variables Finish or MarkUncertain changed since the last call, each once, so that
+  // a host reworks what an exchange touched and not every variable. A host that changes them
+  // itself knows which.
+  std::vector<int> TakeChanged();
+
   bool AllSettled() const;
   // Forgets every write and one-shot read, so that a long-running host's lists stay short. Their
   // item ids are not used again, so a late report of a forgotten one matches nothing.
@@ -118,10 +125,24 @@ class RequestTracker {
   template <typename Mark, typename Done>
   void ForEachCovered(const VarInfo& request, Mark mark, Done done);
   void Purge(int station, int code);
+  void Touched(size_t variable);
+  // Sorts the variables of each station's area by their first unit.
+  void Group();
 
   bool perVarStation_;
   bool relay_;
   std::vector<CyclicVariable> variables_;
+  std::vector<int> changed_;
+  std::vector<bool> isChanged_;  // per variable: listed in changed_
+  // The variables of each station (first) and area (second), so that a finished request finds
+  // those it covered without looking at every variable.
+  struct Area {
+    std::vector<int> byStart;  // indices into variables_, by their first unit
+    int longest = 0;           // units of the longest variable
+  };
+  std::map<std::pair<int, int>, Area> groups_;
+  bool grouped_ = false;
+  std::vector<int> covered_;  // what ForEachCovered found, reused
   std::vector<TrackedRequest> writes_;
   std::vector<TrackedRequest> once_;
   int writeBase_ = kFirstWriteId;

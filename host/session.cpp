@@ -142,6 +142,9 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
   void StartDown(const std::string& why);
   void PublishStats();
   void PublishReadings();
+  // The tag's reading is reworked at the next PublishReadings; `dirty` hands it out even when it
+  // reads the same (a write's outcome changed).
+  void Touch(size_t tag, bool dirty);
   bool Refresh(size_t tag);
   void PublishOutcomes();
   void Report(const WriteOutcome& outcome);
@@ -173,6 +176,8 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
     bool dirty = false;
   };
   std::vector<TagView> views;
+  std::vector<int> touched;  // the tags PublishReadings reworks
+  std::vector<bool> isTouched;
   struct Pace {
     Clock::time_point nextPass;
     Clock::time_point passStart;
@@ -203,6 +208,7 @@ Session::Session(SessionSettings settings)
   impl_->lastWrites.resize(settings_.tags.size());
   impl_->latestSerial.resize(settings_.tags.size());
   impl_->views.resize(settings_.tags.size());
+  impl_->isTouched.resize(settings_.tags.size());
 }
 
 Session::~Session() {
@@ -494,6 +500,7 @@ void Session::Impl::LineFailed(Clock::time_point now) {
     CyclicVariable& v = tracker->Variables()[i];
     v.stale.assign(v.stale.size(), true);
     views[i].outage = "the line failed: " + lineError;
+    Touch(i, false);
   }
   // The readings first: whoever sees the line down sees them bad.
   PublishReadings();
@@ -550,7 +557,7 @@ void Session::Impl::QueueWrite(const Work& w) {
   const int station = link->StationOf(ref);
   const int itemId = tracker->NextWriteId();
   std::vector<RequestKey> pieces;
-  views[static_cast<size_t>(w.tag)].dirty = true;
+  Touch(static_cast<size_t>(w.tag), true);
   if (!link->QueueWrite(ref, w.data, itemId, &pieces)) {
     WriteOutcome refused = w.request;
     refused.state = WriteState::kRefused;
@@ -599,13 +606,28 @@ void Session::Impl::PublishStats() {
   stats.reconnects = transport->Reconnects() + reopen->Reopened();
 }
 
-// Reworks each tag's reading from what the tracker knows now and hands out those that changed.
+void Session::Impl::Touch(size_t tag, bool dirty) {
+  views[tag].dirty = views[tag].dirty || dirty;
+  if (isTouched[tag]) return;
+  isTouched[tag] = true;
+  touched.push_back(static_cast<int>(tag));
+}
+
+// Reworks the reading of each tag that the exchanges or the writes touched since, from what the
+// tracker knows now, and hands out those that changed, in the order of the tags.
 void Session::Impl::PublishReadings() {
-  std::vector<int> changed;
-  for (size_t i = 0; i < views.size(); ++i) {
-    if (Refresh(i)) changed.push_back(static_cast<int>(i));
+  for (int i : tracker->TakeChanged()) Touch(static_cast<size_t>(i), false);
+  if (settings.reworkEveryTag) {
+    for (size_t i = 0; i < views.size(); ++i) Touch(i, false);
   }
+  std::vector<int> changed;
+  for (int i : touched) {
+    isTouched[static_cast<size_t>(i)] = false;
+    if (Refresh(static_cast<size_t>(i))) changed.push_back(i);
+  }
+  touched.clear();
   if (changed.empty()) return;
+  std::sort(changed.begin(), changed.end());
   {
     std::lock_guard<std::mutex> lock(mutex);
     for (int i : changed) readings[static_cast<size_t>(i)] = views[static_cast<size_t>(i)].reading;
@@ -663,6 +685,7 @@ void Session::Impl::PublishOutcomes() {
     v.lastCode = rk27::kResultAccepted;
     v.exception.clear();
     ++v.cleanReads;
+    Touch(static_cast<size_t>(onceTags[i]), false);
   }
   PublishReadings();
   if (tracker->AllSettled()) {
@@ -680,7 +703,7 @@ void Session::Impl::Report(const WriteOutcome& outcome) {
     const size_t tag = static_cast<size_t>(outcome.tag);
     if (latestSerial[tag] == outcome.serial) lastWrites[tag] = outcome;
   }
-  views[static_cast<size_t>(outcome.tag)].dirty = true;
+  Touch(static_cast<size_t>(outcome.tag), true);
   if (writeListener) writeListener(outcome);
 }
 

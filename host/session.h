@@ -51,6 +51,9 @@ struct SessionSettings {
   // A line that does not open at Start: false fails Start; true starts the session with the line
   // down (its reason in the stats) and opens it as a line that failed, until it comes.
   bool startLineDown = false;
+  // Reworks every tag's reading after every exchange, not only those the exchange or a write
+  // touched: the reference that bench/session_readings_cpu measures the targeted rework against.
+  bool reworkEveryTag = false;
 };
 
 // Whether the settings poll with the least-time plan.
