@@ -67,13 +67,16 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
 }
 
 bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
+  lostAfterSend_ = false;
   if (!EnsureConnected(error)) return Unconnected() == ReceiveStatus::kStopped;
   std::string why;
-  if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why);
+  // Part of the frame may have gone out.
+  if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why, true);
   return true;
 }
 
-void NetworkTransport::Lose(const std::string& why) {
+void NetworkTransport::Lose(const std::string& why, bool replyDue) {
+  lostAfterSend_ = lostAfterSend_ || replyDue;
   // A peer that takes the connection and drops it before any reply (a device server whose
   // serial side is down) is connected to again only after the back-off.
   if (!answered_) {

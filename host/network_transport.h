@@ -2,7 +2,8 @@
 // once, and made again after it is lost, with a back-off that also holds for a peer that takes
 // each connection and drops it before any reply; reads of a reply that end at
 // the response and inter-character timeouts. The exchange in flight when a connection is lost
-// fails, and whatever of its reply had come is dropped; the driver retries it.
+// fails, and whatever of its reply had come is dropped; the transport tells that its frame went
+// out on the lost connection, so that a write is not sent a second time on the next.
 #ifndef RK27HOST_NETWORK_TRANSPORT_H
 #define RK27HOST_NETWORK_TRANSPORT_H
 
@@ -20,6 +21,7 @@ class NetworkTransport : public Transport {
 
   bool Open(std::string* error) override;
   quint64 Reconnects() const override { return reconnects_; }
+  bool LostAfterSend() const override { return lostAfterSend_; }
   std::string Describe() const override { return device_; }
 
  protected:
@@ -33,7 +35,8 @@ class NetworkTransport : public Transport {
   // and so is one that a stop kept from being made again.
   bool SendBytes(const QByteArray& bytes, std::string* error);
   // Closes the connection, with the reason as a line event; what has been received is dropped.
-  void Lose(const std::string& why);
+  // `replyDue`: the last frame sent had no whole reply yet.
+  void Lose(const std::string& why, bool replyDue = false);
   bool Connected() const { return connection_.IsOpen(); }
   // What a receive without a connection gives: the stop, or a failed exchange.
   ReceiveStatus Unconnected() const {
@@ -68,7 +71,8 @@ class NetworkTransport : public Transport {
   quint64 reconnects_ = 0;
   bool opened_ = false;
   bool answered_ = false;  // the connection has brought a byte
-  int failures_ = 0;       // connections in a row that failed or brought nothing
+  bool lostAfterSend_ = false;
+  int failures_ = 0;  // connections in a row that failed or brought nothing
   std::string lastFailure_;
 };
 

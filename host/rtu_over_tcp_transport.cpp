@@ -55,7 +55,8 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
   if (fill == Fill::kClosed) {
     Lose(pending.isEmpty() ? std::string("the peer closed the connection")
                            : "the peer closed the connection in the middle of a reply (" +
-                                 std::to_string(pending.size()) + " bytes in)");
+                                 std::to_string(pending.size()) + " bytes in)",
+         true);
     return ReceiveStatus::kTimeout;
   }
   if (!pending.isEmpty()) lastActivity_ = Clock::now();

@@ -288,7 +288,7 @@ bool Session::Impl::Prepare(std::string* error) {
   follower = std::make_unique<PlanFollower>(refs, linePace,
                                             PlansLeastTime(settings) && !settings.turnaroundGiven);
   loop->SetObserver(this);
-  gate = std::make_unique<WriteGate>(*link, *tracker, writes,
+  gate = std::make_unique<WriteGate>(*link, *transport, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
   if (!opened) StartDown(*error);
   return true;

@@ -71,6 +71,9 @@ class Transport {
   // Of the last Send and the Receive after it; unknown unless the transport keeps the times.
   virtual ReplyTiming LastReplyTiming() const { return {}; }
   virtual quint64 Reconnects() const { return 0; }
+  // The connection that carried the last frame sent was lost before its reply was in: the frame
+  // may have reached the device, and a retry would go out on a connection made anew.
+  virtual bool LostAfterSend() const { return false; }
   // "/dev/ttyUSB0 19200 8E1", "tcp://10.0.0.5:502".
   virtual std::string Describe() const = 0;
 
