@@ -23,11 +23,8 @@ NetworkTransport::NetworkTransport(std::string device, std::string scheme,
 bool NetworkTransport::Open(std::string* error) {
   if (!ParseNetworkAddress(device_, scheme_, &address_, error)) return false;
   connection_.SetStopSignal(Stop());
-  // Opened again after the line failed, it keeps the back-off of the connections before.
-  if (!Pause(Backoff())) {
-    *error = device_ + ": stopped while connecting";
-    return false;
-  }
+  // Opened again after the line failed, the host has waited out the back-off of the connections
+  // before (FailedInARow).
   if (!connection_.Connect(address_, settings_.responseTimeout, Stop(), error)) {
     if (opened_) ++failures_;
     *error = device_ + ": " + *error;
@@ -38,11 +35,6 @@ bool NetworkTransport::Open(std::string* error) {
   return true;
 }
 
-std::chrono::milliseconds NetworkTransport::Backoff() const {
-  // A host that opens a failed line again keeps doubling up to the last wait.
-  return ReopenWait(failures_);
-}
-
 bool NetworkTransport::EnsureConnected(std::string* error) {
   if (connection_.IsOpen()) return true;
   if (!opened_) {
@@ -50,7 +42,7 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
     return false;
   }
   while (failures_ < kReconnectAttempts) {
-    if (!Pause(Backoff())) return false;
+    if (!Pause(ReopenWait(failures_))) return false;
     std::string why;
     if (connection_.Connect(address_, settings_.responseTimeout, Stop(), &why)) {
       answered_ = false;

@@ -22,6 +22,7 @@ class NetworkTransport : public Transport {
   bool Open(std::string* error) override;
   quint64 Reconnects() const override { return reconnects_; }
   bool LostAfterSend() const override { return lostAfterSend_; }
+  int FailedInARow() const override { return failures_; }
   std::string Describe() const override { return device_; }
 
  protected:
@@ -65,7 +66,6 @@ class NetworkTransport : public Transport {
   TcpConnection connection_;
   // Reads what has come; a byte from the peer shows the connection works.
   TcpConnection::Wait Read();
-  std::chrono::milliseconds Backoff() const;
 
   QByteArray pending_;  // received, not yet taken as a reply
   quint64 reconnects_ = 0;
