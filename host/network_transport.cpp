@@ -32,6 +32,7 @@ bool NetworkTransport::Open(std::string* error) {
   }
   opened_ = true;
   answered_ = false;
+  sentOnConnection_ = 0;
   return true;
 }
 
@@ -46,6 +47,7 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
     std::string why;
     if (connection_.Connect(address_, settings_.responseTimeout, Stop(), &why)) {
       answered_ = false;
+      sentOnConnection_ = 0;
       ++reconnects_;
       Event(device_ + ": connected again (reconnect " + std::to_string(reconnects_) + ")");
       return true;
@@ -55,12 +57,15 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
   }
   *error = device_ + ": the connection was lost and could not be made again (" +
            std::to_string(kReconnectAttempts) + " attempts in a row, " + lastFailure_ + ")";
+  const std::string hint = LossHint();
+  if (!hint.empty()) *error += "; " + hint;
   return false;
 }
 
 bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
   lostAfterSend_ = false;
   if (!EnsureConnected(error)) return Unconnected() == ReceiveStatus::kStopped;
+  ++sentOnConnection_;
   std::string why;
   // Part of the frame may have gone out.
   if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why, true);
@@ -69,6 +74,7 @@ bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
 
 void NetworkTransport::Lose(const std::string& why, bool replyDue) {
   lostAfterSend_ = lostAfterSend_ || replyDue;
+  if (replyDue && !answered_ && sentOnConnection_ == 1) ++closedAtFirst_;
   // A peer that takes the connection and drops it before any reply (a device server whose
   // serial side is down) is connected to again only after the back-off.
   if (!answered_) {
@@ -85,6 +91,7 @@ TcpConnection::Wait NetworkTransport::Read() {
   if (got == TcpConnection::Wait::kReadable) {
     answered_ = true;
     failures_ = 0;
+    closedAtFirst_ = 0;
   }
   return got;
 }

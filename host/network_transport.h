@@ -54,6 +54,11 @@ class NetworkTransport : public Transport {
   // Sleeps unless stopped first; false when stopped.
   bool Pause(std::chrono::microseconds duration) const;
 
+  // Connections in a row that the peer closed after their first request, before any reply.
+  int ClosedAtFirstRequest() const { return closedAtFirst_; }
+  // Added to the error of a line given up: what the way it failed suggests.
+  virtual std::string LossHint() const { return {}; }
+
   const LineSettings& Settings() const { return settings_; }
   ListenWindows Windows() const override { return WindowsFor(settings_); }
   QByteArray& Pending() { return pending_; }
@@ -72,6 +77,8 @@ class NetworkTransport : public Transport {
   bool opened_ = false;
   bool answered_ = false;  // the connection has brought a byte
   bool lostAfterSend_ = false;
+  int sentOnConnection_ = 0;  // frames sent on the connection open
+  int closedAtFirst_ = 0;
   int failures_ = 0;  // connections in a row that failed or brought nothing
   std::string lastFailure_;
 };
