@@ -22,10 +22,13 @@ double Power10(int exponent) {
 }
 
 // The fewest decimals that write `x` exactly as a double reads it back; -1 when more than
-// kMaxDecimals.
+// kMaxDecimals. Tried through the text itself: arithmetic would be carried out at the x87's
+// excess precision on 32-bit x86, where 0.01 * 100 / 100 is not 0.01.
 int DecimalsOf(double x) {
   for (int d = 0; d <= kMaxDecimals; ++d) {
-    if (std::round(x * Power10(d)) / Power10(d) == x) return d;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", d, x);
+    if (std::strtod(text, nullptr) == x) return d;
   }
   return -1;
 }

@@ -14,7 +14,10 @@ namespace {
 
 using rk27host::ReadPlan;
 
+// Where a Modbus read request frame carries its function code, start address and quantity.
 constexpr int kFunctionAt = 1;
+constexpr int kStartAt = 2;
+constexpr int kQuantityAt = 4;
 
 std::vector<rk27host::VariableRef> Refs(const PollOptions& options) {
   std::vector<rk27host::VariableRef> refs;
@@ -28,6 +31,22 @@ double Ms(const ReadPlan& plan) {
 
 std::string Function(const rk27host::PlannedRequest& planned, bool relay) {
   return relay ? "relay" : "fc " + std::to_string(static_cast<uint8_t>(planned.frame[kFunctionAt]));
+}
+
+// The big-endian 16-bit field of a Modbus request frame at `at`; -1 for a relay frame, whose
+// fields a gateway's table does not list.
+int FrameField(const rk27host::PlannedRequest& planned, bool relay, int at) {
+  if (relay || planned.frame.size() < at + 2) return -1;
+  return (static_cast<uint8_t>(planned.frame[at]) << 8) |
+         static_cast<uint8_t>(planned.frame[at + 1]);
+}
+
+std::string FieldText(int field) {
+  return field < 0 ? "-" : std::to_string(field);
+}
+
+QJsonValue FieldJson(int field) {
+  return field < 0 ? QJsonValue() : QJsonValue(field);
 }
 
 std::string Served(const rk27host::PlannedRequest& planned, const PollOptions& options) {
@@ -97,6 +116,8 @@ void PrintJson(const Plans& plans, const PollOptions& options) {
         {"units", planned.units},
         {"units_along", planned.unitsAlong},
         {"function", QString::fromStdString(Function(planned, relay))},
+        {"start", FieldJson(FrameField(planned, relay, kStartAt))},
+        {"quantity", FieldJson(FrameField(planned, relay, kQuantityAt))},
         {"frame", QString::fromStdString(rk27host::HexText(planned.frame))},
         {"reply_bytes", planned.replyBytes},
         {"serves", serves}});
@@ -128,16 +149,20 @@ void PrintTable(const Plans& plans, const PollOptions& options) {
   std::printf("Read plan: %s, %s, turnaround %lld ms:\n", Name(plan, options).c_str(),
               rk27host::FramingText(options.line).c_str(),
               static_cast<long long>(options.turnaround.count()));
-  std::printf("%4s  %-16s %7s %6s %6s  %-8s %-30s %s\n", "#", "request", "station", "units",
-              "along", "function", "frame", "serves");
+  std::printf("%4s  %-16s %7s %6s %6s  %-8s %6s %5s  %-30s %s\n", "#", "request", "station",
+              "units", "along", "function", "start", "qty", "frame", "serves");
   int number = 0;
   for (const rk27host::PlannedRequest& planned : plan.requests) {
-    std::printf("%4d  %-16s %7d %6d %6d  %-8s %-30s %s\n", ++number,
+    std::printf("%4d  %-16s %7d %6d %6d  %-8s %6s %5s  %-30s %s\n", ++number,
                 rk27host::RequestText(planned.request, relay).c_str(), planned.request.station,
                 planned.units, planned.unitsAlong, Function(planned, relay).c_str(),
+                FieldText(FrameField(planned, relay, kStartAt)).c_str(),
+                FieldText(FrameField(planned, relay, kQuantityAt)).c_str(),
                 rk27host::HexText(planned.frame).c_str(), Served(planned, options).c_str());
   }
-  std::printf("(units: bits in X, Y, M, SM, S, T, C; along: read without being asked for)\n");
+  std::printf(
+      "(units: bits in X, Y, M, SM, S, T, C; along: read without being asked for;\n"
+      " start, qty: the frame's Modbus address, from 0, and its count of bits or registers)\n");
   PrintTotals("per pass:", plan, plan);
   PrintTotals("least-time plan:", plans.leastTime, plan);
   PrintTotals(Name(plans.driverMerged, options) + ":", plans.driverMerged, plan);

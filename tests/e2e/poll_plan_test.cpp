@@ -35,6 +35,11 @@ TEST(PollPlanTest, ShowsTheRequestsWhatTheyServeAndTheWireTimeWithoutALine) {
   EXPECT_EQ(requests[1]["request"].toString().toStdString(), "D0:3");
   EXPECT_EQ(requests[1]["frame"].toString().toStdString(), "01 03 43 38 00 03 91 82");
   EXPECT_EQ(requests[1]["function"].toString().toStdString(), "fc 3");
+  // As a gateway's table lists it: the frame's address from 0 and its count.
+  EXPECT_EQ(requests[1]["start"].toInt(), 0x4338);
+  EXPECT_EQ(requests[1]["quantity"].toInt(), 3);
+  EXPECT_EQ(requests[0]["start"].toInt(), 0x0203);
+  EXPECT_EQ(requests[0]["quantity"].toInt(), 16);
   EXPECT_EQ(Texts(requests[1]["serves"]), (std::vector<std::string>{"D0:2", "D2"}));
   EXPECT_EQ(requests[2]["request"].toString().toStdString(), "D40:4");
   EXPECT_EQ(plan["bytes_out"].toInt(), 24);
@@ -51,6 +56,8 @@ TEST(PollPlanTest, ShowsTheRequestsWhatTheyServeAndTheWireTimeWithoutALine) {
   const PollRun table = RunPoll({"--plan", "--relay", "D100:2"});
   ASSERT_EQ(table.exitStatus, 0) << table.errors;
   EXPECT_NE(table.lines[2].find("relay"), std::string::npos) << table.lines[2];
+  // A relay frame has no Modbus address or quantity to show.
+  EXPECT_NE(table.lines[2].find(" -     -  "), std::string::npos) << table.lines[2];
   EXPECT_EQ(table.lines[0],
             "Read plan: driver, block size 32 (relay frames), 19200 8E1, turnaround 0 ms:");
 }
