@@ -14,7 +14,9 @@ void LineReopen::Failed(Clock::time_point now, bool neverOpen) {
 }
 
 LineReopen::Clock::duration LineReopen::Wait() const {
-  return std::max<Clock::duration>(least_, ReopenWait(std::max(1, failedInARow_)));
+  // Connections the transport made that brought nothing count as attempts that failed.
+  const int failed = std::max({1, failedInARow_, transport_.FailedInARow()});
+  return std::max<Clock::duration>(least_, ReopenWait(failed));
 }
 
 LineReopen::Attempt LineReopen::Try(Clock::time_point now, std::string* error) {

@@ -1,7 +1,8 @@
 // A line that failed (an adapter unplugged, a gateway rebooting), opened afresh by the hosts that
-// ride the outage out: after waits that double with the attempts that failed in a row, up to the
-// last wait of ReopenWait, never sooner than the host's own least wait (its period), and given up
-// after a number of attempts in a row or never.
+// ride the outage out: after waits that double with the attempts that failed in a row (or with
+// the transport's connections in a row that brought nothing, when more), up to the last wait of
+// ReopenWait, never sooner than the host's own least wait (its period), and given up after a
+// number of attempts in a row or never. The transport adds no wait of its own to an opening.
 #ifndef RK27HOST_LINE_REOPEN_H
 #define RK27HOST_LINE_REOPEN_H
 

@@ -29,4 +29,14 @@ std::string FramingText(const LineSettings& settings) {
          settings.parity + std::to_string(settings.stopBits);
 }
 
+bool SerialOptionsFit(const std::string& device, const LineSettings& line, std::string* error) {
+  if (device.find("://") == std::string::npos || !(line.rs485.enabled || line.echo)) return true;
+  const std::string options = line.rs485.enabled && line.echo ? "--rs485 and --echo"
+                              : line.rs485.enabled            ? "--rs485"
+                                                              : "--echo";
+  *error = options + " set up a serial port; '" + device +
+           "' is a network device, whose device server or gateway keeps its own serial side";
+  return false;
+}
+
 }  // namespace rk27host

@@ -47,6 +47,11 @@ std::chrono::microseconds EffectiveCharTimeout(const LineSettings& settings);
 // "19200 8E1".
 std::string FramingText(const LineSettings& settings);
 
+// The kernel's RS-485 mode and the adapter's echo belong to a serial port the host opens; a device
+// server or gateway (a device text with "://") keeps its own serial side. False with a message
+// that names the options when `line` asks for them on such a device.
+bool SerialOptionsFit(const std::string& device, const LineSettings& line, std::string* error);
+
 }  // namespace rk27host
 
 #endif

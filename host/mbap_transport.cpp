@@ -67,7 +67,7 @@ ReceiveStatus MbapTransport::Receive(int expected, QByteArray* reply) {
     Pending().remove(0, scan.consumed);
     DropStale(scan.staleFrames);
     if (scan.broken) {
-      Lose("the gateway sent bytes that are no Modbus TCP reply");
+      Lose("the gateway sent bytes that are no Modbus TCP reply", true);
       return ReceiveStatus::kTimeout;
     }
     if (!scan.reply.isEmpty()) {
@@ -84,7 +84,8 @@ ReceiveStatus MbapTransport::Receive(int expected, QByteArray* reply) {
     if (fill == Fill::kClosed) {
       Lose(Pending().isEmpty() ? std::string("the gateway closed the connection")
                                : "the gateway closed the connection in the middle of a reply (" +
-                                     std::to_string(Pending().size()) + " bytes in)");
+                                     std::to_string(Pending().size()) + " bytes in)",
+           true);
       return ReceiveStatus::kTimeout;
     }
   }

@@ -23,11 +23,8 @@ NetworkTransport::NetworkTransport(std::string device, std::string scheme,
 bool NetworkTransport::Open(std::string* error) {
   if (!ParseNetworkAddress(device_, scheme_, &address_, error)) return false;
   connection_.SetStopSignal(Stop());
-  // Opened again after the line failed, it keeps the back-off of the connections before.
-  if (!Pause(Backoff())) {
-    *error = device_ + ": stopped while connecting";
-    return false;
-  }
+  // Opened again after the line failed, the host has waited out the back-off of the connections
+  // before (FailedInARow).
   if (!connection_.Connect(address_, settings_.responseTimeout, Stop(), error)) {
     if (opened_) ++failures_;
     *error = device_ + ": " + *error;
@@ -35,12 +32,8 @@ bool NetworkTransport::Open(std::string* error) {
   }
   opened_ = true;
   answered_ = false;
+  sentOnConnection_ = 0;
   return true;
-}
-
-std::chrono::milliseconds NetworkTransport::Backoff() const {
-  // A host that opens a failed line again keeps doubling up to the last wait.
-  return ReopenWait(failures_);
 }
 
 bool NetworkTransport::EnsureConnected(std::string* error) {
@@ -50,10 +43,11 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
     return false;
   }
   while (failures_ < kReconnectAttempts) {
-    if (!Pause(Backoff())) return false;
+    if (!Pause(ReopenWait(failures_))) return false;
     std::string why;
     if (connection_.Connect(address_, settings_.responseTimeout, Stop(), &why)) {
       answered_ = false;
+      sentOnConnection_ = 0;
       ++reconnects_;
       Event(device_ + ": connected again (reconnect " + std::to_string(reconnects_) + ")");
       return true;
@@ -63,17 +57,24 @@ bool NetworkTransport::EnsureConnected(std::string* error) {
   }
   *error = device_ + ": the connection was lost and could not be made again (" +
            std::to_string(kReconnectAttempts) + " attempts in a row, " + lastFailure_ + ")";
+  const std::string hint = LossHint();
+  if (!hint.empty()) *error += "; " + hint;
   return false;
 }
 
 bool NetworkTransport::SendBytes(const QByteArray& bytes, std::string* error) {
+  lostAfterSend_ = false;
   if (!EnsureConnected(error)) return Unconnected() == ReceiveStatus::kStopped;
+  ++sentOnConnection_;
   std::string why;
-  if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why);
+  // Part of the frame may have gone out.
+  if (!connection_.Write(bytes, settings_.responseTimeout, &why)) Lose(why, true);
   return true;
 }
 
-void NetworkTransport::Lose(const std::string& why) {
+void NetworkTransport::Lose(const std::string& why, bool replyDue) {
+  lostAfterSend_ = lostAfterSend_ || replyDue;
+  if (replyDue && !answered_ && sentOnConnection_ == 1) ++closedAtFirst_;
   // A peer that takes the connection and drops it before any reply (a device server whose
   // serial side is down) is connected to again only after the back-off.
   if (!answered_) {
@@ -90,6 +91,7 @@ TcpConnection::Wait NetworkTransport::Read() {
   if (got == TcpConnection::Wait::kReadable) {
     answered_ = true;
     failures_ = 0;
+    closedAtFirst_ = 0;
   }
   return got;
 }

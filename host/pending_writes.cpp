@@ -8,6 +8,8 @@ namespace rk27host {
 namespace {
 
 constexpr const char* kMayHaveLanded = "; it may have landed";
+constexpr const char* kLostOnTheWay =
+    "the connection was lost after its frame went out, before a reply confirmed it; not sent again";
 
 std::string Seconds(std::chrono::milliseconds span) {
   const long long ms = span.count();
@@ -93,6 +95,16 @@ bool PendingWrites::Sent(int itemId) const {
   return it != writes_.end() && it->second.sent;
 }
 
+void PendingWrites::MarkLost(int itemId) {
+  const auto it = writes_.find(itemId);
+  if (it != writes_.end()) it->second.lost = true;
+}
+
+bool PendingWrites::MaySend(int itemId) const {
+  const auto it = writes_.find(itemId);
+  return it != writes_.end() && !it->second.lost;
+}
+
 const PendingWrite* PendingWrites::NewestFor(int tag) const {
   for (auto it = writes_.rbegin(); it != writes_.rend(); ++it) {
     if (it->second.request.tag == tag) return &it->second;
@@ -123,7 +135,11 @@ std::vector<int> PendingWrites::Items() const {
 WriteOutcome PendingWrites::Settle(int itemId, const TrackedRequest& tracked) {
   const PendingWrite write = writes_.at(itemId);
   writes_.erase(itemId);
-  return OutcomeOf(write.request, tracked, write.broadcast, write.sent);
+  WriteOutcome outcome = OutcomeOf(write.request, tracked, write.broadcast, write.sent);
+  if (write.lost && outcome.state == WriteState::kUnconfirmed) {
+    outcome.reason = std::string(kLostOnTheWay) + kMayHaveLanded;
+  }
+  return outcome;
 }
 
 WriteOutcome PendingWrites::Expire(int itemId, std::chrono::milliseconds deadline,

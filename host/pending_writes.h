@@ -54,6 +54,9 @@ struct PendingWrite {
   std::chrono::steady_clock::time_point deadline;
   bool broadcast = false;
   bool sent = false;  // its frame went out at least once
+  // Its frame went out on a connection lost before the reply: never sent again, as it may have
+  // landed.
+  bool lost = false;
 };
 
 class PendingWrites {
@@ -65,6 +68,9 @@ class PendingWrites {
   bool Holds(int itemId) const { return writes_.count(itemId) != 0; }
   void MarkSent(int itemId);
   bool Sent(int itemId) const;
+  void MarkLost(int itemId);
+  // Held, and not lost on the way: the driver may send it (again).
+  bool MaySend(int itemId) const;
   // The newest write of `tag` still open, or nullptr.
   const PendingWrite* NewestFor(int tag) const;
   Clock::time_point NextDeadline() const;

@@ -13,6 +13,9 @@ namespace {
 constexpr int kMaxReply = 512;
 // A line that keeps talking is not drained for longer than this before the next frame.
 constexpr std::chrono::milliseconds kMaxDrain(100);
+// Connections in a row closed after their first request before the line's error says the port
+// may be a Modbus TCP server's: one could be a device server's hiccup.
+constexpr int kClosesForHint = 3;
 
 // A Modbus TCP server reads an RTU frame as the header of one, and answers under the transaction
 // id it found there: the request's station and function bytes, then protocol 0 and a length. (A
@@ -55,7 +58,12 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
   if (fill == Fill::kClosed) {
     Lose(pending.isEmpty() ? std::string("the peer closed the connection")
                            : "the peer closed the connection in the middle of a reply (" +
-                                 std::to_string(pending.size()) + " bytes in)");
+                                 std::to_string(pending.size()) + " bytes in)",
+         true);
+    // Said once as it shows, for a run whose line does not fail.
+    const std::string hint = LossHint();
+    if (!hint.empty() && !lossHintNoted_) Event("note: " + Describe() + ": " + hint);
+    lossHintNoted_ = lossHintNoted_ || !hint.empty();
     return ReceiveStatus::kTimeout;
   }
   if (!pending.isEmpty()) lastActivity_ = Clock::now();
@@ -72,9 +80,20 @@ ReceiveStatus RtuOverTcpTransport::Receive(int expected, QByteArray* reply) {
 void RtuOverTcpTransport::NoteModbusTcpReply(const QByteArray& received) {
   if (modbusTcpNoted_ || !IsModbusTcpReply(lastFrame_, received)) return;
   modbusTcpNoted_ = true;
+  Event("note: " + Describe() +
+        " answers in Modbus TCP frames, as a gateway does: " + PollAsMbap());
+}
+
+std::string RtuOverTcpTransport::PollAsMbap() const {
   const std::string device = Describe();
-  Event("note: " + device + " answers in Modbus TCP frames, as a gateway does: poll it as " +
-        kMbapScheme + device.substr(std::string(kRtuOverTcpScheme).size()));
+  return "poll it as " + std::string(kMbapScheme) +
+         device.substr(std::string(kRtuOverTcpScheme).size());
+}
+
+std::string RtuOverTcpTransport::LossHint() const {
+  return ClosedAtFirstRequest() >= kClosesForHint
+             ? "the device may speak Modbus TCP: " + PollAsMbap()
+             : std::string();
 }
 
 QByteArray RtuOverTcpTransport::Discard(std::chrono::microseconds firstByteWithin) {

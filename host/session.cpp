@@ -295,7 +295,7 @@ bool Session::Impl::Prepare(std::string* error) {
       refs, linePace,
       PlansLeastTime(settings) && !settings.turnaroundGiven && transport->TimesReplies());
   loop->SetObserver(this);
-  gate = std::make_unique<WriteGate>(*link, *tracker, writes,
+  gate = std::make_unique<WriteGate>(*link, *transport, *tracker, writes,
                                      [this](const std::string& text) { LineEvent(text); });
   if (!opened) StartDown(*error);
   return true;

@@ -84,13 +84,7 @@ std::unique_ptr<Transport> CreateTransport(const std::string& device, const Line
     *error = "'" + device + "': no transport for this scheme";
     return nullptr;
   }
-  // The kernel's RS-485 mode and the adapter's echo belong to the serial port the host opens; a
-  // device server or gateway keeps its own serial side.
-  if (network && (line.rs485.enabled || line.echo)) {
-    *error = "'" + device + "': RS-485 mode and the echo are set on a serial line, not on a " +
-             "network device";
-    return nullptr;
-  }
+  if (!SerialOptionsFit(device, line, error)) return nullptr;
   std::unique_ptr<Transport> transport =
       create ? create(device, line) : std::make_unique<SerialTransport>(device, line);
   if (!transport) *error = "'" + device + "': the transport cannot be made";

@@ -73,6 +73,13 @@ class Transport {
   // LastReplyTiming knows the times, so a station's turnaround can be measured on this line.
   virtual bool TimesReplies() const { return false; }
   virtual quint64 Reconnects() const { return 0; }
+  // The connection that carried the last frame sent was lost before its reply was in: the frame
+  // may have reached the device, and a retry would go out on a connection made anew.
+  virtual bool LostAfterSend() const { return false; }
+  // Connections in a row to a network peer that failed or brought nothing: the host that opens
+  // the line again waits as after that many failed attempts, so that a peer that takes each
+  // connection and drops it is not reached in a storm.
+  virtual int FailedInARow() const { return 0; }
   // "/dev/ttyUSB0 19200 8E1", "tcp://10.0.0.5:502".
   virtual std::string Describe() const = 0;
 

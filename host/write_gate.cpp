@@ -10,11 +10,14 @@ bool WriteGate::BeforeStep(long bytesOut, bool* mayStep) {
   for (;;) {
     const FrameInfo* next = link_.NextFrame();
     if (next == nullptr || next->var.kind != rk27::kKindWrite) return withdrew;
-    if (writes_.Holds(next->var.itemId)) {
-      passing_ = next->var.itemId;
+    const int itemId = next->var.itemId;
+    if (writes_.MaySend(itemId)) {
+      passing_ = itemId;
       return withdrew;
     }
-    if (!Withdraw()) {
+    if (!Withdraw(writes_.Holds(itemId)
+                      ? "not sent again: the connection it went out on was lost before its reply"
+                      : "withdrawn unsent: its result was already given")) {
       *mayStep = false;
       return withdrew;
     }
@@ -23,14 +26,17 @@ bool WriteGate::BeforeStep(long bytesOut, bool* mayStep) {
 }
 
 void WriteGate::AfterStep(long bytesOut) {
-  if (passing_ && bytesOut > bytesOut_) writes_.MarkSent(*passing_);
+  if (passing_ && bytesOut > bytesOut_) {
+    writes_.MarkSent(*passing_);
+    if (transport_.LostAfterSend()) writes_.MarkLost(*passing_);
+  }
   passing_.reset();
 }
 
 // The driver ends a request when it has failed retryLimit + 1 times; a frame handed back with no
 // reply counts as a failure, so that many empty replies end it without anything on the wire. The
 // give-up drops the station's other queued work as on the line, and the tracker notes it so.
-bool WriteGate::Withdraw() {
+bool WriteGate::Withdraw(const char* why) {
   QByteArray none;
   const int tries = link_.Settings().retryLimit + 1;
   for (int i = 0; i < tries; ++i) {
@@ -41,7 +47,7 @@ bool WriteGate::Withdraw() {
     tracker_.Finish(ended, ended.result, std::string(), &served);
     if (events_) {
       events_("write " + RequestText(ended, link_.Settings().relayMode) + " (station " +
-              std::to_string(ended.station) + ") withdrawn unsent: its result was already given");
+              std::to_string(ended.station) + ") " + why);
     }
     return true;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/line_options.h"
+#include "host/line_settings.h"
 #include "rk27mqtt/topics.h"
 
 namespace rk27mqtt {
@@ -204,6 +205,9 @@ bool ParseOptions(int argc, char** argv, MqttOptions* options, std::string* erro
     return false;
   }
   options->session.device = devices.front().toStdString();
+  if (!rk27host::SerialOptionsFit(options->session.device, options->session.line, error)) {
+    return false;
+  }
   if (options->tagFile.empty() || options->broker.host.empty()) {
     *error = "--tags FILE and --broker URL are both needed; see --help";
     return false;

@@ -10,6 +10,7 @@
 #include "host/areas.h"
 #include "host/driver_link.h"
 #include "host/line_options.h"
+#include "host/line_settings.h"
 #include "host/mbap_transport.h"
 #include "host/network_address.h"
 #include "host/rtu_over_tcp_transport.h"
@@ -310,7 +311,7 @@ bool CheckStations(PollOptions* options, std::string* error) {
 }
 
 // What the command line asks for beyond each option on its own: one output, reads the block size
-// can serve, a network device that names its host and port.
+// can serve, a network device that names its host and port and is not given serial-port options.
 bool CheckWork(const PollOptions& options, std::string* error) {
   if (options.json + options.csv + options.watch > 1) {
     *error = "--json, --csv and --watch are different outputs: give one; see --help";
@@ -330,7 +331,7 @@ bool CheckWork(const PollOptions& options, std::string* error) {
       return false;
     }
   }
-  return true;
+  return rk27host::SerialOptionsFit(options.device, options.line, error);
 }
 
 // Every variable polled, read once or written, for the stations the simulated PLC answers.

@@ -65,7 +65,8 @@ bool PollRun::Setup(std::string* error) {
                                                    options_.driver.relayMode);
   loop_->SetObserver(this);
   gate_ = std::make_unique<rk27host::WriteGate>(
-      link_, tracker_, writes_, [this](const std::string& text) { report_.LineEvent(text); });
+      link_, transport_, tracker_, writes_,
+      [this](const std::string& text) { report_.LineEvent(text); });
   writeResults_.resize(options_.writes.size());
   // Writes go first: the driver drops new writes while its one-shot list is long.
   for (const WriteItem& w : options_.writes) {

@@ -17,6 +17,7 @@ namespace rk27::e2e {
 namespace {
 
 constexpr int kLineFailure = 3;
+constexpr int kBadCommandLine = 2;
 
 // The rk27sim program on a pseudo-terminal with `options`, until the test ends.
 class SimProgram {
@@ -106,21 +107,23 @@ TEST(PollLineSettingsTest, EachCaseShowsTheValuesOrNamesWhatFailed) {
   }
 }
 
-// A device server or gateway keeps its own serial side: the serial options are refused before
-// anything is sent, rather than taken and left undone.
+// A device server or gateway keeps its own serial side: the serial options are a slip of the
+// command line, refused before any line is opened, rather than taken and left undone.
 TEST(PollLineSettingsTest, SerialOptionsAreRefusedOnANetworkDevice) {
   const struct {
     const char* device;
-    const char* option;
-  } cases[] = {{"tcp://127.0.0.1:9", "--echo"},
-               {"mbap://127.0.0.1", "--rs485"},
-               {"mbap://127.0.0.1:9", "--echo"}};
+    std::vector<std::string> options;
+    const char* said;
+  } cases[] = {{"tcp://127.0.0.1:9", {"--echo"}, "--echo set up a serial port"},
+               {"mbap://127.0.0.1", {"--rs485"}, "--rs485 set up a serial port"},
+               {"tcp://127.0.0.1:9", {"--rs485", "--rts-delay", "1,1", "--echo"}, "--rs485 and"},
+               {"mbap://127.0.0.1:9", {"--echo"}, "'mbap://127.0.0.1:9' is a network device"}};
   for (const auto& c : cases) {
-    const PollRun run = RunPoll(PollArgs(c.device, {c.option, "-1", "D100"}));
-    EXPECT_EQ(run.exitStatus, kLineFailure) << c.device << " " << c.option;
-    EXPECT_NE(run.errors.find("RS-485 mode and the echo are set on a serial line"),
-              std::string::npos)
-        << run.errors;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-1", "D100"});
+    const PollRun run = RunPoll(PollArgs(c.device, args));
+    EXPECT_EQ(run.exitStatus, kBadCommandLine) << c.device << " " << c.options.front();
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace rk27host {
@@ -96,6 +97,37 @@ TEST(LineReopen, EachOutageStartsTheWaitsAfresh) {
   now = reopen.DueAt();
   reopen.Failed(now);
   EXPECT_EQ(reopen.DueAt() - now, milliseconds(100));
+}
+
+// A peer that takes each connection and drops it before any reply: every opening works, yet the
+// waits go on doubling with the connections that brought nothing, and stop at the last wait.
+class DroppingLine : public RefusingLine {
+ public:
+  DroppingLine() : RefusingLine(0) {}
+  bool Open(std::string* error) override {
+    ++failed_;  // the connection is dropped before the line fails again
+    return RefusingLine::Open(error);
+  }
+  int FailedInARow() const override { return failed_; }
+
+ private:
+  int failed_ = 0;
+};
+
+TEST(LineReopen, ConnectionsThatBringNothingKeepTheWaitsDoublingToTheLast) {
+  DroppingLine line;
+  LineReopen reopen(line, milliseconds(0));
+  LineReopen::Clock::time_point now{};
+  std::string error;
+  const milliseconds waits[] = {milliseconds(100),  milliseconds(100),  milliseconds(200),
+                                milliseconds(400),  milliseconds(800),  milliseconds(1600),
+                                milliseconds(3200), milliseconds(3200), milliseconds(3200)};
+  for (size_t i = 0; i < std::size(waits); ++i) {
+    reopen.Failed(now);
+    EXPECT_EQ(reopen.DueAt() - now, waits[i]) << "outage " << i + 1;
+    now = reopen.DueAt();
+    ASSERT_EQ(reopen.Try(now, &error), LineReopen::Attempt::kOpened);
+  }
 }
 
 TEST(LineReopen, OnlyALineThatWasOpenIsCountedOpenedAgain) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zerin_rk27/records.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -353,15 +354,29 @@ TEST(NetworkTransportTest, ReconnectsAfterALossAndFailsTheLineWhenThePeerStaysAw
   }
 }
 
-// A device server whose serial side is down takes each connection and closes it at once: the
-// transport connects again only after a growing wait, and after 5 connections in a row without a
-// reply the line fails with an error that says so, instead of reconnecting without end.
+// A device server whose serial side is down takes each connection and closes it at once, and a
+// Modbus TCP server closes it after an RTU frame: the transport connects again only after a
+// growing wait, and after 5 connections in a row without a reply the line fails with an error
+// that says so, instead of reconnecting without end. On tcp:// the error adds that the port may
+// be a Modbus TCP server's.
 TEST(NetworkTransportTest, APeerThatClosesAtOnceIsConnectedToWithBackOffAndFailsTheLine) {
-  for (const char* scheme : {"tcp://", "mbap://"}) {
-    SCOPED_TRACE(scheme);
+  const struct {
+    const char* scheme;
+    bool readsRequest;  // closes once the request is in
+    bool hinted;
+  } cases[] = {{"tcp://", false, true},
+               {"tcp://", true, true},
+               {"mbap://", false, false},
+               {"mbap://", true, false}};
+  for (const auto& c : cases) {
+    const char* scheme = c.scheme;
+    SCOPED_TRACE(std::string(scheme) + (c.readsRequest ? " after the request" : " at once"));
     Peer peer;
     std::atomic<int> connections{0};
-    peer.Serve([&](int) { return ++connections < 50; });
+    peer.Serve([&](int client) {
+      if (c.readsRequest) Peer::Read(client, 8);
+      return ++connections < 50;
+    });
     std::unique_ptr<Opened> line = Open(peer.Device(scheme));
     Transport& transport = *line->transport;
     const QByteArray request = Hex("0103439c000151a0");
@@ -374,6 +389,13 @@ TEST(NetworkTransportTest, APeerThatClosesAtOnceIsConnectedToWithBackOffAndFails
     }
     EXPECT_NE(error.find("before any reply"), std::string::npos) << error;
     EXPECT_NE(error.find("5 attempts in a row"), std::string::npos) << error;
+    const std::string hint =
+        "the device may speak Modbus TCP: poll it as " + peer.Device("mbap://");
+    EXPECT_EQ(error.find(hint) != std::string::npos, c.hinted) << error;
+    // Told once as a note as well, for a run that ends before its line fails.
+    const auto notes = std::count_if(line->events.begin(), line->events.end(),
+                                     [&](const std::string& e) { return e.find(hint) != e.npos; });
+    EXPECT_EQ(notes, c.hinted ? 1 : 0);
     // The first connection and the 5 made again; each closed before any reply.
     EXPECT_LE(connections.load(), 6);
     EXPECT_LE(transport.Reconnects(), 5u);

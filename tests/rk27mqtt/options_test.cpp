@@ -293,6 +293,28 @@ TEST(MqttOptions, TakesTheLineOptionsAsRk27pollDoes) {
   }
 }
 
+// The serial-port options on a device server or gateway are refused as rk27poll refuses them.
+TEST(MqttOptions, SerialOptionsAreRefusedOnANetworkDevice) {
+  const std::string device = "tcp://127.0.0.1:4001";
+  for (const char* option : {"--echo", "--rs485"}) {
+    SCOPED_TRACE(option);
+    std::string mqttError, pollError;
+    MqttOptions mqtt;
+    const Args bridge = {"rk27mqtt",         "--tags", "plant.json", "--broker",
+                         "mqtt://127.0.0.1", option,   device};
+    EXPECT_FALSE(rk27mqtt::Run(bridge, [&](int argc, char** argv) {
+      return ParseOptions(argc, argv, &mqtt, &mqttError);
+    }));
+    rk27poll::PollOptions poll;
+    const Args poller = {"rk27poll", option, device, "D0"};
+    EXPECT_FALSE(rk27mqtt::Run(poller, [&](int argc, char** argv) {
+      return rk27poll::ParseOptions(argc, argv, &poll, &pollError);
+    }));
+    EXPECT_NE(mqttError.find("is a network device"), std::string::npos) << mqttError;
+    EXPECT_EQ(mqttError, pollError);
+  }
+}
+
 TEST(MqttOptions, StationZeroIsRefusedForAPollingBridge) {
   MqttOptions options;
   std::string error;
