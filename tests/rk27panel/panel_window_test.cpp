@@ -178,6 +178,32 @@ class PanelWindowTest : public QObject, protected PanelFixture {
     QCOMPARE(session_->Trend()->Series()[0].tag, kSetpoint);
   }
 
+  // A tag's active alarm marks its row in the table, loud until acknowledged and quiet after,
+  // and its name and value name the condition; once cleared the row is plain again.
+  void AnAlarmMarksItsTagsRow() {
+    QVERIFY(window_->Connect(WithTagFile({QStringLiteral(
+                                 R"({"name": "Level", "address": "D1", "alarm": {"high": 90}})")}),
+                             &error_));
+    const QAbstractItemModel* shown = window_->TagView()->model();
+    const QModelIndex name = shown->index(0, TagTableModel::kName);
+    const QModelIndex value = shown->index(0, TagTableModel::kValue);
+    auto background = [&shown](const QModelIndex& cell) {
+      return shown->data(cell, Qt::BackgroundRole).value<QBrush>().color();
+    };
+    port_->SetValue(0, Good(QStringLiteral("95"), 95));
+    QTRY_COMPARE(background(name), AlarmBackground(AlarmMark::kRaised));
+    QCOMPARE(background(value), AlarmBackground(AlarmMark::kRaised));
+    QVERIFY(shown->data(value, Qt::ToolTipRole).toString().contains(QStringLiteral("above 90")));
+
+    session_->Alarms()->Acknowledge(0, QDateTime::currentDateTimeUtc());
+    QCOMPARE(background(value), AlarmBackground(AlarmMark::kAcknowledged));
+    QVERIFY(shown->data(name, Qt::ToolTipRole).toString().contains(QStringLiteral("acknowledged")));
+
+    port_->SetValue(0, Good(QStringLiteral("50"), 50));
+    QTRY_VERIFY(!shown->data(value, Qt::BackgroundRole).isValid());
+    QVERIFY(!shown->data(value, Qt::ToolTipRole).isValid());
+  }
+
   // On a dark palette the state colours are shades that stay readable on its base.
   void StateColoursFollowTheTheme_data() {
     QTest::addColumn<QColor>("base");
@@ -213,6 +239,11 @@ class PanelWindowTest : public QObject, protected PanelFixture {
     for (const QString& name : names) {
       tags << QStringLiteral(R"({"name": "%1", "address": "D1"})").arg(name);
     }
+    return WithTagFile(tags);
+  }
+
+  // A connection whose tag file holds these tags, each as its JSON object.
+  ConnectionSettings WithTagFile(const QStringList& tags) {
     const QString path = dir_.filePath(QStringLiteral("tags.json"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
