@@ -204,14 +204,17 @@ class PanelWindowTest : public QObject, protected PanelFixture {
     QVERIFY(!shown->data(value, Qt::ToolTipRole).isValid());
   }
 
-  // On a dark palette the state colours are shades that stay readable on its base.
+  // On a dark palette the state colours are shades that stay readable on its base, and the
+  // alarms' backgrounds keep its text readable, the acknowledged one nearer the base.
   void StateColoursFollowTheTheme_data() {
     QTest::addColumn<QColor>("base");
-    QTest::newRow("light") << QColor(Qt::white);
-    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20);
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xe0, 0xe0, 0xe0);
   }
   void StateColoursFollowTheTheme() {
     QFETCH(QColor, base);
+    QFETCH(QColor, text);
     const QPalette before = QGuiApplication::palette();
     QPalette palette = before;
     palette.setColor(QPalette::Base, base);
@@ -222,6 +225,13 @@ class PanelWindowTest : public QObject, protected PanelFixture {
       const int apart = std::abs(StateColour(state).lightness() - base.lightness());
       QVERIFY2(apart >= kReadable, qPrintable(QString::number(static_cast<int>(state))));
     }
+    auto fromBase = [&base](AlarmMark mark) {
+      return std::abs(AlarmBackground(mark).lightness() - base.lightness());
+    };
+    for (AlarmMark mark : {AlarmMark::kRaised, AlarmMark::kAcknowledged}) {
+      QVERIFY(std::abs(AlarmBackground(mark).lightness() - text.lightness()) >= kReadable);
+    }
+    QVERIFY(fromBase(AlarmMark::kAcknowledged) < fromBase(AlarmMark::kRaised));
     QApplication::setPalette(before);
   }
 
