@@ -107,6 +107,7 @@ inline TagInfo InfoOf(const TagSpec& spec) {
   TagInfo info = Info(spec.name, spec.address, spec.unit, spec.writable);
   info.group = spec.group;
   info.texts = spec.texts;
+  info.alarm = spec.alarm;
   return info;
 }
 

@@ -178,14 +178,43 @@ class PanelWindowTest : public QObject, protected PanelFixture {
     QCOMPARE(session_->Trend()->Series()[0].tag, kSetpoint);
   }
 
-  // On a dark palette the state colours are shades that stay readable on its base.
+  // A tag's active alarm marks its row in the table, loud until acknowledged and quiet after,
+  // and its name and value name the condition; once cleared the row is plain again.
+  void AnAlarmMarksItsTagsRow() {
+    QVERIFY(window_->Connect(WithTagFile({QStringLiteral(
+                                 R"({"name": "Level", "address": "D1", "alarm": {"high": 90}})")}),
+                             &error_));
+    const QAbstractItemModel* shown = window_->TagView()->model();
+    const QModelIndex name = shown->index(0, TagTableModel::kName);
+    const QModelIndex value = shown->index(0, TagTableModel::kValue);
+    auto background = [&shown](const QModelIndex& cell) {
+      return shown->data(cell, Qt::BackgroundRole).value<QBrush>().color();
+    };
+    port_->SetValue(0, Good(QStringLiteral("95"), 95));
+    QTRY_COMPARE(background(name), AlarmBackground(AlarmMark::kRaised));
+    QCOMPARE(background(value), AlarmBackground(AlarmMark::kRaised));
+    QVERIFY(shown->data(value, Qt::ToolTipRole).toString().contains(QStringLiteral("above 90")));
+
+    session_->Alarms()->Acknowledge(0, QDateTime::currentDateTimeUtc());
+    QCOMPARE(background(value), AlarmBackground(AlarmMark::kAcknowledged));
+    QVERIFY(shown->data(name, Qt::ToolTipRole).toString().contains(QStringLiteral("acknowledged")));
+
+    port_->SetValue(0, Good(QStringLiteral("50"), 50));
+    QTRY_VERIFY(!shown->data(value, Qt::BackgroundRole).isValid());
+    QVERIFY(!shown->data(value, Qt::ToolTipRole).isValid());
+  }
+
+  // On a dark palette the state colours are shades that stay readable on its base, and the
+  // alarms' backgrounds keep its text readable, the acknowledged one nearer the base.
   void StateColoursFollowTheTheme_data() {
     QTest::addColumn<QColor>("base");
-    QTest::newRow("light") << QColor(Qt::white);
-    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20);
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xe0, 0xe0, 0xe0);
   }
   void StateColoursFollowTheTheme() {
     QFETCH(QColor, base);
+    QFETCH(QColor, text);
     const QPalette before = QGuiApplication::palette();
     QPalette palette = before;
     palette.setColor(QPalette::Base, base);
@@ -196,6 +225,13 @@ class PanelWindowTest : public QObject, protected PanelFixture {
       const int apart = std::abs(StateColour(state).lightness() - base.lightness());
       QVERIFY2(apart >= kReadable, qPrintable(QString::number(static_cast<int>(state))));
     }
+    auto fromBase = [&base](AlarmMark mark) {
+      return std::abs(AlarmBackground(mark).lightness() - base.lightness());
+    };
+    for (AlarmMark mark : {AlarmMark::kRaised, AlarmMark::kAcknowledged}) {
+      QVERIFY(std::abs(AlarmBackground(mark).lightness() - text.lightness()) >= kReadable);
+    }
+    QVERIFY(fromBase(AlarmMark::kAcknowledged) < fromBase(AlarmMark::kRaised));
     QApplication::setPalette(before);
   }
 
@@ -213,6 +249,11 @@ class PanelWindowTest : public QObject, protected PanelFixture {
     for (const QString& name : names) {
       tags << QStringLiteral(R"({"name": "%1", "address": "D1"})").arg(name);
     }
+    return WithTagFile(tags);
+  }
+
+  // A connection whose tag file holds these tags, each as its JSON object.
+  ConnectionSettings WithTagFile(const QStringList& tags) {
     const QString path = dir_.filePath(QStringLiteral("tags.json"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {

@@ -19,6 +19,20 @@ bool Lost(const TagValue& value) {
          value.exception.isEmpty();
 }
 
+// The keys of the alarms a tag raises itself, and of its station's.
+QString HighKey(const TagInfo& info) {
+  return info.name + QStringLiteral(":high");
+}
+QString LowKey(const TagInfo& info) {
+  return info.name + QStringLiteral(":low");
+}
+QString StateKey(const TagInfo& info) {
+  return info.name + QStringLiteral(":state");
+}
+QString StationKey(const QString& station) {
+  return QStringLiteral("station:") + station;
+}
+
 }  // namespace
 
 AlarmList::AlarmList(QObject* parent) : QAbstractTableModel(parent) {}
@@ -38,9 +52,9 @@ void AlarmList::LimitAlarms(const TagTableModel& table, int row, const QDateTime
   if (!alarm.Any() || !ShownGood(value)) return;
   const double v = value.number;
   const QString text = info.unit.isEmpty() ? value.text : value.text + ' ' + info.unit;
-  const QString high = info.name + QStringLiteral(":high");
-  const QString low = info.name + QStringLiteral(":low");
-  const QString state = info.name + QStringLiteral(":state");
+  const QString high = HighKey(info);
+  const QString low = LowKey(info);
+  const QString state = StateKey(info);
   if (alarm.high) {
     const bool on = ActiveRow(high) >= 0 ? v > *alarm.high - alarm.deadband : v > *alarm.high;
     Set(high, on, info.name, tr("above %1").arg(*alarm.high), text, now);
@@ -64,8 +78,8 @@ void AlarmList::StationAlarms(const TagTableModel& table, const QDateTime& now) 
   }
   for (const auto& station : stations) {
     const QString source = tr("station %1").arg(station.first);
-    Set(QStringLiteral("station:") + station.first, station.second.first, source,
-        tr("communication lost"), station.second.second, now);
+    Set(StationKey(station.first), station.second.first, source, tr("communication lost"),
+        station.second.second, now);
   }
 }
 
@@ -106,6 +120,26 @@ void AlarmList::Purge() {
   entries_ = std::move(kept);
   endResetModel();
   emit CountsChanged();
+}
+
+TagAlarms AlarmList::AlarmsOf(const TagInfo& info) const {
+  const QStringList keys = {HighKey(info), LowKey(info), StateKey(info),
+                            StationKey(StationOf(info))};
+  TagAlarms alarms;
+  QStringList conditions;
+  for (const AlarmEntry& entry : entries_) {
+    if (!entry.active || !keys.contains(entry.key)) continue;
+    if (entry.acknowledged.isValid()) {
+      conditions << tr("%1 (acknowledged)").arg(entry.condition);
+      if (alarms.mark == AlarmMark::kNone) alarms.mark = AlarmMark::kAcknowledged;
+    } else {
+      conditions << entry.condition;
+      alarms.mark = AlarmMark::kRaised;
+    }
+  }
+  if (!conditions.isEmpty())
+    alarms.text = tr("alarm: %1").arg(conditions.join(QStringLiteral(", ")));
+  return alarms;
 }
 
 int AlarmList::ActiveCount() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "rk27panel/model/cell_state.h"
 #include "rk27panel/model/tag_table_model.h"
 
 namespace rk27panel {
@@ -22,6 +23,12 @@ struct AlarmEntry {
   QString value;  // when raised, with the unit
   bool active = true;
   QDateTime acknowledged;  // invalid until acknowledged
+};
+
+// A tag's active alarms, its own and its station's: the loudest mark and their conditions.
+struct TagAlarms {
+  AlarmMark mark = AlarmMark::kNone;
+  QString text;  // "alarm: above 90, communication lost (acknowledged)"; empty without one
 };
 
 class AlarmList : public QAbstractTableModel {
@@ -42,6 +49,7 @@ class AlarmList : public QAbstractTableModel {
   int ActiveCount() const;
   int UnacknowledgedCount() const;
   const AlarmEntry& At(int row) const { return entries_[static_cast<size_t>(row)]; }
+  TagAlarms AlarmsOf(const TagInfo& info) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

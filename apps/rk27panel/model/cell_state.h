@@ -18,8 +18,14 @@ enum class CellState {
   kDimmed  // a value that may no longer be the PLC's
 };
 
+// How an alarm marks the row of its tag: loud while unacknowledged, quieter once acknowledged,
+// not at all once its condition has gone.
+enum class AlarmMark { kNone, kRaised, kAcknowledged };
+
 // The item role under which the models give a cell's CellState (as an int).
 constexpr int kCellStateRole = Qt::UserRole + 1;
+// The item role under which a row gives its AlarmMark (as an int).
+constexpr int kAlarmMarkRole = Qt::UserRole + 2;
 
 }  // namespace rk27panel
 

@@ -208,6 +208,14 @@ Bereich: %3</translation>
         <source>Acknowledged</source>
         <translation>Quittiert</translation>
     </message>
+    <message>
+        <source>%1 (acknowledged)</source>
+        <translation>%1 (quittiert)</translation>
+    </message>
+    <message>
+        <source>alarm: %1</source>
+        <translation>Alarm: %1</translation>
+    </message>
 </context>
 <context>
     <name>rk27panel::AlarmView</name>

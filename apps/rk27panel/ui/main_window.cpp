@@ -20,6 +20,7 @@
 
 #include "rk27panel/model/panel_options.h"
 #include "rk27panel/model/panel_text.h"
+#include "rk27panel/model/tag_alarm_marks.h"
 #include "rk27panel/model/tag_groups.h"
 #include "rk27panel/ui/alarm_view.h"
 #include "rk27panel/ui/compact_rows.h"
@@ -204,7 +205,8 @@ QWidget* MainWindow::BuildTagTable() {
   connect(session_, &PanelSession::Closed, this, &MainWindow::ShowGroups);
   ShowGroups();
   tagView_ = new QTableView;
-  tagView_->setModel(new StateColours(groupFilter_, this));
+  auto* marked = new TagAlarmMarks(session_->Tags(), session_->Alarms(), groupFilter_, this);
+  tagView_->setModel(new StateColours(marked, this));
   tagView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tagView_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   tagView_->setItemDelegate(new FullTextDelegate(tagView_));

@@ -55,11 +55,32 @@ QColor DarkThemeColour(CellState state) {
   return QColor();
 }
 
+// Tints of red: the base's own lightness, far from the text's; the acknowledged one close to the
+// base.
+QColor AlarmBackground(AlarmMark mark, bool dark) {
+  switch (mark) {
+    case AlarmMark::kRaised:
+      return dark ? QColor(0x6e, 0x24, 0x24) : QColor(0xf6, 0xc4, 0xc4);
+    case AlarmMark::kAcknowledged:
+      return dark ? QColor(0x3e, 0x26, 0x26) : QColor(0xfb, 0xe8, 0xe8);
+    case AlarmMark::kNone:
+      break;
+  }
+  return QColor();
+}
+
+bool DarkPalette() {
+  return QGuiApplication::palette().color(QPalette::Base).lightness() < kLightBackground;
+}
+
 }  // namespace
 
 QColor StateColour(CellState state) {
-  const bool dark = QGuiApplication::palette().color(QPalette::Base).lightness() < kLightBackground;
-  return dark ? DarkThemeColour(state) : LightThemeColour(state);
+  return DarkPalette() ? DarkThemeColour(state) : LightThemeColour(state);
+}
+
+QColor AlarmBackground(AlarmMark mark) {
+  return AlarmBackground(mark, DarkPalette());
 }
 
 StateColours::StateColours(QAbstractItemModel* source, QObject* parent)
@@ -68,6 +89,11 @@ StateColours::StateColours(QAbstractItemModel* source, QObject* parent)
 }
 
 QVariant StateColours::data(const QModelIndex& index, int role) const {
+  if (role == Qt::BackgroundRole) {
+    const QVariant mark = QIdentityProxyModel::data(index, kAlarmMarkRole);
+    const QColor colour = AlarmBackground(static_cast<AlarmMark>(mark.toInt()));
+    return colour.isValid() ? QVariant(QBrush(colour)) : QIdentityProxyModel::data(index, role);
+  }
   if (role != Qt::ForegroundRole && role != Qt::FontRole) {
     return QIdentityProxyModel::data(index, role);
   }
