@@ -174,6 +174,11 @@ struct Session::Impl : OneShotListener, ExchangeObserver {
     unsigned long reads = 0;
     std::string outage;
     bool dirty = false;
+    // A write whose frame reached the line, until a read after it shows what the PLC holds: the
+    // value read before it is no longer known to be the PLC's.
+    bool awaitingReadBack = false;
+    unsigned long readBackAfter = 0;  // the tag's clean reads when the write ended
+    double readBackValue = 0;
   };
   std::vector<TagView> views;
   std::vector<int> touched;  // the tags PublishReadings reworks
@@ -656,9 +661,12 @@ bool Session::Impl::Refresh(size_t tag) {
   }
   if (r.quality == Quality::kGood || r.quality == Quality::kUncertain) view.outage.clear();
   r.cause = CauseOf(v, r.quality, view.outage);
+  if (view.awaitingReadBack && v.cleanReads != view.readBackAfter) view.awaitingReadBack = false;
   const PendingWrite* pending = writes.NewestFor(static_cast<int>(tag));
-  r.writePending = pending != nullptr;
-  r.writing = pending != nullptr ? pending->request.value : 0;
+  r.writePending = pending != nullptr || view.awaitingReadBack;
+  r.writing = pending != nullptr      ? pending->request.value
+              : view.awaitingReadBack ? view.readBackValue
+                                      : 0;
   const bool changed = view.dirty || !SameReading(r, view.reading);
   view.reading = std::move(r);
   view.dirty = false;
@@ -703,7 +711,14 @@ void Session::Impl::Report(const WriteOutcome& outcome) {
     const size_t tag = static_cast<size_t>(outcome.tag);
     if (latestSerial[tag] == outcome.serial) lastWrites[tag] = outcome;
   }
-  Touch(static_cast<size_t>(outcome.tag), true);
+  const size_t tag = static_cast<size_t>(outcome.tag);
+  if (outcome.state == WriteState::kDone || outcome.state == WriteState::kUnconfirmed) {
+    TagView& view = views[tag];
+    view.awaitingReadBack = true;
+    view.readBackAfter = tracker->Variables()[tag].cleanReads;
+    view.readBackValue = outcome.value;
+  }
+  Touch(tag, true);
   if (writeListener) writeListener(outcome);
 }
 

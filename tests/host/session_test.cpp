@@ -504,6 +504,43 @@ TEST(Session, AWriteOpenAcrossAnOutageEndsAtItsDeadlineAndIsNeverSentAfter) {
   }
 }
 
+// Once a write is done the value read before it is no longer the PLC's: the tag shows the write
+// pending until a read after it brings the value back.
+TEST(Session, ADoneWriteStaysPendingUntilAReadBringsItsValueBack) {
+  TestLine line;
+  SessionSettings settings = TestLineSession(R"({"tags": [
+      {"name": "Setpoint", "address": "D110", "writable": true}]})");
+  Session session(settings);
+  std::atomic<bool> done{false};
+  // On the exchange thread, before anything else is sent: the read after the write waits.
+  session.SetWriteListener([&](const WriteOutcome& outcome) {
+    if (outcome.state != WriteState::kDone) return;
+    line.Hold(false);
+    done = true;
+  });
+  std::string why;
+  ASSERT_TRUE(session.Start(&why)) << why;
+  ASSERT_TRUE(Eventually([&] { return session.Read(0).quality == Quality::kGood; }));
+  const double before = session.Read(0).raw.at(0);
+  constexpr double kWritten = 9;
+  ASSERT_NE(before, kWritten);
+
+  ASSERT_TRUE(session.Write(0, kWritten, &why)) << why;
+  ASSERT_TRUE(Eventually([&] { return done.load(); }));
+  ASSERT_TRUE(line.HeldSend());
+  const TagReading held = session.Read(0);
+  EXPECT_TRUE(held.writePending);
+  EXPECT_EQ(held.writing, kWritten);
+  EXPECT_EQ(held.raw, std::vector<double>{before});
+  EXPECT_EQ(session.LastWrite(0).state, WriteState::kDone);
+
+  line.Release(TestLine::State::kUp, true);
+  EXPECT_TRUE(Eventually([&] {
+    const TagReading read = session.Read(0);
+    return !read.writePending && read.raw == std::vector<double>{kWritten};
+  }));
+}
+
 // Every result names its request; a write whose frame went out but drew no reply may have landed.
 TEST(Session, WriteResultsNameTheirRequest) {
   const struct {
