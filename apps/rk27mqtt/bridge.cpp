@@ -1,7 +1,6 @@
 #include "rk27mqtt/bridge.h"
 
 #include <QDateTime>
-#include <cmath>
 
 namespace rk27mqtt {
 namespace {
@@ -10,26 +9,16 @@ constexpr bool kRetained = true;
 // Results answer one request each, so a subscriber that comes later must not take an old one
 // for the answer to its own.
 constexpr bool kResultRetained = false;
-// A message the client refused is tried again this long after, or at once on a new connection.
-constexpr std::chrono::milliseconds kRetryAfterRefusal{1000};
 
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
 }
 
-bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
-  }
-  return true;
-}
-
 // A change worth a message: quality, values, the failure or the write under way; a fresh read of
 // the same values is not.
 bool Changed(const PortReading& before, const PortReading& now) {
-  return before.quality != now.quality || !SameNumbers(before.values, now.values) ||
-         !SameNumbers(before.raw, now.raw) || before.problem != now.problem ||
+  return before.quality != now.quality || !SameValues(before.values, now.values) ||
+         !SameValues(before.raw, now.raw) || before.problem != now.problem ||
          before.pending != now.pending;
 }
 

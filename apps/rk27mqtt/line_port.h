@@ -5,6 +5,7 @@
 #define RK27MQTT_LINE_PORT_H
 
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,15 @@ struct PortReading {
   std::string problem;            // why the quality is not good
   std::optional<double> pending;  // the value of a write of the tag not yet settled
 };
+
+// Values read alike: equal, or both not a number (a float the PLC holds as NaN).
+inline bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  }
+  return true;
+}
 
 struct LineHealth {
   uint64_t passes = 0;

@@ -18,8 +18,6 @@ constexpr const char* kRebirth = "Node Control/Rebirth";
 constexpr uint64_t kSeqModulo = 256;  // seq and bdSeq both run 0 to 255
 // Sparkplug's data messages are not retained: a host learns the state from the births.
 constexpr bool kRetained = false;
-// A message the client refused is tried again this long after, or at once on a new connection.
-constexpr std::chrono::milliseconds kRetryAfterRefusal{1000};
 
 bool Live(Quality quality) {
   return quality == Quality::kGood || quality == Quality::kUncertain;
@@ -27,14 +25,6 @@ bool Live(Quality quality) {
 
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
-}
-
-bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
-  }
-  return true;
 }
 
 void AddNodeMetric(SparkplugPayload* payload, const char* name, uint64_t value) {
@@ -318,7 +308,7 @@ bool SparkplugBridge::PublishDeviceData(Device& device) {
                                  const PortReading& before = published_[size_t(i)];
                                  const PortReading& reading = readings_[size_t(i)];
                                  return before.quality == reading.quality &&
-                                        SameNumbers(before.values, reading.values);
+                                        SameValues(before.values, reading.values);
                                }),
                 changed.end());
   if (changed.empty()) return true;

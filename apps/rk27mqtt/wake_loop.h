@@ -14,6 +14,10 @@
 
 namespace rk27mqtt {
 
+// A message the client refused (the broker is away) is tried again this long after, or at once
+// on a new connection.
+inline constexpr std::chrono::milliseconds kRetryAfterRefusal{1000};
+
 // What arrived since the last take.
 struct Arrivals {
   std::deque<InboundMessage> messages;
