@@ -128,13 +128,6 @@ std::string Shown(double value, int digits = kShownDigits) {
   return text.str();
 }
 
-// A raw range in engineering units, low end first whatever the scale's sign.
-ValueRange Scaled(const ValueRange& raw, const Scaling& scaling) {
-  const double a = raw.low * scaling.scale + scaling.offset;
-  const double b = raw.high * scaling.scale + scaling.offset;
-  return {std::min(a, b), std::max(a, b)};
-}
-
 // How far from a whole number the raw value of an exactly representable engineering value can
 // land: the rounding of the subtraction and division, and that of the scale's own digits.
 double ScalingNoise(double engineering, const Scaling& scaling, double raw) {
@@ -189,6 +182,12 @@ ValueRange RangeOf(int areaType, ValueType type) {
 
 std::string BoundText(double bound) {
   return std::fabs(bound) < kWholeDigitsLimit ? Shown(bound) : Shown(bound, kFloatDigits);
+}
+
+ValueRange ScaledRange(const ValueRange& raw, const Scaling& scaling) {
+  const double a = raw.low * scaling.scale + scaling.offset;
+  const double b = raw.high * scaling.scale + scaling.offset;
+  return {std::min(a, b), std::max(a, b)};
 }
 
 std::string RangeText(const ValueRange& range) {
@@ -267,12 +266,12 @@ bool ToRaw(double engineering, const Scaling& scaling, int areaType, ValueType t
   const std::string units = unit.empty() ? "" : " " + unit;
   if (!std::isfinite(value) || !InRange(value, range)) {
     *why = "'" + Shown(engineering) + "' is out of range for " +
-           (tagName.empty() ? TypeName(type) : tagName) + ": " + RangeText(Scaled(range, scaling)) +
-           units;
+           (tagName.empty() ? TypeName(type) : tagName) + ": " +
+           RangeText(ScaledRange(range, scaling)) + units;
     return false;
   }
   if (integral && value != whole) {
-    const ValueRange nearest = Scaled({std::floor(value), std::ceil(value)}, scaling);
+    const ValueRange nearest = ScaledRange({std::floor(value), std::ceil(value)}, scaling);
     *why = "'" + Shown(engineering) + "' cannot be held exactly by " + TypeName(type) +
            "; the nearest are " + Shown(nearest.low) + " and " + Shown(nearest.high) + units;
     return false;

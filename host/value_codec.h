@@ -48,6 +48,9 @@ struct Scaling {
   double offset = 0;
 };
 
+// A raw range in engineering units, low end first whatever the scale's sign.
+ValueRange ScaledRange(const ValueRange& raw, const Scaling& scaling);
+
 // The raw value of `type` that `engineering` stands for. An integer type takes it only when a
 // whole raw value gives it exactly (1.5 is no u16, 0.5 no bit), up to the rounding of the scaling
 // arithmetic itself (12.4 at scale 0.1 is raw 124); f32 takes any value in its range. False with

@@ -1,6 +1,5 @@
 #include "rk27panel/link/tag_text.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "host/resolution.h"
@@ -67,17 +66,14 @@ QString EngineeringRange(const rk27host::Tag& tag) {
     const QStringList texts = BitTexts(tag);
     return Tr("%1 or %2").arg(BitName(texts, false), BitName(texts, true));
   }
+  const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
   if (Unscaled(tag)) {
-    const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
     return Tr("%1 to %2").arg(EngineeringText(tag, raw.low), EngineeringText(tag, raw.high));
   }
   // Bounds in full, as every host names a range: "-50 to 6503.5".
-  const rk27host::ValueRange raw = rk27host::RangeOf(tag.address.areaType, tag.address.type);
-  const rk27host::Resolution resolution(tag);
-  double low = resolution.Engineering(tag.Engineering(raw.low));
-  double high = resolution.Engineering(tag.Engineering(raw.high));
-  if (tag.scale < 0) std::swap(low, high);
-  return Tr("%1 to %2").arg(FromStd(rk27host::BoundText(low)), FromStd(rk27host::BoundText(high)));
+  const rk27host::ValueRange range = rk27host::ScaledRange(raw, {tag.scale, tag.offset});
+  return Tr("%1 to %2")
+      .arg(FromStd(rk27host::BoundText(range.low)), FromStd(rk27host::BoundText(range.high)));
 }
 
 bool ParseTyped(const rk27host::Tag& tag, const QString& text, double* engineering,
