@@ -3,8 +3,6 @@
 // readings it touched, beside reworking every tag's after every exchange, side by side in one
 // run, and the ratios that say what that CPU follows.
 //   session_readings_cpu [SECONDS] [PERIOD_MS]      (defaults 2 and 100)
-#include <time.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/thread_cpu.h"
 #include "host/session.h"
 #include "simlink/simulated_backend.h"
 
@@ -36,12 +35,6 @@ constexpr std::chrono::seconds kStartLimit{30};
 // tags (80 requests of 125 registers) takes well under a second.
 constexpr int kBaud = 921600;
 
-double ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // What the exchange thread had spent at the end of a pass.
 struct Sample {
   double cpuNs = 0;
@@ -54,7 +47,7 @@ class PassSampler : public ExchangeObserver {
  public:
   void FrameSent(const VarInfo&, const QByteArray&) override { ++exchanges_; }
   void PassDone(const PassStats&) override {
-    const Sample s{ThreadCpuNs(), Clock::now(), exchanges_, last_.passes + 1};
+    const Sample s{rk27bench::CpuNs(), Clock::now(), exchanges_, last_.passes + 1};
     std::lock_guard<std::mutex> lock(mutex_);
     last_ = s;
     passed_.notify_all();

@@ -1,14 +1,13 @@
 // What the rk27mqtt benchmarks share: a line of many scaled tags, a sink that only counts, and
-// the CPU time of one thread.
+// the CPU time of one thread (thread_cpu.h).
 #ifndef RK27_BENCH_BRIDGE_BENCH_H
 #define RK27_BENCH_BRIDGE_BENCH_H
-
-#include <time.h>
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "bench/support/thread_cpu.h"
 #include "rk27mqtt/line_port.h"
 #include "rk27mqtt/message_sink.h"
 
@@ -50,13 +49,6 @@ inline std::vector<rk27mqtt::PortTag> ScaledTags(int count) {
     tags.push_back(tag);
   }
   return tags;
-}
-
-// CPU time of the thread `clock` belongs to (CLOCK_THREAD_CPUTIME_ID: the caller's).
-inline double CpuNs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 
 }  // namespace rk27bench
