@@ -28,21 +28,30 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
+// The line of `options`, opened, its events told to `report`; nullptr with the reason.
+std::unique_ptr<rk27host::Transport> OpenedLine(const rk27poll::PollOptions& options, bool relay,
+                                                rk27poll::Report& report,
+                                                rk27host::StopSignal* stop, std::string* error) {
+  std::unique_ptr<rk27host::Transport> transport =
+      rk27host::CreateLine(options.device, options.line, relay, error);
+  if (!transport || !rk27host::OpenLine(
+                        *transport, stop,
+                        [&report](const std::string& text) { report.LineEvent(text); }, error)) {
+    return nullptr;
+  }
+  return transport;
+}
+
 // --scan: the line alone, without the driver.
 int Scan(const rk27poll::PollOptions& options) {
   using namespace rk27poll;
   const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim.plc);
   Report report(options);
   std::string error;
-  std::unique_ptr<rk27host::Transport> transport =
-      rk27host::CreateLine(options.device, options.line, false, &error);
-  if (!transport) return Fail(error, kExitSetup);
   rk27host::StopSignal stop;
-  if (!rk27host::OpenLine(
-          *transport, &stop, [&report](const std::string& text) { report.LineEvent(text); },
-          &error)) {
-    return Fail(error, kExitSetup);
-  }
+  const std::unique_ptr<rk27host::Transport> transport =
+      OpenedLine(options, false, report, &stop, &error);
+  if (!transport) return Fail(error, kExitSetup);
   rk27host::StopOnSignals(&stop);
   return ScanStations(*transport, options, stop, report);
 }
@@ -83,15 +92,10 @@ int main(int argc, char** argv) {
 
   const auto simCounters = rk27simlink::RegisterSimulatedBackend(options.sim.plc);
   Report report(options);
-  std::unique_ptr<rk27host::Transport> transport =
-      rk27host::CreateLine(options.device, options.line, options.driver.relayMode, &error);
-  if (!transport) return Fail(error, kExitSetup);
   rk27host::StopSignal stop;
-  if (!rk27host::OpenLine(
-          *transport, &stop, [&report](const std::string& text) { report.LineEvent(text); },
-          &error)) {
-    return Fail(error, kExitSetup);
-  }
+  const std::unique_ptr<rk27host::Transport> transport =
+      OpenedLine(options, options.driver.relayMode, report, &stop, &error);
+  if (!transport) return Fail(error, kExitSetup);
 
   rk27host::StopOnSignals(&stop);
   // The exchanges run on this thread: its waits for the silent interval wake on time instead of
