@@ -128,11 +128,6 @@ void JsonOutput::LineState(bool up, const std::string& text, const std::vector<I
 
 void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   const rk27host::LoopStats& stats = *s.stats;
-  const long cutOff = d.stations->CutOff();
-  // Every request sent is answered, retried, given up or cut off.
-  const long answered = stats.exchanges - stats.broadcasts + cutOff;
-  const long errors = stats.exchanges - stats.accepted;
-  const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   QJsonObject byCode, exceptions;
   for (const auto& [code, count] : stats.givenUpByCode) {
     byCode[Q(std::to_string(code) + " " + rk27host::ResultMeaning(code))] =
@@ -150,11 +145,11 @@ void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
                     {"passes", stats.passes},
                     {"failed_passes", stats.failedPasses},
                     {"exchanges", static_cast<double>(stats.exchanges)},
-                    {"requests", static_cast<double>(answered)},
+                    {"requests", static_cast<double>(d.requests)},
                     {"broadcasts", static_cast<double>(stats.broadcasts)},
                     {"retries", static_cast<double>(stats.retries)},
                     {"failures", static_cast<double>(stats.givenUp)},
-                    {"cut_off", static_cast<double>(cutOff)},
+                    {"cut_off", static_cast<double>(d.cutOff)},
                     {"given_up", byCode},
                     {"exceptions", exceptions},
                     {"unexpected_frames", static_cast<double>(stats.unexpectedFrames)},
@@ -168,8 +163,8 @@ void JsonOutput::Summary(const RunSummary& s, const Diagnosis& d) {
                     {"bytes_in", static_cast<double>(stats.bytesIn)},
                     {"frames_sent", static_cast<double>(stats.exchanges)},
                     {"frames_received", static_cast<double>(stats.accepted - stats.broadcasts)},
-                    {"errors", static_cast<double>(errors)},
-                    {"loss_percent", loss},
+                    {"errors", static_cast<double>(d.errors)},
+                    {"loss_percent", d.lossPercent},
                     {"interrupted", s.interrupted},
                     {"exit_status", s.exitStatus}};
   QJsonObject faults;

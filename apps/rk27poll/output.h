@@ -66,6 +66,11 @@ struct Diagnosis {
   bool framingHint = false;                    // kFramingHint applies
   const StationStats* stations = nullptr;
   std::vector<std::string> firstFailures;  // of the first failed pass, as texts
+  // Every request sent is answered, retried, given up or cut off by a stop or a lost line.
+  long requests = 0;
+  long cutOff = 0;
+  long errors = 0;  // exchanges without an accepted reply
+  double lossPercent = 0;
 };
 
 // What one station did with the probe of --scan.

@@ -108,6 +108,10 @@ void Report::Summary(const RunSummary& s) {
   d.framingHint = framingFaults_ >= kRepeatedFraming;
   d.stations = &stations_;
   if (s.failedPassNumber > 0) d.firstFailures = FailureTexts(s.failures);
+  d.cutOff = stations_.CutOff();
+  d.requests = stats.exchanges - stats.broadcasts + d.cutOff;
+  d.errors = stats.exchanges - stats.accepted;
+  d.lossPercent = stats.exchanges ? 100.0 * d.errors / stats.exchanges : 0;
   output_->Summary(summary, d);
 }
 

@@ -140,11 +140,6 @@ void TextOutput::Write(const rk27host::WriteOutcome& outcome, const WriteItem& i
 
 void TextOutput::Summary(const RunSummary& s, const Diagnosis& d) {
   const rk27host::LoopStats& stats = *s.stats;
-  const long cutOff = d.stations->CutOff();
-  // Every request sent is answered, retried, given up or cut off.
-  const long answered = stats.exchanges - stats.broadcasts + cutOff;
-  const long errors = stats.exchanges - stats.accepted;
-  const double loss = stats.exchanges ? 100.0 * errors / stats.exchanges : 0;
   Print("--- " + s.line + " poll statistics" + (s.interrupted ? " (interrupted)" : "") + ", " +
         d.plan.name + " plan, " + d.plan.turnaround + " ---");
   Print(std::to_string(stats.passes) + " passes (" + std::to_string(stats.failedPasses) +
@@ -152,13 +147,14 @@ void TextOutput::Summary(const RunSummary& s, const Diagnosis& d) {
         Fixed(Ms(stats.MeanPass())) + " ms, worst " + Fixed(Ms(stats.worstPass)) + " ms; " +
         Fixed(Ms(stats.lateWait)) + " ms waiting for late replies, " + Fixed(Ms(s.periodWait)) +
         " ms for the period");
-  Print(std::to_string(answered) + " requests sent, " +
-        std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
-        std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
-        " retries, " + std::to_string(stats.givenUp) + " given up" +
-        (cutOff > 0 ? ", " + std::to_string(cutOff) + " cut off by a stop or a lost line" : "") +
-        "; " + Fixed(loss) + "% loss; " + std::to_string(stats.bytesOut) + " bytes out, " +
-        std::to_string(stats.bytesIn) + " in");
+  Print(
+      std::to_string(d.requests) + " requests sent, " +
+      std::to_string(stats.accepted - stats.broadcasts) + " answered, " +
+      std::to_string(stats.broadcasts) + " broadcasts; " + std::to_string(stats.retries) +
+      " retries, " + std::to_string(stats.givenUp) + " given up" +
+      (d.cutOff > 0 ? ", " + std::to_string(d.cutOff) + " cut off by a stop or a lost line" : "") +
+      "; " + Fixed(d.lossPercent) + "% loss; " + std::to_string(stats.bytesOut) + " bytes out, " +
+      std::to_string(stats.bytesIn) + " in");
   for (const std::string& line : d.stations->Lines()) Print(line);
   if (s.reconnects > 0) Print(std::to_string(s.reconnects) + " reconnects after lost connections");
   for (const auto& [code, count] : stats.givenUpByCode) {
